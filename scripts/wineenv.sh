@@ -1,0 +1,59 @@
+# A private Wine environment for one run: its own Xvfb (unless a display is given), a copy of the
+# template prefix, one persistent wineserver and the desktop holder, under the Japanese locale.
+# Sourced; call wine_env_start, then wine_env_stop (also from a trap). It stops only what it started.
+
+WINE_RUN_DIR=
+WINE_XVFB_PID=
+
+wine_env_start() {
+    local use_display=${1:-}
+    WINE_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-run.XXXXXX")
+    local tpl=$CACHE/wine-template pfx=$WINE_RUN_DIR/prefix
+    [ -f "$tpl/.complete" ] || die "no template Wine prefix: run scripts/setup"
+
+    # Copy all but system32, which is hard-linked (large and never written by tests).
+    mkdir -p "$pfx"
+    tar -C "$tpl" --exclude=./drive_c/windows/system32 --exclude=./wineserver --exclude=./.complete \
+        -cf - . | tar -C "$pfx" -xf -
+    cp -al "$tpl/drive_c/windows/system32" "$pfx/drive_c/windows/system32"
+
+    if [ -z "$use_display" ]; then
+        : > "$WINE_RUN_DIR/display"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINE_RUN_DIR/display" \
+            </dev/null >/dev/null 2>&1 &
+        WINE_XVFB_PID=$!
+        local i
+        for i in $(seq 100); do
+            [ -s "$WINE_RUN_DIR/display" ] && break
+            kill -0 "$WINE_XVFB_PID" 2>/dev/null || die "Xvfb did not start"
+            sleep 0.1
+        done
+        [ -s "$WINE_RUN_DIR/display" ] || die "Xvfb gave no display"
+        export DISPLAY=:$(head -n 1 "$WINE_RUN_DIR/display")
+    fi
+
+    unset LC_ALL
+    export LOCPATH=$CACHE/locale LANG=ja_JP.UTF-8
+    export WINEPREFIX=$pfx WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    local holder=$BUILD/x86_64/bin/desktopholder.exe
+    if [ -f "$holder" ]; then
+        "$WINE" "$holder" </dev/null >/dev/null 2>&1 &
+    fi
+}
+
+wine_env_stop() {
+    if [ -n "$WINE_RUN_DIR" ]; then
+        WINEPREFIX=$WINE_RUN_DIR/prefix "$WINESERVER" -k >/dev/null 2>&1 || true
+        WINEPREFIX=$WINE_RUN_DIR/prefix "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+    if [ -n "$WINE_XVFB_PID" ]; then
+        kill "$WINE_XVFB_PID" 2>/dev/null || true
+        wait "$WINE_XVFB_PID" 2>/dev/null || true
+        WINE_XVFB_PID=
+    fi
+    if [ -n "$WINE_RUN_DIR" ]; then
+        rm -rf "$WINE_RUN_DIR"
+        WINE_RUN_DIR=
+    fi
+}
