@@ -1,0 +1,25 @@
+// Basic definitions shared by every header of the ATL/WTL layer.
+//
+// This folder is a minimal stand-in for the platform's ATL and WTL class libraries: the same class
+// and header names, written here, holding only what the program uses.
+#pragma once
+
+#include <windows.h>
+
+#include <cassert>
+
+#define ATL_NO_VTABLE __declspec(novtable)
+
+// A broken assumption inside the layer itself (not the program's own *ASSERT* check).
+#ifndef ATLASSERT
+#define ATLASSERT(expr) assert(expr)
+#endif
+#ifndef ATLVERIFY
+#define ATLVERIFY(expr) ((void)(expr))
+#endif
+#ifndef ATLTRACE
+#define ATLTRACE(...) ((void)0)
+#endif
+
+namespace ATL {}
+namespace WTL {}
