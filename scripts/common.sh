@@ -24,9 +24,8 @@ configure_build() {
 
 # The Japanese locale the product's users have, kept privately (no change under /usr or /etc).
 locale_env() {
-    export LOCPATH=$CACHE/locale
-    export LANG=ja_JP.UTF-8
-    export LC_ALL=ja_JP.UTF-8
+    unset LC_ALL
+    export LOCPATH=$CACHE/locale LANG=ja_JP.UTF-8
 }
 
 # Wine maps the Unix root to drive Z:.

@@ -32,8 +32,7 @@ wine_env_start() {
         export DISPLAY=:$(head -n 1 "$WINE_RUN_DIR/display")
     fi
 
-    unset LC_ALL
-    export LOCPATH=$CACHE/locale LANG=ja_JP.UTF-8
+    locale_env
     export WINEPREFIX=$pfx WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
     local holder=$BUILD/x86_64/bin/desktopholder.exe
