@@ -1,0 +1,49 @@
+#include "logtestsupport.h"
+
+#include "support/testsupport.h"
+
+namespace logtest {
+
+std::vector<std::string> ReadLines(const std::wstring& path)
+{
+    std::string bytes = testsupport::ReadFileBytes(path);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos)
+            break;
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < bytes.size())
+        lines.push_back("<cut>" + bytes.substr(start));
+    return lines;
+}
+
+LogLine Parse(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t end = line.find(" \t", start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    fields.resize(6);
+    return {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+}
+
+std::wstring FromAnsi(const std::string& bytes)
+{
+    if (bytes.empty())
+        return std::wstring();
+    int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(length, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
+    return text;
+}
+
+}  // namespace logtest

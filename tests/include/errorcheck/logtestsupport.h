@@ -1,0 +1,43 @@
+// Shared pieces of the log writer's tests: a clock that the test sets, and the lines of a log file.
+#pragma once
+
+#include "errorcheck/logfile.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace logtest {
+
+// 16 July 2012, 10:05:03, unless the test moves it.
+struct FakeClock {
+    SYSTEMTIME local = {2012, 7, 1, 16, 10, 5, 3, 0};
+    FILETIME now = {};
+    DWORD tick = 0;
+    std::vector<DWORD> sleeps;
+
+    CLogFile::Clock Make()
+    {
+        CLogFile::Clock clock;
+        clock.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
+        clock.localTime = [this](SYSTEMTIME* out) { *out = local; };
+        clock.now = [this](FILETIME* out) { *out = now; };
+        clock.tickCount = [this] { return tick; };
+        return clock;
+    }
+};
+
+// One log line taken apart at its " \t" separators.
+struct LogLine {
+    std::string stamp, letter, module, ids, text, where;
+};
+
+// The file's lines without their "\r\n"; a file whose last line lacks it yields that line as "<cut>".
+std::vector<std::string> ReadLines(const std::wstring& path);
+LogLine Parse(const std::string& line);
+
+// Bytes of the ANSI code page as UTF-16 (the test locale's code page is 932).
+std::wstring FromAnsi(const std::string& bytes);
+
+}  // namespace logtest
