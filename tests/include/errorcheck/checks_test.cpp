@@ -15,27 +15,12 @@ using logtest::Parse;
 
 namespace {
 
-// Points the process's writer at a temp folder with a fake clock, and back to the system clock
-// afterwards.
 class GlobalLogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CLogFile::Instance().SetClock(m_clock.Make());
-        CLogFile::Instance().SetConfig(L"VeltaShell", (m_temp / L"velta.log").c_str(), LOG_LEVEL_TRACE, 0, 0);
-    }
-    void TearDown() override { CLogFile::Instance().SetClock(CLogFile::Clock::System()); }
+    std::vector<logtest::LogLine> Lines() const { return m_log.Lines(); }
 
-    std::vector<logtest::LogLine> Lines() const
-    {
-        std::vector<logtest::LogLine> parsed;
-        for (const std::string& line : logtest::ReadLines(m_temp / L"velta_2012_07_16.log"))
-            parsed.push_back(Parse(line));
-        return parsed;
-    }
-
-    testsupport::TempFolder m_temp;
-    FakeClock m_clock;
+    logtest::CapturedLog m_log;
+    FakeClock& m_clock = m_log.Clock();
 };
 
 HRESULT Returns(HRESULT hr) { return hr; }

@@ -1,6 +1,6 @@
 #include "logtestsupport.h"
 
-#include "support/testsupport.h"
+#include <algorithm>
 
 namespace logtest {
 
@@ -44,6 +44,39 @@ std::wstring FromAnsi(const std::string& bytes)
     std::wstring text(length, L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
     return text;
+}
+
+CapturedLog::CapturedLog()
+{
+    CLogFile::Instance().SetClock(m_clock.Make());
+    CLogFile::Instance().SetConfig(L"VeltaShell", (m_temp / L"velta.log").c_str(), LOG_LEVEL_TRACE, 0, 0);
+}
+
+CapturedLog::~CapturedLog()
+{
+    CLogFile::Instance().SetClock(CLogFile::Clock::System());
+}
+
+std::vector<LogLine> CapturedLog::Lines() const
+{
+    std::vector<LogLine> parsed;
+    for (const std::string& line : ReadLines(m_temp / L"velta_2012_07_16.log"))
+        parsed.push_back(Parse(line));
+    return parsed;
+}
+
+std::vector<std::string> CapturedLog::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const LogLine& line : Lines())
+        texts.push_back(line.text);
+    return texts;
+}
+
+bool CapturedLog::Contains(const std::string& text) const
+{
+    std::vector<std::string> texts = Texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 }  // namespace logtest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "errorcheck/logfile.h"
+#include "support/testsupport.h"
 
 #include <windows.h>
 
@@ -39,5 +40,24 @@ LogLine Parse(const std::string& line);
 
 // Bytes of the ANSI code page as UTF-16 (the test locale's code page is 932).
 std::wstring FromAnsi(const std::string& bytes);
+
+// Points the process's writer at a temp folder, at the trace level and with a fake clock, for the
+// life of the object; the system clock is back afterwards.
+class CapturedLog {
+public:
+    CapturedLog();
+    ~CapturedLog();
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    FakeClock& Clock() { return m_clock; }
+    std::vector<LogLine> Lines() const;
+    std::vector<std::string> Texts() const;  // the text fields only
+    bool Contains(const std::string& text) const;
+
+private:
+    testsupport::TempFolder m_temp;
+    FakeClock m_clock;
+};
 
 }  // namespace logtest
