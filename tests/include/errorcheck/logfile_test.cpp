@@ -373,3 +373,8 @@ int RunLogChild(int argc, wchar_t** argv)
         log.Write(LOG_LEVEL_ERROR, "child.cpp", 1, text.c_str());
     return 0;
 }
+
+int main(int argc, char** argv)
+{
+    return logtest::RunTestsOrChild(argc, argv, L"--log-child", RunLogChild);
+}

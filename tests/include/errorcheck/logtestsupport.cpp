@@ -1,6 +1,9 @@
 #include "logtestsupport.h"
 
+#include <gmock/gmock.h>
+
 #include <algorithm>
+#include <cwchar>
 
 namespace logtest {
 
@@ -44,6 +47,29 @@ std::wstring FromAnsi(const std::string& bytes)
     std::wstring text(length, L'\0');
     MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], length);
     return text;
+}
+
+std::string Utf8(const wchar_t* text)
+{
+    int bytes = text ? WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr) : 0;
+    std::string out(bytes > 0 ? bytes - 1 : 0, '\0');
+    if (bytes > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+    return out;
+}
+
+int RunTestsOrChild(int argc, char** argv, const wchar_t* childSwitch, int (*child)(int, wchar_t**))
+{
+    int wideCount = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+    if (wide && wideCount > 1 && wcscmp(wide[1], childSwitch) == 0) {
+        int result = child(wideCount, wide);
+        LocalFree(wide);
+        return result;
+    }
+    LocalFree(wide);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 CapturedLog::CapturedLog()

@@ -1,4 +1,6 @@
-// Shared pieces of the log writer's tests: a clock that the test sets, and the lines of a log file.
+// Shared pieces of the runtime libraries' tests: a clock that the test sets, the lines of a log
+// file, the process's writer pointed at a temp folder, and an entry point that can also act as a
+// child process of a test.
 #pragma once
 
 #include "errorcheck/logfile.h"
@@ -40,6 +42,12 @@ LogLine Parse(const std::string& line);
 
 // Bytes of the ANSI code page as UTF-16 (the test locale's code page is 932).
 std::wstring FromAnsi(const std::string& bytes);
+// UTF-16 as UTF-8, for readable comparisons in test messages.
+std::string Utf8(const wchar_t* text);
+
+// The body of a test program's main: with childSwitch as its first argument the program runs
+// child(argc, argv) on its wide arguments instead of the tests.
+int RunTestsOrChild(int argc, char** argv, const wchar_t* childSwitch, int (*child)(int, wchar_t**));
 
 // Points the process's writer at a temp folder, at the trace level and with a fake clock, for the
 // life of the object; the system clock is back afterwards.
