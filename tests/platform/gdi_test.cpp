@@ -1,5 +1,6 @@
-// The GDI wrappers: who deletes what, selection, the off-screen buffer, drawing helpers and regions.
-// Pixels are read from memory bitmaps, never from the screen.
+// The GDI wrappers: who deletes what, selection, the off-screen buffer, drawing helpers, regions and
+// image lists. Pixels are read from memory bitmaps, never from the screen.
+#include "atlctrls.h"
 #include "atlgdi.h"
 #include "atltypes.h"
 
@@ -18,6 +19,7 @@ static_assert(std::is_nothrow_move_constructible_v<CFont> && std::is_move_assign
 static_assert(std::is_copy_constructible_v<CFontHandle> && std::is_copy_assignable_v<CFontHandle>);
 static_assert(!std::is_copy_constructible_v<CDC> && std::is_copy_constructible_v<CDCHandle>);
 static_assert(!std::is_move_constructible_v<CPaintDC> && !std::is_move_constructible_v<CMemoryDC>);
+static_assert(!std::is_copy_constructible_v<CImageListManaged> && std::is_copy_constructible_v<CImageList>);
 
 // A 32-bit top-down DIB section selected into a memory DC, its pixels readable in place.
 class PixelCanvas {
@@ -448,6 +450,55 @@ TEST(Rgn, CombinesMovesAndTestsPoints)
     EXPECT_EQ(SIMPLEREGION, overlap.CombineRgn(CRgn(::CreateRectRgn(0, 0, 25, 5)), other, RGN_AND));
     overlap.GetRgnBox(box);
     EXPECT_TRUE(box == CRect(20, 0, 25, 5));
+}
+
+///////////////////////////////////////////////////////////////////////////////////////////////////
+// Image lists
+
+TEST(ImageList, AddsMaskedImagesAndDrawsThemTransparently)
+{
+    // Two 16 x 16 images: a green square on the mask colour, and blue. A bitmap selected into a DC
+    // cannot be added (the list selects it into one of its own), so the strip is copied out first.
+    const COLORREF kMagenta = RGB(255, 0, 255);
+    CBitmap images;
+    {
+        PixelCanvas strip(32, 16, kMagenta);
+        CDCHandle(strip.Dc()).FillSolidRect(4, 4, 8, 8, kGreen);
+        CDCHandle(strip.Dc()).FillSolidRect(16, 0, 16, 16, kBlue);
+        images.CreateCompatibleBitmap(strip.Dc(), 32, 16);
+        CDC copier;
+        copier.CreateCompatibleDC(strip.Dc());
+        const HBITMAP old = copier.SelectBitmap(images);
+        copier.BitBlt(0, 0, 32, 16, strip.Dc(), 0, 0, SRCCOPY);
+        copier.SelectBitmap(old);
+    }
+
+    CImageListManaged owned;
+    ASSERT_TRUE(owned.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 1));
+    EXPECT_EQ(0, owned.Add(images, kMagenta));
+    EXPECT_EQ(2, owned.GetImageCount());
+    SIZE size = {};
+    ASSERT_TRUE(owned.GetIconSize(size));
+    EXPECT_EQ(16, size.cx);
+    EXPECT_EQ(16, size.cy);
+
+    PixelCanvas target(20, 20, kWhite);
+    {
+        CImageList view(owned);  // a handle: leaves the list alone
+        EXPECT_TRUE(view.Draw(target.Dc(), 0, 2, 2, ILD_TRANSPARENT));
+    }
+    EXPECT_EQ(kWhite, target.At(3, 3)) << "the mask colour was drawn";
+    EXPECT_EQ(kGreen, target.At(6, 6));
+
+    // Cut at the given size: only the first 3 columns of image 1 land.
+    EXPECT_TRUE(owned.DrawEx(1, target.Dc(), CRect(0, 0, 3, 16), CLR_DEFAULT, CLR_DEFAULT, ILD_TRANSPARENT));
+    EXPECT_EQ(kBlue, target.At(2, 10));
+    EXPECT_EQ(kWhite, target.At(3, 10)) << "drawn past the given width";
+    EXPECT_EQ(2, owned.GetImageCount());
+
+    CImageList handle(owned.Detach());
+    EXPECT_TRUE(handle.Destroy());
+    EXPECT_TRUE(handle.IsNull());
 }
 
 } // namespace
