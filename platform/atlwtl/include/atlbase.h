@@ -202,11 +202,13 @@ public:
             pTemp->Release();
         }
     }
-    // Takes over a reference the caller owns.
+    // Takes over a reference the caller owns; the reference held so far is released, even when
+    // it is to the same object.
     void Attach(T* p2) noexcept
     {
-        if (p && p != p2) p->Release();
+        T* pOld = p;
         p = p2;
+        if (pOld) pOld->Release();
     }
     // Hands the reference to the caller.
     T* Detach() noexcept
