@@ -83,6 +83,7 @@ TEST_F(CRegKeyTest, StringBufferSizesAndTypes)
     EXPECT_EQ(text, L"abcd");
     EXPECT_EQ(Query(L"Name", 4, &text, &stored), ERROR_MORE_DATA);
     EXPECT_EQ(stored, 0u);
+    EXPECT_EQ(Query(L"Name", 0, &text, &stored), ERROR_MORE_DATA);
     EXPECT_EQ(Query(L"Number", 50, &text, &stored), ERROR_INVALID_DATA);
     EXPECT_EQ(Query(L"Missing", 50, &text, &stored), ERROR_FILE_NOT_FOUND);
 

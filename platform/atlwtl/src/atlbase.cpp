@@ -124,8 +124,8 @@ LONG CRegKey::QueryText(LPCWSTR pszValueName, LPWSTR pszValue, ULONG* pnChars, b
     const ULONG kMaxChars = MAXDWORD / sizeof(WCHAR);
     DWORD cb = (nBufferChars > kMaxChars ? kMaxChars : nBufferChars) * sizeof(WCHAR);
     DWORD dwType = 0;
-    LONG lRes = ::RegQueryValueExW(m_hKey, pszValueName, nullptr, &dwType,
-                                   nBufferChars ? reinterpret_cast<LPBYTE>(pszValue) : nullptr, &cb);
+    // A buffer of 0 characters still goes in as a buffer, so that it is reported too small.
+    LONG lRes = ::RegQueryValueExW(m_hKey, pszValueName, nullptr, &dwType, reinterpret_cast<LPBYTE>(pszValue), &cb);
     if (lRes != ERROR_SUCCESS && lRes != ERROR_MORE_DATA) return lRes;
     const bool bTypeOk = bMulti ? dwType == REG_MULTI_SZ : (dwType == REG_SZ || dwType == REG_EXPAND_SZ);
     if (!bTypeOk) return ERROR_INVALID_DATA;
