@@ -8,7 +8,12 @@
 
 #include <cassert>
 
+// novtable is an MSVC optimisation; GCC does not know it and warns on every class that uses it.
+#ifdef _MSC_VER
 #define ATL_NO_VTABLE __declspec(novtable)
+#else
+#define ATL_NO_VTABLE
+#endif
 
 // A broken assumption inside the layer itself (not the program's own *ASSERT* check).
 #ifndef ATLASSERT
