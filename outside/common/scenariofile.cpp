@@ -106,18 +106,46 @@ const Json::Value& MemberOf(const Json::Value& parent, const char* name)
     return found ? *found : s_null;
 }
 
-int IntOf(const Json::Value& parent, const char* name, int nDefault)
+std::string AsText(const Json::Value& value)
 {
-    const Json::Value& v = MemberOf(parent, name);
-    if (v.isBool())
-        return v.asBool() ? 1 : 0;
-    return v.isNumeric() && v.isConvertibleTo(Json::intValue) ? v.asInt() : nDefault;
+    if (value.isString())
+        return value.asString();
+    if (value.isBool())
+        return value.asBool() ? "true" : "false";
+    if (value.isIntegral())
+        return value.isInt64() ? std::to_string(value.asInt64()) : std::to_string(value.asUInt64());
+    if (value.isDouble())
+        return std::to_string(value.asDouble());
+    return std::string();
 }
+
+int AsInt(const Json::Value& value, int nDefault)
+{
+    if (value.isBool())
+        return value.asBool() ? 1 : 0;
+    return value.isNumeric() && value.isConvertibleTo(Json::intValue) ? value.asInt() : nDefault;
+}
+
+double AsDouble(const Json::Value& value, double dDefault) { return value.isNumeric() ? value.asDouble() : dDefault; }
+
+std::wstring JoinList(const Json::Value& list, wchar_t chSeparator)
+{
+    if (!list.isArray())
+        return Wide(AsText(list));
+    std::wstring joined;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        if (i)
+            joined += chSeparator;
+        joined += Wide(AsText(list[i]));
+    }
+    return joined;
+}
+
+int IntOf(const Json::Value& parent, const char* name, int nDefault) { return AsInt(MemberOf(parent, name), nDefault); }
 
 double DoubleOf(const Json::Value& parent, const char* name, double dDefault)
 {
-    const Json::Value& v = MemberOf(parent, name);
-    return v.isNumeric() ? v.asDouble() : dDefault;
+    return AsDouble(MemberOf(parent, name), dDefault);
 }
 
 bool BoolOf(const Json::Value& parent, const char* name, bool bDefault)

@@ -21,6 +21,15 @@ HRESULT LoadScenarioFile(Json::Value* pRoot, std::string* pError);
 // Text that is none of these gives E_INVALIDARG, so a typo does not pass for success.
 HRESULT ParseHr(const Json::Value& value, HRESULT hrDefault);
 
+// Conversions that never throw, whatever a hand-written scenario holds: the text of a string, a
+// number or a bool ("" for anything else); an int of an integral number in range or a bool; a
+// double of a number.
+std::string AsText(const Json::Value& value);
+int AsInt(const Json::Value& value, int nDefault);
+double AsDouble(const Json::Value& value, double dDefault);
+// An array's texts joined with the separator, or a text as it is.
+std::wstring JoinList(const Json::Value& list, wchar_t chSeparator);
+
 // Member helpers that tolerate a missing member or a non-object parent.
 int IntOf(const Json::Value& parent, const char* name, int nDefault);
 double DoubleOf(const Json::Value& parent, const char* name, double dDefault);

@@ -22,16 +22,10 @@ public:
         const Json::Value& v = At(i);
         if (v.isNull())
             return nullptr;
-        m_texts.push_back(outside::Wide(v.isString() ? v.asString() : v.toStyledString()));
+        m_texts.push_back(outside::Wide(outside::AsText(v)));
         return m_texts.back().c_str();
     }
-    int Int(Json::ArrayIndex i)
-    {
-        const Json::Value& v = At(i);
-        if (v.isBool())
-            return v.asBool() ? 1 : 0;
-        return v.isNumeric() ? v.asInt() : 0;
-    }
+    int Int(Json::ArrayIndex i) { return outside::AsInt(At(i), 0); }
     const Json::Value& At(Json::ArrayIndex i) const
     {
         static const Json::Value s_null;
@@ -167,7 +161,7 @@ void LogError(const std::string& name, const std::string& message)
 
 HRESULT RunAppCall(IShellApp* pShellApp, const Json::Value& call)
 {
-    const std::string name = outside::MemberOf(call, "call").asString();
+    const std::string name = outside::AsText(outside::MemberOf(call, "call"));
     const Json::Value& args = outside::MemberOf(call, "args");
     for (const auto& entry : kAppCalls) {
         if (name != entry.name)

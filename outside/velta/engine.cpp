@@ -8,6 +8,8 @@
 
 #include <process.h>
 
+#include <new>
+
 namespace velta {
 
 using outside::BoolOf;
@@ -45,17 +47,6 @@ Json::Value Args1(Json::Value a)
     Json::Value args(Json::arrayValue);
     args.append(std::move(a));
     return args;
-}
-
-std::wstring JoinList(const Json::Value& list)
-{
-    std::wstring joined;
-    for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
-        if (i)
-            joined += L'|';
-        joined += outside::Wide(list[i].asString());
-    }
-    return joined;
 }
 
 }  // namespace
@@ -119,11 +110,17 @@ HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapte
         unsigned threadId = 0;
         m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CZornaEngine::WorkerProc, pStart, 0, &threadId));
         m_dwWorkerId = threadId;
-        if (!m_hWorker) {
+        if (m_hWorker)
+            *ppShellAdapter = new (std::nothrow) CShellAdapter(*this);
+        else
             delete pStart;
-            LogError("InitZorna", "the worker thread could not be started");
+        if (!*ppShellAdapter) {
+            LogError("InitZorna", "no worker thread or no adapter");
+            StopWorker();
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_bRunning = false;
+            hr = E_OUTOFMEMORY;
         }
-        *ppShellAdapter = new CShellAdapter(*this);
     }
     LogExport("InitZorna", args, hr);
     return hr;
@@ -277,11 +274,12 @@ void CZornaEngine::LoadAccountAndValues(const Json::Value& scenario)
     m_account.email = TextOf(account, "email");
     m_account.diskImagePath = TextOf(account, "diskImagePath");
     m_bLoggedIn = BoolOf(account, "loggedIn", false);
-    m_strFilterList = JoinList(MemberOf(scenario, "filters"));
+    m_strFilterList = outside::JoinList(MemberOf(scenario, "filters"), L'|');
     m_userConfig.clear();
     const Json::Value& userConfig = MemberOf(scenario, "userConfig");
-    for (const std::string& key : userConfig.getMemberNames())
-        m_userConfig[outside::Wide(key)] = outside::Wide(userConfig[key].asString());
+    if (userConfig.isObject())
+        for (const std::string& key : userConfig.getMemberNames())
+            m_userConfig[outside::Wide(key)] = outside::Wide(outside::AsText(userConfig[key]));
     const Json::Value& settings = MemberOf(scenario, "settings");
     m_settings = {{"syncIEFavorite", IntOf(settings, "syncIEFavorite", 0)},
                   {"syncMsnMessage", IntOf(settings, "syncMsnMessage", 0)},
@@ -487,7 +485,11 @@ void CZornaEngine::RunAppCallsNow(const Json::Value& calls)
             std::lock_guard<std::mutex> guard(m_lock);
             spShellApp = m_spShellApp;
         }
-        RunAppCall(spShellApp.get(), calls[i]);
+        try {
+            RunAppCall(spShellApp.get(), calls[i]);
+        } catch (...) {
+            LogError("appCall", "exception");  // never out of the worker or the caller's thread
+        }
     }
 }
 

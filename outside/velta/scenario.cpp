@@ -75,7 +75,7 @@ void CopyText(WCHAR* field, size_t units, const std::wstring& text)
 
 bool StateTypeFromJson(const Json::Value& value, eZornaStateType* pType)
 {
-    if (value.isIntegral()) {
+    if (value.isIntegral() && value.isConvertibleTo(Json::intValue)) {
         *pType = static_cast<eZornaStateType>(value.asInt());
         return true;
     }
@@ -138,8 +138,8 @@ bool StateFromJson(const Json::Value& value, ZornaState* pState, std::string* pE
     case ZNST_NeedRelogin: {
         const Json::Value& relogin = MemberOf(value, "relogin");
         if (relogin.isArray() && relogin.size() == 2) {
-            pState->Relogin.nReloginInfo1 = relogin[0].asInt();
-            pState->Relogin.nReloginInfo2 = relogin[1].asInt();
+            pState->Relogin.nReloginInfo1 = outside::AsInt(relogin[0], 0);
+            pState->Relogin.nReloginInfo2 = outside::AsInt(relogin[1], 0);
         }
         break;
     }

@@ -77,19 +77,7 @@ public:
     // A list given as an array (joined with the separator) or as one text.
     std::wstring ReplyList(const char* szName, wchar_t chSeparator) const
     {
-        return JoinList(MemberOf(m_reply, szName), chSeparator);
-    }
-    static std::wstring JoinList(const Json::Value& list, wchar_t chSeparator)
-    {
-        if (list.isString())
-            return outside::Wide(list.asString());
-        std::wstring joined;
-        for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
-            if (i)
-                joined += chSeparator;
-            joined += outside::Wide(list[i].asString());
-        }
-        return joined;
+        return outside::JoinList(MemberOf(m_reply, szName), chSeparator);
     }
 
     void Note(const char* szName, Json::Value value) { m_record[szName] = std::move(value); }
@@ -470,8 +458,8 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetSyncingCount(int* pnCount1, int* pnC
     if (!pnCount1 || !pnCount2)
         return call.Done(E_POINTER);
     const Json::Value& values = MemberOf(call.Reply(), "values");
-    *pnCount1 = values.isArray() && values.size() > 0 ? values[0].asInt() : 0;
-    *pnCount2 = values.isArray() && values.size() > 1 ? values[1].asInt() : 0;
+    *pnCount1 = outside::AsInt(values.isArray() ? values[0u] : Json::Value(), 0);
+    *pnCount2 = outside::AsInt(values.isArray() ? values[1u] : Json::Value(), 0);
     return AnswerHr(call);
 }
 
@@ -784,7 +772,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetSubFolders(BSTR bstrPath, BSTR* pbst
         hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
         const Json::Value& byPath = MemberOf(MemberOf(call.Reply(), "byPath"), outside::Utf8(bstrPath).c_str());
-        PutBstr(pbstrList, byPath.isNull() ? call.ReplyList("list", L'|') : CCall::JoinList(byPath, L'|'));
+        PutBstr(pbstrList, byPath.isNull() ? call.ReplyList("list", L'|') : outside::JoinList(byPath, L'|'));
     }
     return call.Done(hr);
 }
@@ -1021,8 +1009,8 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::DownloadUpdate(AdapterCallback pfnProgr
     const Json::Value& progress = MemberOf(call.Reply(), "progress");
     for (Json::ArrayIndex i = 0; pfnProgress && progress.isArray() && i < progress.size(); ++i) {
         const Json::Value& step = progress[i];
-        double dValue1 = step.isArray() && step.size() > 0 ? step[0].asDouble() : 0;
-        double dValue2 = step.isArray() && step.size() > 1 ? step[1].asDouble() : 0;
+        double dValue1 = outside::AsDouble(step.isArray() ? step[0u] : Json::Value(), 0);
+        double dValue2 = outside::AsDouble(step.isArray() ? step[1u] : Json::Value(), 0);
         if (FAILED(pfnProgress(pContext, dValue1, dValue2, 0, 0, 0))) {
             call.Note("abortedAt", i);
             return call.Done(E_ABORT);
@@ -1063,7 +1051,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetAwardInfo(int nValue1, int nValue2, 
         const Json::Value& values = MemberOf(call.Reply(), "values");
         CString* outs[] = {pstrValue1, pstrValue2, pstrValue3};
         for (Json::ArrayIndex i = 0; i < 3; ++i)
-            PutString(outs[i], values.isArray() && i < values.size() ? outside::Wide(values[i].asString()) : L"");
+            PutString(outs[i], outside::Wide(outside::AsText(values.isArray() ? values[i] : Json::Value())));
     }
     return call.Done(hr);
 }
