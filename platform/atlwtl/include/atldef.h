@@ -8,7 +8,12 @@
 
 #include <cassert>
 
+// GCC has no "novtable" attribute and warns about it; the hint only saves a little code anyway.
+#if defined(_MSC_VER)
 #define ATL_NO_VTABLE __declspec(novtable)
+#else
+#define ATL_NO_VTABLE
+#endif
 
 // A broken assumption inside the layer itself (not the program's own *ASSERT* check).
 #ifndef ATLASSERT
