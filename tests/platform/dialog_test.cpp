@@ -179,16 +179,23 @@ TEST(ModelessDialog, AnswersThroughTheDialogResultRules)
     EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
-TEST(ModelessDialog, ChildPageCentresOnItsParent)
+TEST(ModelessDialog, ChildPageTakesItsRectangleAndCentresOnItsParent)
 {
     Owner owner;
     Seen seen;
     TestPage page(seen);
-    ASSERT_NE(page.Create(owner.m_hWnd), nullptr);
+    ASSERT_NE(page.Create(owner.m_hWnd, RECT{10, 20, 110, 70}), nullptr);
     EXPECT_TRUE(page.GetStyle() & WS_CHILD);
+    RECT rcPage;
+    page.GetWindowRect(&rcPage);
+    ::MapWindowPoints(NULL, owner.m_hWnd, reinterpret_cast<LPPOINT>(&rcPage), 2);
+    EXPECT_EQ(rcPage.left, 10);
+    EXPECT_EQ(rcPage.top, 20);
+    EXPECT_EQ(rcPage.right - rcPage.left, 100);
+    EXPECT_EQ(rcPage.bottom - rcPage.top, 50);
+
     ASSERT_TRUE(page.CenterWindow());
     RECT rcParent;
-    RECT rcPage;
     ::GetClientRect(owner.m_hWnd, &rcParent);
     page.GetWindowRect(&rcPage);
     ::MapWindowPoints(NULL, owner.m_hWnd, reinterpret_cast<LPPOINT>(&rcPage), 2);

@@ -341,8 +341,7 @@ TEST(MessageMap, NotificationsAreReflectedToTheChildThatSentThem)
     RECT rc = {0, 0, 200, 100};
     ASSERT_NE(parent.Create(top.m_hWnd, rc), nullptr);
     ReflectChild child;
-    RECT rcChild = {0, 0, 50, 20};
-    ASSERT_NE(child.Create(parent.m_hWnd, rcChild, NULL, 0, 0, kIdA), nullptr);
+    ASSERT_NE(child.Create(parent.m_hWnd, RECT{0, 0, 50, 20}, NULL, 0, 0, kIdA), nullptr);
     HWND hChild = child.m_hWnd;
 
     NMHDR fromChild = {hChild, kIdA, kNotifyX};

@@ -74,6 +74,8 @@ class _U_RECT {
 public:
     _U_RECT(LPRECT lpRect) : m_lpRect(lpRect) {}
     _U_RECT(RECT& rc) : m_lpRect(&rc) {}
+    // A temporary (Create(hWnd, CRect(0, 0, 16, 80))) lives until the call has returned.
+    _U_RECT(const RECT& rc) : m_lpRect(const_cast<LPRECT>(&rc)) {}
     LPRECT m_lpRect;
 };
 
@@ -793,7 +795,7 @@ public:
         if (!this->m_thunk.Init(GetWindowProc(), this))
             return NULL;
         if (rect.m_lpRect == NULL)
-            rect.m_lpRect = &TBase::rcDefault;
+            rect.m_lpRect = &CWindow::rcDefault;
         winimpl::CreateRecord record = {winimpl::CreateRecord::Window, &this->m_hWnd,
                                         this->m_thunk.GetCodeAddress()};
         winimpl::CreateRecord* pSaved = winimpl::ExchangeCreateRecord(&record);
@@ -1043,7 +1045,7 @@ public:
         return hWnd;
     }
     // As Create, then moves the dialog to rect (parent coordinates).
-    HWND Create(HWND hWndParent, RECT& rect, LPARAM dwInitParam = 0)
+    HWND Create(HWND hWndParent, const RECT& rect, LPARAM dwInitParam = 0)
     {
         HWND hWnd = Create(hWndParent, dwInitParam);
         if (hWnd != NULL)
