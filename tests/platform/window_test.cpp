@@ -150,6 +150,7 @@ TEST(MessageMap, EntriesAreTriedInOrderUntilOneLeavesTheMessageHandled)
         {"notify: passes to code", WM_NOTIFY, kIdA, kIdA, kNotifyX, {"notify 100"}, {"notify 100", "notify code"}, 21},
         {"notify: code of another id", WM_NOTIFY, 7, 7, kNotifyX, {}, {"notify code"}, 21},
         {"notify: other code", WM_NOTIFY, kIdA, kIdA, kNotifyX + 1, {}, {}, 0},
+        {"notify without its header", WM_NOTIFY, kIdA, 0, 0, {}, {}, 0},
     };
     MapWindow window;
     ASSERT_NE(window.Create(HWND_MESSAGE), nullptr);
@@ -158,7 +159,7 @@ TEST(MessageMap, EntriesAreTriedInOrderUntilOneLeavesTheMessageHandled)
         window.log.clear();
         window.pass = c.pass;
         NMHDR header = {window.m_hWnd, c.notifyId, c.notifyCode};
-        LPARAM lParam = c.message == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : 0;
+        LPARAM lParam = c.message == WM_NOTIFY && c.notifyId != 0 ? reinterpret_cast<LPARAM>(&header) : 0;
         EXPECT_EQ(window.SendMessage(c.message, c.wParam, lParam), c.expectedResult);
         EXPECT_EQ(window.log, c.expectedLog);
     }

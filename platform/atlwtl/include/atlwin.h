@@ -652,13 +652,16 @@ public:                                                                         
 #define ATLWIN_NOTIFY_CALL(func) \
     ATLWIN_CALL_ENTRY(func(static_cast<int>(wParam), reinterpret_cast<LPNMHDR>(lParam), bHandled))
 
+// (A WM_NOTIFY without its header matches no entry.)
 #define NOTIFY_HANDLER(id, cd, func)                                                                    \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->idFrom == static_cast<UINT_PTR>(id) && \
+    if (uMsg == WM_NOTIFY && lParam != 0 &&                                                            \
+        reinterpret_cast<LPNMHDR>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&                      \
         reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(cd))                              \
     ATLWIN_NOTIFY_CALL(func)
 
 #define NOTIFY_CODE_HANDLER(cd, func)                                                                   \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(cd))         \
+    if (uMsg == WM_NOTIFY && lParam != 0 &&                                                            \
+        reinterpret_cast<LPNMHDR>(lParam)->code == static_cast<UINT>(cd))                              \
     ATLWIN_NOTIFY_CALL(func)
 
 // The chained map runs with its own handled flag (its default map, id 0).
