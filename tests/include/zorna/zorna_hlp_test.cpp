@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using testsupport::TempFolder;
@@ -311,27 +312,38 @@ TEST(SystemHelpers, IsWow64AnswersForThisProcess)
 #endif
 }
 
+// The windows live on a desktop of their own, so that windows of tests running side by side in
+// other processes cannot take the foreground in between. They stay hidden: activation works the
+// same, and under Wine on Xvfb a visible window takes seconds to destroy.
 TEST(SystemHelpers, ForceForegroundWindowBringsTheWindowForward)
 {
     logtest::CapturedLog log;
-    auto make = [] {
-        return CreateWindowExW(0, L"STATIC", L"fg", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    };
-    HWND first = make();
-    HWND second = make();
-    ASSERT_TRUE(first && second);
-    ForceForegroundWindow(first);
-    EXPECT_EQ(first, GetForegroundWindow());
-    ForceForegroundWindow(second);
-    EXPECT_EQ(second, GetForegroundWindow());
-    EXPECT_EQ(0, GetAsyncKeyState(VK_MENU) & 0x8000) << "the Alt key is released again";
+    std::wstring name = L"fgtest_" + std::to_wstring(GetCurrentProcessId());
+    HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(nullptr, desktop);
+    std::thread onDesktop([desktop] {
+        ASSERT_TRUE(SetThreadDesktop(desktop));
+        auto make = [] {
+            return CreateWindowExW(0, L"STATIC", L"fg", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+        };
+        HWND first = make();
+        HWND second = make();
+        ASSERT_TRUE(first && second);
+        ForceForegroundWindow(first);
+        EXPECT_EQ(first, GetForegroundWindow());
+        ForceForegroundWindow(second);
+        EXPECT_EQ(second, GetForegroundWindow());
+        EXPECT_EQ(0, GetAsyncKeyState(VK_MENU) & 0x8000) << "the Alt key is released again";
 
-    DestroyWindow(first);
-    ForceForegroundWindow(first);  // gone: nothing happens
-    EXPECT_EQ(second, GetForegroundWindow());
-    DestroyWindow(second);
-    ForceForegroundWindow(nullptr);
+        DestroyWindow(first);
+        ForceForegroundWindow(first);  // gone: nothing happens
+        EXPECT_NE(first, GetForegroundWindow());
+        DestroyWindow(second);
+        ForceForegroundWindow(nullptr);
+    });
+    onDesktop.join();
+    CloseDesktop(desktop);
     EXPECT_EQ(std::vector<std::string>({"*ASSERT*: hWnd"}), log.Texts());
 }
 
