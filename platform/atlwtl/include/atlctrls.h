@@ -35,7 +35,7 @@ public:
     {
         return this->Hold(::ImageList_Create(cx, cy, nFlags, nInitial, nGrow)) != NULL;
     }
-    // A bitmap of this module cut into images cx pixels wide; crMask is the transparent colour
+    // A bitmap of the resource module cut into images cx pixels wide; crMask is the transparent colour
     // (CLR_NONE: none).
     BOOL Create(LPCWSTR bitmap, int cx, int nGrow, COLORREF crMask)
     {
@@ -50,8 +50,8 @@ public:
     BOOL CreateFromImage(LPCWSTR image, int cx, int nGrow, COLORREF crMask, UINT uType,
                          UINT uFlags = LR_DEFAULTCOLOR | LR_DEFAULTSIZE)
     {
-        return this->Hold(::ImageList_LoadImageW(detail::ResourceInstance(), image, cx, nGrow, crMask,
-                                                 uType, uFlags)) != NULL;
+        return this->Hold(::ImageList_LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(), image, cx,
+                                                 nGrow, crMask, uType, uFlags)) != NULL;
     }
     BOOL CreateFromImage(UINT nID, int cx, int nGrow, COLORREF crMask, UINT uType,
                          UINT uFlags = LR_DEFAULTCOLOR | LR_DEFAULTSIZE)
