@@ -90,7 +90,8 @@ private:
     CRITICAL_SECTION m_lock;
 };
 
-// The free entry points all act on CLogFile::Instance().
+// The free entry points all act on CLogFile::Instance(); LogSetConfig is the same call as
+// CLogFile::Instance().SetConfig, which is how the shell extension configures its own writer.
 void LogSetConfig(LPCWSTR module, LPCWSTR path, int level, DWORD flags, int keepDays);
 void LogFormat(int level, const char* file, int line, LPCWSTR format, ...);
 void LogWrite(int level, const char* file, int line, LPCWSTR text);

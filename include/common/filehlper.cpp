@@ -1,0 +1,237 @@
+#include "common/filehlper.h"
+
+#include "errorcheck/errorcheck.h"
+
+#include <atlpath.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <deque>
+
+namespace {
+
+constexpr LONGLONG kKiB = 1024;
+constexpr LONGLONG kMiB = 1024 * kKiB;
+constexpr LONGLONG kGiB = 1024 * kMiB;
+constexpr int kMaxShortPath = MAX_PATH - 1;  // longer paths need the "\\?\" form
+constexpr int kCompactHeadOfBareName = 5;
+constexpr int kCompactTailOfBase = 3;
+constexpr int kCompactMaxExtension = 4;
+
+// System folders that a walk of a drive leaves out.
+const wchar_t* const kSkippedInDriveRoot[] = {L"RECYCLER", L"$RECYCLE.BIN", L"Recycled", L"System Volume Information"};
+
+bool IsSkippedInDriveRoot(LPCWSTR szName)
+{
+    for (const wchar_t* skipped : kSkippedInDriveRoot) {
+        if (_wcsicmp(szName, skipped) == 0)
+            return true;
+    }
+    return false;
+}
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : m_handle(handle) {}
+    ~FindHandle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            FindClose(m_handle);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE Get() const { return m_handle; }
+    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+// The program's callback of FindNewestFiles: the entry's full path.
+BOOL _AppendFullPath(LPCWSTR szPath, LPCWSTR szName, const WIN32_FIND_DATAW&, LPVOID pUserData)
+{
+    HRESULT hr = S_OK;
+    ERROR_CHECK_BOOLEX(!IsStrEmpty(szPath), E_INVALIDARG);
+    // The walk gives folders with their trailing backslash.
+    static_cast<std::vector<CString>*>(pUserData)->push_back(CString(szPath) + szName);
+Exit0:
+    return SUCCEEDED(hr);
+}
+
+}  // namespace
+
+BOOL IsStrEmpty(LPCWSTR psz)
+{
+    return !psz || !*psz;
+}
+
+void SplitString(LPCWSTR szText, WCHAR chSeparator, std::vector<CString>& vecOut)
+{
+    if (IsStrEmpty(szText))
+        return;
+    LPCWSTR pszStart = szText;
+    for (LPCWSTR p = szText; *p; ++p) {
+        if (*p == chSeparator) {
+            vecOut.push_back(CString(pszStart, static_cast<int>(p - pszStart)));
+            pszStart = p + 1;
+        }
+    }
+    if (*pszStart)
+        vecOut.push_back(CString(pszStart));
+}
+
+CString CompactFileName(LPCWSTR szFileName, int nMaxLength, int nHeadLength)
+{
+    CString strName(szFileName);
+    if (strName.GetLength() <= nMaxLength)
+        return strName;
+    int nLastDot = strName.ReverseFind(L'.');
+    if (nLastDot < 0)
+        return strName.Left(kCompactHeadOfBareName) + L"...";
+    // An extension longer than 4 characters keeps its last 4, its dot dropped: ".jpeg" gives "jpeg".
+    CString strExt = strName.Mid(nLastDot);
+    if (strExt.GetLength() > kCompactMaxExtension)
+        strExt = strExt.Right(kCompactMaxExtension);
+    CString strBase = strName.Left(strName.Find(L'.'));
+    return strBase.Left(nHeadLength) + L"..." + strBase.Right(kCompactTailOfBase) + strExt;
+}
+
+CString FormatFileSize(LONGLONG llSize)
+{
+    CString strSize;
+    if (llSize >= kGiB)
+        strSize.Format(L"%.2fGB", static_cast<double>(llSize) / kGiB);
+    else if (llSize < kMiB)
+        strSize.Format(L"%.2fKB", static_cast<double>(llSize) / kKiB);
+    else
+        strSize.Format(L"%.2fMB", static_cast<double>(llSize) / kMiB);
+    return strSize;
+}
+
+HRESULT DeleteFileToRecycleBin(LPCWSTR szFilePath)
+{
+    HRESULT hr = E_FAIL;
+    // The shell's file operation takes a list of paths ending with two zero characters.
+    WCHAR szPath[MAX_PATH + 2] = {};
+    SHFILEOPSTRUCTW op = {};
+    if (IsStrEmpty(szFilePath) || wcslen(szFilePath) >= MAX_PATH) {
+        LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__,
+                  L"ERROR_CHECK_BOOLEX:'\\0' == szPath[wcslen(szPath) + 1]L\"szFilePath = %s \"",
+                  szFilePath ? szFilePath : L"");
+        goto Exit0;
+    }
+    SetFileAttributesW(szFilePath, FILE_ATTRIBUTE_NORMAL);
+    wcscpy(szPath, szFilePath);
+    op.wFunc = FO_DELETE;
+    op.pFrom = szPath;
+    // Undo allowed: the file goes to the recycle bin. No confirmation and no error dialog: the
+    // caller reports a failure itself.
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    hr = SHFileOperationW(&op) == 0 ? S_OK : E_FAIL;
+Exit0:
+    return hr;
+}
+
+HRESULT ForceDeleteFile(LPCWSTR szFilePath)
+{
+    HRESULT hr = E_FAIL;
+    CString strLongPath = MakeLongPath(szFilePath);
+    SetFileAttributesW(strLongPath, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(strLongPath);
+    ERROR_CHECK_BOOLEX(!::PathFileExistsW(strLongPath), E_FAIL);
+    hr = S_OK;
+Exit0:
+    return hr;
+}
+
+void MakeLongPath(LPCWSTR szPath, CString& strOut)
+{
+    CString strPath(szPath);
+    if (strPath.GetLength() <= kMaxShortPath || strPath.Left(4) == L"\\\\?\\") {
+        strOut += strPath;
+    } else if (strPath.Left(2) == L"\\\\") {
+        // A network path: "\\server\share" becomes "\\?\UNC\server\share".
+        strOut += L"\\\\?\\UNC\\";
+        strOut += strPath.Mid(2);
+    } else {
+        strOut += L"\\\\?\\";
+        strOut += strPath;
+    }
+}
+
+CString MakeLongPath(LPCWSTR szPath)
+{
+    CString strOut;
+    MakeLongPath(szPath, strOut);
+    return strOut;
+}
+
+BOOL EnumFolder(LPCWSTR szRoot, ENUMFOLDERPROC pfnCallback, LPVOID pUserData, BOOL bRecurse,
+                std::vector<CString>* pvecLongPaths)
+{
+    CPath pathRoot(szRoot);
+    ASSERT(pathRoot.IsDirectory());
+    // An empty root would list the current folder, which no caller means.
+    if (IsStrEmpty(szRoot))
+        return FALSE;
+    CString strRoot(szRoot);
+    if (!strRoot.IsEmpty() && strRoot[strRoot.GetLength() - 1] != L'\\')
+        strRoot += L'\\';
+    std::deque<CString> queue(1, strRoot);
+    while (!queue.empty()) {
+        CString strFolder = queue.front();
+        queue.pop_front();
+        CPath pathCurNode(strFolder);
+        ASSERT(pathCurNode.IsDirectory());
+        const bool bDriveRoot = ::PathIsRootW(strFolder) && !::PathIsUNCW(strFolder);
+        WIN32_FIND_DATAW findData;
+        // Listed through the long form, so that folders deeper than MAX_PATH are walked as well.
+        FindHandle find(FindFirstFileW(MakeLongPath(strFolder + L"*.*"), &findData));
+        if (!find.IsValid())
+            continue;
+        do {
+            LPCWSTR szName = findData.cFileName;
+            if (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (wcscmp(szName, L".") == 0 || wcscmp(szName, L"..") == 0)
+                    continue;
+                if (bDriveRoot && IsSkippedInDriveRoot(szName))
+                    continue;
+                CString strSub = strFolder + szName;
+                if (pvecLongPaths && strSub.GetLength() > MAX_PATH) {
+                    pvecLongPaths->push_back(strSub);
+                    continue;
+                }
+                if (!pfnCallback(strFolder, szName, findData, pUserData))
+                    return FALSE;
+                if (bRecurse)
+                    queue.push_back(strSub + L'\\');
+            } else if (!pfnCallback(strFolder, szName, findData, pUserData)) {
+                return FALSE;
+            }
+        } while (FindNextFileW(find.Get(), &findData));
+    }
+    return TRUE;
+}
+
+BOOL FindNewestFiles(LPCWSTR szFolder, int nMax, std::vector<CString>& vecOut, ENUMFOLDERPROC pfnCallback)
+{
+    BOOL bRet = FALSE;
+    HRESULT hr = E_FAIL;
+    std::vector<CString> vecFound;
+    size_t nCount = 0;
+    bRet = EnumFolder(szFolder, pfnCallback ? pfnCallback : _AppendFullPath, &vecFound, FALSE, nullptr);
+    ERROR_CHECK_BOOL(bRet);
+    nCount = nMax > 0 && vecFound.size() >= static_cast<size_t>(nMax) ? static_cast<size_t>(nMax) : vecFound.size();
+    // The nCount greatest names to the front, greatest first.
+    for (size_t i = 0; i < nCount; ++i) {
+        for (size_t j = i + 1; j < vecFound.size(); ++j) {
+            if (vecFound[j] > vecFound[i])
+                std::swap(vecFound[i], vecFound[j]);
+        }
+    }
+    vecOut.assign(vecFound.begin(), vecFound.begin() + nCount);
+    hr = S_OK;
+Exit0:
+    return SUCCEEDED(hr);
+}

@@ -1,0 +1,357 @@
+#include "zorna/zorna_hlp.h"
+
+#include "common/filehlper.h"
+#include "errorcheck/errorcheck.h"
+
+#include <atlbase.h>
+#include <atlpath.h>
+#include <shlobj.h>
+
+#include <vector>
+
+const wchar_t kVeltaRegKey[] = L"Software\\Velta";
+const wchar_t kRegTokenName[] = L"{6b0dbd95-7956-71a8-1ca8-83693aa28aca}";
+const wchar_t kDefaultWebServerRoot[] = L"www.tessaly.example";
+const wchar_t kDefaultPointServerRoot[] = L"points.tessaly.example";
+
+namespace {
+
+constexpr ULONG kMaxRegStringChars = 4096;  // of a string value, its terminating zero included
+constexpr WCHAR kRecordSeparator = L'*';
+constexpr WCHAR kFieldSeparator = L'|';
+constexpr size_t kLoginTypeFields = 4;
+const wchar_t kConfigSubFolder[] = L"Brenmoor\\Velta\\";
+const wchar_t kShellSection[] = L"VeltaShell";
+
+LONG OpenVeltaKey(CRegKey& key, REGSAM samDesired, BOOL bLog)
+{
+    LONG lResult = key.Open(HKEY_CURRENT_USER, kVeltaRegKey, samDesired);
+    if (lResult != ERROR_SUCCESS && bLog)
+        LogWrite(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"Open Register HKEY_CURRENT_USER\\Software\\Velta Failed!");
+    return lResult;
+}
+
+void LogReadFailure(LPCWSTR szKey, BOOL bLog)
+{
+    if (bLog)
+        LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"Get Register Key/Value HKEY_CURRENT_USER\\Software\\Velta\\%s Failed!",
+                  szKey ? szKey : L"");
+}
+
+CString ReadString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog, REGSAM samDesired)
+{
+    CRegKey key;
+    if (OpenVeltaKey(key, samDesired, bLog) != ERROR_SUCCESS)
+        return CString(szDefault);
+    // Read as stored: a text counts only with its terminating zero inside the 4,096 characters.
+    std::vector<WCHAR> buffer(kMaxRegStringChars);
+    ULONG nBytes = kMaxRegStringChars * sizeof(WCHAR);
+    DWORD dwType = REG_NONE;
+    LONG lResult = key.QueryValue(szKey, &dwType, buffer.data(), &nBytes);
+    ULONG nChars = nBytes / sizeof(WCHAR);
+    if (lResult != ERROR_SUCCESS || (dwType != REG_SZ && dwType != REG_EXPAND_SZ) || nChars == 0 ||
+        nBytes % sizeof(WCHAR) != 0 || buffer[nChars - 1] != L'\0') {
+        LogReadFailure(szKey, bLog);
+        return CString(szDefault);
+    }
+    return CString(buffer.data());
+}
+
+HRESULT CreateVeltaKey(CRegKey& key)
+{
+    HRESULT hr = S_OK;
+    LONG lResult = key.Create(HKEY_CURRENT_USER, kVeltaRegKey, REG_NONE, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE);
+    ERROR_CHECK_BOOLEX_MSG(lResult == ERROR_SUCCESS, E_FAIL, L"Create Register HKEY_CURRENT_USER\\Software\\Velta Failed!");
+Exit0:
+    return hr;
+}
+
+HRESULT CheckWritten(LONG lResult, LPCWSTR szKey)
+{
+    HRESULT hr = S_OK;
+    ERROR_CHECK_BOOLEX_FMT(lResult == ERROR_SUCCESS, E_FAIL,
+                           L"Set Register Key/Value HKEY_CURRENT_USER\\Software\\Velta\\%s Failed!", szKey);
+Exit0:
+    return hr;
+}
+
+CString JoinRecords(const std::vector<CString>& vecRecords)
+{
+    CString strValue;
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        if (i > 0)
+            strValue += kRecordSeparator;
+        strValue += vecRecords[i];
+    }
+    return strValue;
+}
+
+std::vector<CString> ReadRecords(LPCWSTR szValueName)
+{
+    std::vector<CString> vecRecords;
+    SplitString(GetRegString(szValueName, L"", FALSE), kRecordSeparator, vecRecords);
+    return vecRecords;
+}
+
+bool IsRecordOf(const std::vector<CString>& vecInfo, LPCWSTR szUserId)
+{
+    return !vecInfo.empty() && vecInfo[0].CompareNoCase(szUserId) == 0;
+}
+
+// The history and recycle lists: every record of szOldUserId is dropped (szNewUserId null) or
+// given the new id, in place.
+BOOL RewriteThreeFieldRecords(LPCWSTR szValueName, LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    HRESULT hr = E_FAIL;
+    std::vector<CString> vecKept;
+    for (const CString& strRecord : ReadRecords(szValueName)) {
+        std::vector<CString> vecInfo;
+        SplitString(strRecord, kFieldSeparator, vecInfo);
+        ERROR_CHECK_BOOLEX(vecInfo.size() == 3, E_FAIL);
+        if (IsRecordOf(vecInfo, szOldUserId)) {
+            if (!szNewUserId)
+                continue;
+            vecInfo[0] = szNewUserId;
+        }
+        CString strKept;
+        strKept.Format(L"%s|%s|%s", vecInfo[0].GetString(), vecInfo[1].GetString(), vecInfo[2].GetString());
+        vecKept.push_back(strKept);
+    }
+    ERROR_CHECK_COM(SetRegString(szValueName, JoinRecords(vecKept)));
+Exit0:
+    return SUCCEEDED(hr);
+}
+
+BOOL ChangeThreeFieldRecords(LPCWSTR szValueName, LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    if (IsStrEmpty(szOldUserId) || IsStrEmpty(szNewUserId))
+        return FALSE;
+    return RewriteThreeFieldRecords(szValueName, szOldUserId, szNewUserId);
+}
+
+BOOL RemoveThreeFieldRecords(LPCWSTR szValueName, LPCWSTR szUserId)
+{
+    if (IsStrEmpty(szUserId))
+        return FALSE;
+    return RewriteThreeFieldRecords(szValueName, szUserId, nullptr);
+}
+
+// "LoginType" without the records of szUserId; the last dropped record's fields go to pvecLast.
+std::vector<CString> LoginTypesWithout(LPCWSTR szUserId, std::vector<CString>* pvecLast)
+{
+    std::vector<CString> vecKept;
+    for (const CString& strRecord : ReadRecords(L"LoginType")) {
+        std::vector<CString> vecInfo;
+        SplitString(strRecord, kFieldSeparator, vecInfo);
+        if (IsRecordOf(vecInfo, szUserId ? szUserId : L"")) {
+            if (pvecLast)
+                *pvecLast = vecInfo;
+            continue;
+        }
+        vecKept.push_back(strRecord);
+    }
+    return vecKept;
+}
+
+CString ServerUrl(LPCWSTR szRootKey, LPCWSTR szDefaultRoot, LPCWSTR szPath, BOOL bHttps)
+{
+    CString strUrl = bHttps ? L"https://" : L"http://";
+    strUrl += CConfig::Instance().GetString(kShellSection, szRootKey, szDefaultRoot, CConfig::kDefaultMaxLength);
+    strUrl += szPath;
+    return strUrl;
+}
+
+}  // namespace
+
+CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
+{
+    ASSERT(!IsStrEmpty(szKey));
+    return ReadString(szKey, szDefault, bLog, KEY_READ | KEY_WRITE);
+}
+
+DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog)
+{
+    ASSERT(!IsStrEmpty(szKey));
+    CRegKey key;
+    if (OpenVeltaKey(key, KEY_READ | KEY_WRITE, bLog) != ERROR_SUCCESS)
+        return dwDefault;
+    DWORD dwValue = 0;
+    if (key.QueryDWORDValue(szKey, dwValue) != ERROR_SUCCESS) {
+        LogReadFailure(szKey, bLog);
+        return dwDefault;
+    }
+    return dwValue;
+}
+
+HRESULT SetRegString(LPCWSTR szKey, LPCWSTR szValue)
+{
+    ASSERT(!IsStrEmpty(szKey) && szValue);
+    CRegKey key;
+    HRESULT hr = CreateVeltaKey(key);
+    if (SUCCEEDED(hr))
+        hr = CheckWritten(key.SetStringValue(szKey, szValue ? szValue : L"", REG_SZ), szKey);
+    return hr;
+}
+
+HRESULT SetRegDword(LPCWSTR szKey, DWORD dwValue)
+{
+    ASSERT(!IsStrEmpty(szKey));
+    CRegKey key;
+    HRESULT hr = CreateVeltaKey(key);
+    if (SUCCEEDED(hr))
+        hr = CheckWritten(key.SetDWORDValue(szKey, dwValue), szKey);
+    return hr;
+}
+
+CString GetBinPath()
+{
+    return ReadString(L"BinPath", L"", TRUE, KEY_READ);
+}
+
+CString GetSyncRoot()
+{
+    return GetRegString(L"SyncRoot", L"", TRUE);
+}
+
+DWORD GetDiskType()
+{
+    return GetRegDword(L"DiskType", 0, TRUE);
+}
+
+HRESULT SetRegToken(LPCWSTR szToken)
+{
+    return SetRegString(kRegTokenName, szToken);
+}
+
+HRESULT SetShowRegPageFlag(DWORD dwFlag)
+{
+    return SetRegDword(L"ShowRegPageFlag", dwFlag);
+}
+
+CString GetConfigPath()
+{
+    CString strPath = GetRegString(L"ConfigPath", L"", FALSE);
+    if (!strPath.IsEmpty())
+        return strPath;
+    WCHAR szAppData[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szAppData))) {
+        CPath path(szAppData);
+        path.Append(kConfigSubFolder);
+        strPath = static_cast<const CString&>(path);
+    }
+    return strPath;
+}
+
+CString GetWebServerUrl(LPCWSTR szPath, BOOL bHttps)
+{
+    return ServerUrl(L"WebServerRoot", kDefaultWebServerRoot, szPath, bHttps);
+}
+
+CString GetPointServerUrl(LPCWSTR szPath, BOOL bHttps)
+{
+    return ServerUrl(L"PointServerRoot", kDefaultPointServerRoot, szPath, bHttps);
+}
+
+CString GetBridgeWebPeriod()
+{
+    return GetRegString(L"BridgeWebPeriod", L"", FALSE);
+}
+
+HRESULT SetBridgeWebPeriod(LPCWSTR szValue)
+{
+    ASSERT(!IsStrEmpty(szValue));
+    return SetRegString(L"BridgeWebPeriod", szValue);
+}
+
+BOOL RemoveHistoryBindPathOfUser(LPCWSTR szUserId)
+{
+    return RemoveThreeFieldRecords(L"HistoryBindPath", szUserId);
+}
+
+BOOL ChangeHistoryBindPathUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    return ChangeThreeFieldRecords(L"HistoryBindPath", szOldUserId, szNewUserId);
+}
+
+BOOL RemoveRecycleHistoryOfUser(LPCWSTR szUserId)
+{
+    return RemoveThreeFieldRecords(L"RecycleHistory", szUserId);
+}
+
+BOOL ChangeRecycleHistoryUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    return ChangeThreeFieldRecords(L"RecycleHistory", szOldUserId, szNewUserId);
+}
+
+void RemoveLoginTypeOfUser(LPCWSTR szUserId)
+{
+    ASSERT(!IsStrEmpty(szUserId));
+    SetRegString(L"LoginType", JoinRecords(LoginTypesWithout(szUserId, nullptr)));
+}
+
+void ChangeLoginTypeUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    ASSERT(!IsStrEmpty(szOldUserId) && !IsStrEmpty(szNewUserId));
+    std::vector<CString> vecLast;
+    CString strValue = JoinRecords(LoginTypesWithout(szOldUserId, &vecLast));
+    if (!strValue.IsEmpty())
+        strValue += kRecordSeparator;
+    // Always four fields, empty ones included.
+    vecLast.resize(kLoginTypeFields);
+    vecLast[0] = szNewUserId;
+    for (size_t i = 0; i < kLoginTypeFields; ++i) {
+        if (i > 0)
+            strValue += kFieldSeparator;
+        strValue += vecLast[i];
+    }
+    SetRegString(L"LoginType", strValue);
+}
+
+void _ResetIncompleteUserInfo()
+{
+    if (!GetRegString(L"UserName", L"", FALSE).IsEmpty() && !GetRegString(L"UserId", L"", FALSE).IsEmpty())
+        return;
+    SetRegString(kRegTokenName, L"");
+    SetRegString(L"UserId", L"");
+    SetRegString(L"UserName", L"");
+    SetRegString(L"SyncRoot", L"");
+}
+
+BOOL IsWow64()
+{
+    typedef BOOL(WINAPI * IsWow64ProcessProc)(HANDLE, PBOOL);
+    BOOL bWow64 = FALSE;
+    BOOL bRet = FALSE;
+    BOOL bResult = FALSE;
+    auto pfnIsWow64Process = reinterpret_cast<IsWow64ProcessProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
+    if (!pfnIsWow64Process)
+        return FALSE;
+    bRet = pfnIsWow64Process(GetCurrentProcess(), &bWow64);
+    ERROR_CHECK_BOOL(bRet);
+    bResult = bWow64;
+Exit0:
+    return bResult;
+}
+
+CString GetVirtualDiskIdFromPath(LPCWSTR szPath)
+{
+    CString strPath(szPath);
+    CString strId;
+    CString strName;
+    int nOpen = -1;
+    int nClose = -1;
+    ERROR_CHECK_BOOL(!IsStrEmpty(strPath));
+    if (_wcsicmp(ATLPath::FindExtension(strPath), L".vdi") != 0) {
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__,
+                 L"ERROR_CHECK_BOOL:0 == _wcsicmp(ATLPath::FindExtension(strPath), L\".\"defVeltaDiskFielExt)");
+        goto Exit0;
+    }
+    strName = ATLPath::FindFileName(strPath);
+    nOpen = strName.Find(L'{');
+    nClose = strName.Find(L'}');
+    if (nOpen >= 0 && nClose > nOpen)
+        strId = strName.Mid(nOpen + 1, nClose - nOpen - 1);
+Exit0:
+    return strId;
+}

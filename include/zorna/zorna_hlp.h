@@ -1,0 +1,68 @@
+// The program's settings: the registry key HKEY_CURRENT_USER\Software\Velta, the configuration
+// folder, the addresses of the web services, the per-user record lists kept in the registry and a
+// few small system helpers. None of them keeps state; all may be called from any thread.
+#pragma once
+
+#include "zorna/config.h"
+
+#include <atlstr.h>
+
+#include <windows.h>
+
+// HKEY_CURRENT_USER\<this>
+extern const wchar_t kVeltaRegKey[];
+// Registry value of the account's token.
+extern const wchar_t kRegTokenName[];
+
+// Service hosts used when the ini file's section "VeltaShell" names none ("WebServerRoot",
+// "PointServerRoot"). Deployment data: the defaults lie under a reserved example domain.
+extern const wchar_t kDefaultWebServerRoot[];
+extern const wchar_t kDefaultPointServerRoot[];
+
+// Registry accessors. A null or empty value name is logged as an assertion and the call goes on.
+// Reads fall back to the default (with bLog, the failure is logged at the trace level); writes
+// create the key when it is missing and return E_FAIL on failure, logged at the error level.
+CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog);
+DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog);
+HRESULT SetRegString(LPCWSTR szKey, LPCWSTR szValue);
+HRESULT SetRegDword(LPCWSTR szKey, DWORD dwValue);
+
+CString GetBinPath();   // "BinPath", the program's folder without a trailing backslash; empty on failure
+CString GetSyncRoot();  // "SyncRoot"
+DWORD GetDiskType();    // "DiskType": 0 not set, 1 virtual disk, 2 plain folder
+HRESULT SetRegToken(LPCWSTR szToken);
+HRESULT SetShowRegPageFlag(DWORD dwFlag);
+
+// "ConfigPath" when set, else the roaming application-data folder joined with "Brenmoor\Velta\".
+CString GetConfigPath();
+
+// "https://" or "http://", the host from the settings file, then the path as given (with its
+// leading slash).
+CString GetWebServerUrl(LPCWSTR szPath, BOOL bHttps);
+CString GetPointServerUrl(LPCWSTR szPath, BOOL bHttps);
+
+CString GetBridgeWebPeriod();
+HRESULT SetBridgeWebPeriod(LPCWSTR szValue);
+
+// Per-user record lists: records joined by "*", fields by "|", the first field a user id compared
+// without regard to case. The history and recycle lists hold records of exactly three fields; one
+// of another shape leaves the list unchanged and the operation returns FALSE. Empty ids: FALSE.
+BOOL RemoveHistoryBindPathOfUser(LPCWSTR szUserId);
+BOOL ChangeHistoryBindPathUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
+BOOL RemoveRecycleHistoryOfUser(LPCWSTR szUserId);
+BOOL ChangeRecycleHistoryUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
+// "LoginType": the old user's records are dropped; Change appends one four-field record for the
+// new id (its other fields taken from the old user's last record) at the end.
+void RemoveLoginTypeOfUser(LPCWSTR szUserId);
+void ChangeLoginTypeUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
+
+// At start of the first instance: when "UserName" or "UserId" is empty, the token, "UserId",
+// "UserName" and "SyncRoot" are emptied.
+void _ResetIncompleteUserInfo();
+
+// TRUE when the process runs under WOW64.
+BOOL IsWow64();
+
+// The text between the first "{" and the first "}" of the file name of a ".vdi" image; empty
+// otherwise.
+CString GetVirtualDiskIdFromPath(LPCWSTR szPath);

@@ -1,0 +1,8 @@
+// Window helpers of the tray program.
+#pragma once
+
+#include <windows.h>
+
+// Brings the window to the front, also from a background process (an Alt key press around the
+// request makes the system grant it). A window that no longer exists is left alone.
+void ForceForegroundWindow(HWND hWnd);
