@@ -235,3 +235,35 @@ BOOL FindNewestFiles(LPCWSTR szFolder, int nMax, std::vector<CString>& vecOut, E
 Exit0:
     return SUCCEEDED(hr);
 }
+
+namespace {
+
+// PathRemoveBackslashW's rule: a root keeps its backslash ("D:\").
+CString WithoutTrailingBackslash(LPCWSTR szFullPath)
+{
+    CPath path(szFullPath);
+    path.RemoveBackslash();
+    return static_cast<const CString&>(path);
+}
+
+}  // namespace
+
+CString GetFileDir(LPCWSTR szFullPath)
+{
+    ASSERT(szFullPath);
+    if (!szFullPath)
+        return CString();
+    CPath path(WithoutTrailingBackslash(szFullPath));
+    path.RemoveFileSpec();
+    return static_cast<const CString&>(path);
+}
+
+CString GetFileName(LPCWSTR szFullPath)
+{
+    ASSERT(szFullPath);
+    if (!szFullPath)
+        return CString();
+    CString strPath = WithoutTrailingBackslash(szFullPath);
+    int nSlash = strPath.ReverseFind(L'\\');
+    return nSlash >= 0 ? strPath.Mid(nSlash + 1) : strPath;
+}

@@ -51,3 +51,10 @@ BOOL EnumFolder(LPCWSTR szRoot, ENUMFOLDERPROC pfnCallback, LPVOID pUserData, BO
 // callback gets a std::vector<CString>* as user data and appends the entries it accepts; without
 // one, every entry's full path is taken. Daily log files so come out newest first.
 BOOL FindNewestFiles(LPCWSTR szFolder, int nMax, std::vector<CString>& vecOut, ENUMFOLDERPROC pfnCallback = nullptr);
+
+// The folder part of a full path: one trailing backslash is dropped first, then the last element
+// ("D:\a\b.txt" and "D:\a\b\" both give "D:\a"). A null path is logged and gives an empty text.
+CString GetFileDir(LPCWSTR szFullPath);
+// The part after the last backslash, after dropping one trailing backslash ("D:\a\b\" gives "b");
+// the whole text when it has no backslash. A null path is logged and gives an empty text.
+CString GetFileName(LPCWSTR szFullPath);

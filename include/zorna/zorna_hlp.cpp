@@ -1,6 +1,7 @@
 #include "zorna/zorna_hlp.h"
 
 #include "common/filehlper.h"
+#include "encrypt/protect.h"
 #include "errorcheck/errorcheck.h"
 
 #include <atlbase.h>
@@ -220,7 +221,21 @@ DWORD GetDiskType()
 
 HRESULT SetRegToken(LPCWSTR szToken)
 {
-    return SetRegString(kRegTokenName, szToken);
+    HRESULT hr = S_OK;
+    CString strProtected = ProtectText(szToken, kRegTokenName);
+    // Never stored in the clear: a token that cannot be protected is not stored at all.
+    ERROR_CHECK_BOOLEX(IsStrEmpty(szToken) || !strProtected.IsEmpty(), E_FAIL);
+    hr = SetRegString(kRegTokenName, strProtected);
+Exit0:
+    return hr;
+}
+
+CString GetRegToken()
+{
+    CString strToken;
+    if (!UnprotectText(GetRegString(kRegTokenName, L"", TRUE), kRegTokenName, strToken))
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:UnprotectText(token)");
+    return strToken;
 }
 
 HRESULT SetShowRegPageFlag(DWORD dwFlag)

@@ -30,7 +30,10 @@ HRESULT SetRegDword(LPCWSTR szKey, DWORD dwValue);
 CString GetBinPath();   // "BinPath", the program's folder without a trailing backslash; empty on failure
 CString GetSyncRoot();  // "SyncRoot"
 DWORD GetDiskType();    // "DiskType": 0 not set, 1 virtual disk, 2 plain folder
+// The account's token, stored protected for the current user (encrypt/protect.h); GetRegToken
+// gives it back in the clear, or empty when none is stored or the stored form is not ours.
 HRESULT SetRegToken(LPCWSTR szToken);
+CString GetRegToken();
 HRESULT SetShowRegPageFlag(DWORD dwFlag);
 
 // "ConfigPath" when set, else the roaming application-data folder joined with "Brenmoor\Velta\".

@@ -38,6 +38,40 @@ TempFolder::~TempFolder()
     DeleteTree(m_path);
 }
 
+UserKeyOverride::UserKeyOverride()
+{
+    static LONG counter = 0;
+    wchar_t name[96];
+    swprintf(name, 96, L"Software\\TessalyTest\\%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    m_name = name;
+    RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, m_key);
+}
+
+UserKeyOverride::~UserKeyOverride()
+{
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(m_key);
+    RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+}
+
+bool RedirectUserKey(const wchar_t* szName)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, szName, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
+        return false;
+    // The key stays open for the life of the process: the override refers to it.
+    return RegOverridePredefKey(HKEY_CURRENT_USER, hKey) == ERROR_SUCCESS;
+}
+
+std::wstring UniqueName(const wchar_t* szPrefix)
+{
+    static LONG counter = 0;
+    return std::wstring(szPrefix) + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+           std::to_wstring(InterlockedIncrement(&counter));
+}
+
 void DeleteTree(const std::wstring& path)
 {
     std::wstring folder = path;

@@ -29,6 +29,31 @@ private:
 void DeleteTree(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 
+// HKEY_CURRENT_USER of this process becomes a key of its own (under Software\TessalyTest of the
+// real one) for the life of the object, so that tests running side by side never see each
+// other's settings and never touch the user's own. Name() is the key's path under the real
+// HKEY_CURRENT_USER, for a child process to redirect itself to the same key (RedirectUserKey).
+class UserKeyOverride {
+public:
+    UserKeyOverride();
+    ~UserKeyOverride();
+    UserKeyOverride(const UserKeyOverride&) = delete;
+    UserKeyOverride& operator=(const UserKeyOverride&) = delete;
+
+    const std::wstring& Name() const { return m_name; }
+
+private:
+    std::wstring m_name;
+    HKEY m_key = nullptr;
+};
+
+// In a child process: HKEY_CURRENT_USER becomes the key szName (a UserKeyOverride's Name()) until
+// the process ends. FALSE when the key cannot be opened.
+bool RedirectUserKey(const wchar_t* szName);
+
+// A name (of a mutex, a pipe, ...) that no other test process uses.
+std::wstring UniqueName(const wchar_t* szPrefix);
+
 struct ProcessResult {
     bool started = false;
     bool finished = false;  // false: killed after the time-out

@@ -21,6 +21,24 @@ constexpr DWORD kNoSession = 0xFFFFFFFF;
 constexpr size_t kMaxPipeNameChars = 256;
 SRWLOCK g_pipeNameLock = SRWLOCK_INIT;
 wchar_t g_szPipeName[kMaxPipeNameChars + 1];  // empty: kSyncCenterPipeName
+wchar_t g_szMutexName[MAX_PATH + 1];           // empty: kInstanceMutexName, under g_pipeNameLock too
+
+// A name a test has chosen (empty: the program's own).
+CString ReadTestName(const wchar_t* szChosen, const wchar_t* szDefault)
+{
+    ::AcquireSRWLockShared(&g_pipeNameLock);
+    CString strName = szChosen[0] ? szChosen : szDefault;
+    ::ReleaseSRWLockShared(&g_pipeNameLock);
+    return strName;
+}
+
+void WriteTestName(wchar_t* szChosen, size_t nMaxChars, LPCWSTR szName)
+{
+    ::AcquireSRWLockExclusive(&g_pipeNameLock);
+    wcsncpy(szChosen, szName ? szName : L"", nMaxChars);
+    szChosen[nMaxChars] = L'\0';
+    ::ReleaseSRWLockExclusive(&g_pipeNameLock);
+}
 
 // The pipe is opened by a name anyone can create: only a server in the caller's own session is
 // told anything. A refused server is logged and the pipe closed.
@@ -142,16 +160,20 @@ HRESULT ClientCall(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& strea
 
 CString GetSyncCenterPipeName()
 {
-    ::AcquireSRWLockShared(&g_pipeNameLock);
-    CString strName = g_szPipeName[0] ? g_szPipeName : kSyncCenterPipeName;
-    ::ReleaseSRWLockShared(&g_pipeNameLock);
-    return strName;
+    return ReadTestName(g_szPipeName, kSyncCenterPipeName);
 }
 
 void SetSyncCenterPipeName(LPCWSTR szPipeName)
 {
-    ::AcquireSRWLockExclusive(&g_pipeNameLock);
-    wcsncpy(g_szPipeName, szPipeName ? szPipeName : L"", kMaxPipeNameChars);
-    g_szPipeName[kMaxPipeNameChars] = L'\0';
-    ::ReleaseSRWLockExclusive(&g_pipeNameLock);
+    WriteTestName(g_szPipeName, kMaxPipeNameChars, szPipeName);
+}
+
+CString GetInstanceMutexName()
+{
+    return ReadTestName(g_szMutexName, kInstanceMutexName);
+}
+
+void SetInstanceMutexName(LPCWSTR szMutexName)
+{
+    WriteTestName(g_szMutexName, MAX_PATH, szMutexName);
 }

@@ -60,6 +60,10 @@ HRESULT ClientCall(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& strea
 // at a server of its own. SetSyncCenterPipeName(null) restores the default.
 CString GetSyncCenterPipeName();
 void SetSyncCenterPipeName(LPCWSTR szPipeName);
+// The instance mutex that the program's own code creates and tests: kInstanceMutexName, unless a
+// test has chosen one of its own. SetInstanceMutexName(null) restores the default.
+CString GetInstanceMutexName();
+void SetInstanceMutexName(LPCWSTR szMutexName);
 
 // The program's calls by name: "/synccenter/" + name on the engine's pipe, traced, a failure
 // logged. E_INVALIDARG for an empty name, without touching the pipe.

@@ -29,7 +29,7 @@ void _IPCOpenMain()
     HRESULT hr = E_FAIL;
     CParamStream stream;
     // Only asks whether a first instance runs: the mutex is opened to wait on, never to own.
-    HANDLE hMutex = ::OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutexName);
+    HANDLE hMutex = ::OpenMutexW(SYNCHRONIZE, FALSE, GetInstanceMutexName());
     if (!hMutex)
         return;
     ERROR_CHECK_COM(_IPCCallSyncCenter(L"openmain", stream));

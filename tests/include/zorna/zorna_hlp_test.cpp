@@ -16,6 +16,7 @@
 #include <vector>
 
 using testsupport::TempFolder;
+using testsupport::UserKeyOverride;
 
 namespace {
 
@@ -23,34 +24,6 @@ std::string Utf8(const CString& text)
 {
     return logtest::Utf8(text);
 }
-
-// HKEY_CURRENT_USER of this process becomes a key of its own for the life of the object, so that
-// tests running side by side never see each other's "Software\Velta".
-class UserKeyOverride {
-public:
-    UserKeyOverride()
-    {
-        static LONG counter = 0;
-        wchar_t name[96];
-        swprintf(name, 96, L"Software\\TessalyTest\\%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
-        m_name = name;
-        RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-        RegOverridePredefKey(HKEY_CURRENT_USER, m_key);
-    }
-    ~UserKeyOverride()
-    {
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegCloseKey(m_key);
-        RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
-        RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
-    }
-    UserKeyOverride(const UserKeyOverride&) = delete;
-    UserKeyOverride& operator=(const UserKeyOverride&) = delete;
-
-private:
-    std::wstring m_name;
-    HKEY m_key = nullptr;
-};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -138,7 +111,10 @@ TEST_F(SettingsTest, NamedAccessors)
     EXPECT_EQ(S_OK, SetBridgeWebPeriod(L"20121231"));
     EXPECT_EQ("C:\\Program Files\\Tessaly", Utf8(GetBinPath()));
     EXPECT_EQ("D:\\Tessaly", Utf8(GetSyncRoot()));
-    EXPECT_EQ("token+key", Raw(L"{6b0dbd95-7956-71a8-1ca8-83693aa28aca}"));
+    // Stored protected for the current user, never in the clear; read back through GetRegToken.
+    EXPECT_EQ(std::string::npos, Raw(L"{6b0dbd95-7956-71a8-1ca8-83693aa28aca}").find("token"));
+    EXPECT_NE("", Raw(L"{6b0dbd95-7956-71a8-1ca8-83693aa28aca}"));
+    EXPECT_EQ("token+key", Utf8(GetRegToken()));
     EXPECT_EQ(1u, GetRegDword(L"ShowRegPageFlag", 0, FALSE));
     EXPECT_EQ("20121231", Utf8(GetBridgeWebPeriod()));
 
@@ -229,7 +205,7 @@ TEST_F(SettingsTest, IncompleteUserInfoIsClearedAtStart)
         SetRegToken(L"token");
         PutString(L"SyncRoot", L"D:\\Sync");
         _ResetIncompleteUserInfo();
-        EXPECT_EQ(c.cleared ? "" : "token", Raw(kRegTokenName)) << c.cleared;
+        EXPECT_EQ(c.cleared ? "" : "token", Utf8(GetRegToken())) << c.cleared;
         EXPECT_EQ(c.cleared ? "" : "D:\\Sync", Raw(L"SyncRoot"));
         EXPECT_EQ(c.cleared ? "" : Utf8(c.userName), Raw(L"UserName"));
         EXPECT_EQ(c.cleared ? "" : Utf8(c.userId), Raw(L"UserId"));

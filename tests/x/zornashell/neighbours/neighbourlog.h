@@ -1,0 +1,37 @@
+// What the test implementations of the program's neighbours (the main window, the recent sync
+// records, the send-to command, the tips window) were asked, in order, one text per call or
+// handled message: "CMainDlg::CloseAllWindows", "WM_MAIN_SHARE x|y|z", ...
+//
+// Entries are kept in memory for in-process tests and, when the environment variable
+// TESSALY_TEST_NEIGHBOUR_LOG names a file, appended to it as UTF-8 lines for tests that run the
+// test build of the program in a process of its own. Any thread may record.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace neighbours {
+
+constexpr wchar_t kNeighbourLogVariable[] = L"TESSALY_TEST_NEIGHBOUR_LOG";
+
+void Record(const std::wstring& strEntry);
+std::vector<std::wstring> Entries();
+void Clear();
+// The recorded entries that start with szPrefix.
+std::vector<std::wstring> EntriesStartingWith(const wchar_t* szPrefix);
+
+// How the test implementations answer; tests change it, Reset restores these defaults.
+struct Behaviour {
+    bool bFailCreateWindow = false;  // CMainDlg::CreateMainWindow leaves the window null
+    LRESULT lSentResult = 0;         // result of the sent messages
+    HRESULT hrCall = S_OK;           // result of the CMainDlg operations that return one
+};
+Behaviour& TestBehaviour();
+void Reset();
+
+// The lines of a neighbour log file written by another process (UTF-8 decoded).
+std::vector<std::wstring> ReadLogFile(const std::wstring& strPath);
+
+}  // namespace neighbours

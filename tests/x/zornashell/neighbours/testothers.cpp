@@ -1,0 +1,38 @@
+// Test implementations of the other neighbours the application core calls: the cache of recent
+// sync records, the send-to command and the tips window. Each records its call (neighbourlog.h).
+#include "balloon/balloonmanager.h"
+#include "dlg/sendtodlg.h"
+#include "neighbourlog.h"
+#include "oneshotswitch.h"
+
+#include <string>
+
+CRecentSyncRecords& CRecentSyncRecords::Instance()
+{
+    static CRecentSyncRecords instance;
+    return instance;
+}
+
+HRESULT CRecentSyncRecords::AddRecentRecord(const RecentSyncRecord* pRecord)
+{
+    neighbours::Record(L"CRecentSyncRecords::AddRecentRecord " +
+                       std::wstring(pRecord ? pRecord->szName : L"(null)"));
+    return neighbours::TestBehaviour().hrCall;
+}
+
+CSendToDlg::CSendToDlg() = default;
+CSendToDlg::~CSendToDlg() = default;
+
+int CSendToDlg::Run(CCommandLineOption& cmdLine)
+{
+    std::wstring strArgs;
+    for (int i = 0; i < cmdLine.m_nArgNum; ++i)
+        strArgs += L" " + std::wstring(cmdLine.GetArg(i).GetString());
+    neighbours::Record(L"CSendToDlg::Run" + strArgs);
+    return 0;
+}
+
+void _ShowAdvTips()
+{
+    neighbours::Record(L"_ShowAdvTips");
+}

@@ -1,0 +1,40 @@
+// The start of the program, step by step (the entry point calls them in this order):
+//   1. _WaitForOldInstance   "-Restart": wait for the old instance to end, end it when it does not
+//   2. _DoOneShotSwitch      at most one one-shot switch (oneshotswitch.h)
+//   3. _CreateInstanceMutex  the single-instance mutex; whether another instance runs
+//   4. _ForwardToFirstInstance  in a second instance: hand the switches to the first one
+// Everything runs on the main thread, before the configuration set-up.
+#pragma once
+
+#include "commandlineoption.h"
+
+#include <atlstr.h>
+
+#include <windows.h>
+
+// What a start may be told besides its command line. The program runs with the defaults; the
+// test build of the entry point sets them before the entry point runs.
+struct CStartupSettings {
+    static constexpr DWORD kRestartWaitMs = 30000;
+    static constexpr DWORD kExitGraceMs = 10000;
+
+    DWORD dwRestartWaitMs = kRestartWaitMs;  // "-Restart": how long the old instance may take
+    DWORD dwExitGraceMs = kExitGraceMs;      // how long an instance asked to exit may take before it is ended
+    CString strImageName = L"velta.exe";     // the program file name of the program's instances
+};
+CStartupSettings& StartupSettings();
+
+// "-Restart" [process id]: waits up to dwRestartWaitMs for the instance mutex. When that does not
+// end in time, the process of the given id is ended when it is another instance (processhlp.h).
+void _WaitForOldInstance(const CCommandLineOption& cmdLine);
+
+// Creates the instance mutex, owned. *pbSecondInstance: it existed already. A failure is logged
+// (the process then counts as the first instance).
+HANDLE _CreateInstanceMutex(BOOL* pbSecondInstance);
+
+// "-ShowTray" unless "-autobind"; then one of "-Open" (when the first instance has a login),
+// "-Login"/"-Register" (when it has none), or "-LoginOpen". Failures are logged by the pipe client.
+void _ForwardToFirstInstance(const CCommandLineOption& cmdLine);
+
+// Asks the first instance "userhaslogined"; S_OK with its answer in *pnLogined.
+HRESULT AskUserHasLogined(int* pnLogined);
