@@ -1,6 +1,6 @@
-// An application object for the gateway's tests: answers every call of the engine with S_OK,
-// counts its references and, on ExitApp, runs what the test gives it (the application object's
-// real exit stops the engine through the gateway).
+// An application object for the gateway's tests: every call of the engine goes to onCall with
+// the operation's name (S_OK when the test gives none); ExitApp goes to onExitApp instead (the
+// application object's real exit stops the engine through the gateway).
 #pragma once
 
 #include "zornahelper/ishellapp.h"
@@ -10,8 +10,7 @@
 class FakeShellApp : public IShellApp {
 public:
     std::function<HRESULT()> onExitApp;
-
-    LONG References() const { return m_cRef; }
+    std::function<HRESULT(const char* szName)> onCall;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -30,7 +29,7 @@ public:
     HRESULT STDMETHODCALLTYPE ExitApp() override { return onExitApp ? onExitApp() : S_OK; }
 
 #define FAKE_APP_OP(name, ...) \
-    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return onCall ? onCall(#name) : S_OK; }
     FAKE_APP_OP(ShowBalloon, int, LPCWSTR, LPCWSTR, LPCWSTR, DWORD, int*, LPVOID)
     FAKE_APP_OP(OpenShareSettingDlg, LPCWSTR, LPCWSTR, LPCWSTR)
     FAKE_APP_OP(OpenPublinkDlg, LPCWSTR, int)
@@ -61,8 +60,8 @@ public:
     FAKE_APP_OP(ShowLoginWizard, const LoginRequest*, LoginResult*)
     FAKE_APP_OP(ShowSelectiveDlg)
     void Reserved1() override {}
-    HRESULT DisablePauseButton() override { return S_OK; }
-    HRESULT EnablePauseButton() override { return S_OK; }
+    HRESULT DisablePauseButton() override { return onCall ? onCall("DisablePauseButton") : S_OK; }
+    HRESULT EnablePauseButton() override { return onCall ? onCall("EnablePauseButton") : S_OK; }
     FAKE_APP_OP(ShowFirstGuide, int)
     FAKE_APP_OP(RefreshHistoryRecords, int)
     FAKE_APP_OP(AddRecentRecord, const RecentSyncRecord*)
