@@ -3,6 +3,7 @@
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
+#include "zornahelper/zornatool.h"
 
 #include <atltime.h>
 
@@ -1043,6 +1044,55 @@ HRESULT CZornahelper::ConfirmAwardNotice(CString strNoticeId)
 HRESULT CZornahelper::GetAwardNotice(CString* pstrNoticeId)
 {
     ADAPTER_CALL(CHECK_ADAPTER_SILENT, LOG_L5, GetAwardNotice(pstrNoticeId));
+}
+
+// ---- The tool library -------------------------------------------------------------------------------
+
+// A tool function's int result, a negative one logged as a failure.
+#define TOOL_CALL(call) \
+    HRESULT hr = call;  \
+    ERROR_CHECK_COM(hr); \
+    Exit0:              \
+    return hr
+
+int CZornahelper::ToolRun()
+{
+    TOOL_CALL(zOrnaTool_Run());
+}
+
+HRESULT CZornahelper::ToolExit()
+{
+    zOrnaTool_Exit();
+    return S_OK;
+}
+
+int CZornahelper::ToolCanSyncIEFavorite()
+{
+    return zOrnaTool_CanSyncIEFavorite() ? 1 : 0;
+}
+
+int CZornahelper::ToolCanSyncMsnMessage()
+{
+    return zOrnaTool_CanSyncMsnMessage() ? 1 : 0;
+}
+
+int CZornahelper::ToolSyncIEFavorite(BOOL bOn)
+{
+    TOOL_CALL(zOrnaTool_SyncIEFavorite(bOn != FALSE));
+}
+
+int CZornahelper::ToolSyncMsnMessage(BOOL bOn)
+{
+    TOOL_CALL(zOrnaTool_SyncMsnMessage(bOn != FALSE));
+}
+
+BOOL CZornahelper::IsToolRun()
+{
+    BOOL bToolRun = FALSE;
+    CHECK_ADAPTER_D;
+    bToolRun = m_bToolRun;
+Exit0:
+    return bToolRun;
 }
 
 // ---- Transfer figures and size texts ---------------------------------------------------------------

@@ -187,6 +187,19 @@ public:
     HRESULT ConfirmAwardNotice(CString strNoticeId);                                          // 145
     HRESULT GetAwardNotice(CString* pstrNoticeId);                                            // 146
 
+    // ---- The tool library zornatool.dll (no engine needed) ----
+    // Non-zero: the tool library did not start.
+    int ToolRun();
+    HRESULT ToolExit();
+    int ToolCanSyncIEFavorite();
+    int ToolCanSyncMsnMessage();
+    // Switch the favourites or messenger-history sync on or off: 0 = done.
+    int ToolSyncIEFavorite(BOOL bOn);
+    int ToolSyncMsnMessage(BOOL bOn);
+    // Unbound: 0.
+    BOOL IsToolRun();
+    void SetToolRun(BOOL bToolRun) { m_bToolRun = bToolRun; }
+
     // ---- Transfer figures and size texts (no engine call) ----
     // The sum of the speeds of all 20 transfer entries, KB per second.
     static float GetTotalSpeed(const ZornaState* pZornaState);

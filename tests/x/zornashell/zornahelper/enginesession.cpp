@@ -1,6 +1,5 @@
 #include "enginesession.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -8,11 +7,21 @@ namespace {
 constexpr wchar_t kScenarioVariable[] = L"VELTA_SCENARIO";
 constexpr wchar_t kCallLogVariable[] = L"VELTA_CALLLOG";
 
+void WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 }  // namespace
 
 EngineSession::EngineSession(const std::string& scenario)
 {
-    std::ofstream(m_temp / L"scenario.json", std::ios::binary) << scenario;
+    WriteFileBytes(m_temp / L"scenario.json", scenario);
     SetEnvironmentVariableW(kScenarioVariable, (m_temp / L"scenario.json").c_str());
     SetEnvironmentVariableW(kCallLogVariable, (m_temp / L"calls.log").c_str());
     CreateDirectoryW((m_temp / L"config").c_str(), nullptr);
@@ -38,7 +47,7 @@ HRESULT EngineSession::Bind()
 std::vector<Json::Value> EngineSession::Calls(const char* szKind) const
 {
     std::vector<Json::Value> records;
-    std::ifstream file(m_temp / L"calls.log", std::ios::binary);
+    std::istringstream file(testsupport::ReadFileBytes(m_temp / L"calls.log"));
     std::string line;
     Json::CharReaderBuilder builder;
     while (std::getline(file, line)) {

@@ -220,6 +220,7 @@ std::vector<UnboundCase> Cases()
         {"SetUserConfig", [](CZornahelper& g) { return g.SetUserConfig(L"k", L"v"); }, kFail, {kCheckB}},
         {"GetAwardInfo", [](CZornahelper& g) { return g.GetAwardInfo(0, 0, &str, &str, &str); }, kFail, {kCheckB}},
         {"CheckAwardNotice", [](CZornahelper& g) { return g.CheckAwardNotice(L"i", 0, 0, &str); }, kFail, {kCheckB}},
+        {"IsToolRun", [](CZornahelper& g) { return g.IsToolRun(); }, 0, {kCheckD}},
         {"ConfirmAwardNotice", [](CZornahelper& g) { return g.ConfirmAwardNotice(L"i"); }, kFail, {}},
         {"GetAwardNotice", [](CZornahelper& g) { return g.GetAwardNotice(&str); }, kFail, {}},
     };
