@@ -2,8 +2,8 @@
 // line, no init thread is started, and the exports found before it stay set.
 #include "zornahelper/zornahelper.h"
 
-#include "fakeshellapp.h"
-#include "logtestsupport.h"
+#include "outside/velta/fakeshellapp.h"
+#include "loglines.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> WarningsAndErrors(const logtest::CapturedLog& log)
-{
-    std::vector<std::string> lines;
-    for (const logtest::LogLine& line : log.Lines())
-        if (line.letter != "T")
-            lines.push_back(line.letter + " " + line.text);
-    return lines;
-}
 
 TEST(GatewayBinding, MissingLibraryOrExportStopsInitAtThatStep)
 {
@@ -39,14 +30,14 @@ TEST(GatewayBinding, MissingLibraryOrExportStopsInitAtThatStep)
     };
     for (const Case& c : cases) {
         logtest::CapturedLog log;
-        FakeShellApp app;
+        veltatest::CFakeShellApp app;
         CZornahelper gateway;
         std::wstring folder = testsupport::BinDir() + L"partialengine\\";
         folder += std::wstring(c.folder, c.folder + strlen(c.folder)) + L"\\";
         gateway.SetEngineFolder(folder.c_str());
 
         EXPECT_EQ(E_FAIL, gateway.Init(&app)) << c.folder;
-        EXPECT_EQ((std::vector<std::string>{c.check, kInitFailed}), WarningsAndErrors(log)) << c.folder;
+        EXPECT_EQ((std::vector<std::string>{c.check, kInitFailed}), LogLines(log)) << c.folder;
         EXPECT_FALSE(log.Contains("CTraceStack In, CZornahelper::_StartInitZorna() : (null)")) << c.folder;
         EXPECT_EQ(0, gateway.IsInited());
         // The exports found before the stop stay set: UnInit reaches UnInitZorna when it was found.

@@ -2,6 +2,7 @@
 // which thread and in which order, the init result that skips the login, a failing update and a
 // failing init, and an exit that the engine starts from the try-login thread itself.
 #include "enginesession.h"
+#include "loglines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,9 @@
 
 namespace {
 
-// An event the engine's thread sets through the application object; the test waits for it with
-// a bound, so a gateway that never gets there fails instead of hanging.
-class Signal {
-public:
-    Signal() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    void Set() { SetEvent(m_event.Get()); }
-    bool Wait() { return WaitForSingleObject(m_event.Get(), kWaitMs) == WAIT_OBJECT_0; }
-
-private:
-    static constexpr DWORD kWaitMs = 60000;
-    ScopedHandle m_event;
-};
-
-// The application object's PostMainWndNotify sets the signal.
-void SignalOnNotify(EngineSession& session, Signal& signal)
-{
-    session.App().onCall = [&signal](const char* szName) {
-        if (std::string(szName) == "PostMainWndNotify")
-            signal.Set();
-        return S_OK;
-    };
-}
+// The engine's threads reach the application object; the test waits for that with a bound, so
+// a gateway that never gets there fails instead of hanging.
+constexpr DWORD kWaitMs = 60000;
 
 // Export and adapter records in the order written.
 std::vector<Json::Value> EngineCalls(const EngineSession& session)
@@ -60,17 +42,9 @@ Json::UInt Tid(const std::vector<Json::Value>& calls, const char* szName)
     return 0;
 }
 
-std::vector<std::string> Texts(const logtest::CapturedLog& log)
-{
-    std::vector<std::string> texts;
-    for (const logtest::LogLine& line : log.Lines())
-        texts.push_back(line.letter + " " + line.text);
-    return texts;
-}
-
 bool HasLine(const logtest::CapturedLog& log, const std::string& line)
 {
-    std::vector<std::string> texts = Texts(log);
+    std::vector<std::string> texts = LogLines(log, 0, TraceLines::Keep);
     return std::find(texts.begin(), texts.end(), line) != texts.end();
 }
 
@@ -79,13 +53,11 @@ const char kNotifyAfterTryLogin[] = R"({"tryLogin": {"appCalls": [{"call": "Post
 TEST(GatewayLifecycle, InitThreadThenMainWindowThenTryLoginThread)
 {
     EngineSession session(kNotifyAfterTryLogin);
-    Signal tryLoginDone;
-    SignalOnNotify(session, tryLoginDone);
 
     ASSERT_EQ(S_OK, session.Bind());
     EXPECT_EQ(1, session.Gateway().IsInited());
     ASSERT_EQ(S_OK, session.Gateway().StartTryLogin());
-    ASSERT_TRUE(tryLoginDone.Wait());
+    ASSERT_TRUE(session.App().WaitForCalls(1, kWaitMs));  // TryLogin's call on the application object
     // A second SetMainWnd finds the init thread waited for and calls the engine at once.
     EXPECT_EQ(S_OK, session.Gateway().SetMainWnd(EngineSession::MainWnd()));
     EXPECT_EQ(S_OK, session.Gateway().UnInit());
@@ -105,7 +77,7 @@ TEST(GatewayLifecycle, InitThreadThenMainWindowThenTryLoginThread)
     EXPECT_EQ(mainTid, Tid(calls, "UnInitZorna"));
 
     // The configuration folder and the whole command line, as the application core set them.
-    std::string configPath = logtest::Utf8((session.Folder() / L"config\\").c_str());
+    std::string configPath = logtest::Utf8(session.ConfigPath().c_str());
     EXPECT_EQ(Args({configPath, "velta.exe -AutoRun"}), calls[0]["args"]);
     EXPECT_EQ(Args({"velta.exe -AutoRun"}), calls[4]["args"]);
 }
@@ -114,13 +86,11 @@ TEST(GatewayLifecycle, InitAnsweringNoLoginUpdatesWithoutLogin)
 {
     EngineSession session(
         R"({"init": {"hr": "0x80049001"}, "update": {"appCalls": [{"call": "PostMainWndNotify"}]}})");
-    Signal updateDone;
-    SignalOnNotify(session, updateDone);
 
     ASSERT_EQ(S_OK, session.Bind());
     EXPECT_EQ(1, session.Gateway().IsInited());
     ASSERT_EQ(S_OK, session.Gateway().StartTryLogin());
-    ASSERT_TRUE(updateDone.Wait());
+    ASSERT_TRUE(session.App().WaitForCalls(1, kWaitMs));  // UpdateZorna's
     EXPECT_EQ(S_OK, session.Gateway().UnInit());  // waits for the try-login thread
 
     EXPECT_EQ((std::vector<std::string>{"InitZorna", "SetShellApp", "SetMainWnd", "UpdateZorna", "UnInitZorna"}),
@@ -132,12 +102,10 @@ TEST(GatewayLifecycle, FailingUpdateSkipsTheLoginAndLogsAtTraceLevel)
 {
     EngineSession session(
         R"({"update": {"hr": "E_FAIL", "appCalls": [{"call": "PostMainWndNotify"}]}})");
-    Signal updateDone;
-    SignalOnNotify(session, updateDone);
 
     ASSERT_EQ(S_OK, session.Bind());
     ASSERT_EQ(S_OK, session.Gateway().StartTryLogin());
-    ASSERT_TRUE(updateDone.Wait());
+    ASSERT_TRUE(session.App().WaitForCalls(1, kWaitMs));  // UpdateZorna's
     EXPECT_EQ(S_OK, session.Gateway().UnInit());
 
     EXPECT_EQ((std::vector<std::string>{"InitZorna", "SetShellApp", "SetMainWnd", "UpdateZorna", "UnInitZorna"}),
@@ -172,24 +140,24 @@ TEST(GatewayLifecycle, FailingInitLeavesTheEngineUnbound)
 TEST(GatewayLifecycle, ExitFromTheTryLoginThreadDoesNotWaitForItself)
 {
     EngineSession session(R"({"tryLogin": {"appCalls": [{"call": "ExitApp"}]}})");
-    Signal exited;
     HRESULT hrExit = E_PENDING;
     DWORD exitTid = 0;
-    ScopedHandle exitThread;
+    HANDLE hExitThread = nullptr;
     session.App().onExitApp = [&] {
         exitTid = GetCurrentThreadId();
-        exitThread.Reset(OpenThread(SYNCHRONIZE, FALSE, exitTid));
+        hExitThread = OpenThread(SYNCHRONIZE, FALSE, exitTid);
         hrExit = session.Gateway().UnInit();
-        exited.Set();
         return hrExit;
     };
 
     ASSERT_EQ(S_OK, session.Bind());
     ASSERT_EQ(S_OK, session.Gateway().StartTryLogin());
-    ASSERT_TRUE(exited.Wait());
+    ASSERT_TRUE(session.App().WaitForCalls(1, kWaitMs));  // ExitApp, recorded once UnInit returned
     EXPECT_EQ(S_OK, hrExit);
-    // The thread goes on to its end on its own; nobody else holds its handle any more.
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(exitThread.Get(), 60000));
+    // The thread goes on to its end on its own; the gateway no longer holds its handle.
+    ASSERT_TRUE(hExitThread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hExitThread, kWaitMs));
+    CloseHandle(hExitThread);
 
     std::vector<Json::Value> calls = EngineCalls(session);
     EXPECT_EQ(exitTid, Tid(calls, "TryLogin"));

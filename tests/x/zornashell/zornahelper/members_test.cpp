@@ -2,6 +2,7 @@
 // the engine received them (its call log), the reply split as the member promises, nothing logged
 // on success; then each failure logged and returned in the member's own form.
 #include "enginesession.h"
+#include "loglines.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@ HRESULT CALLBACK GoOn(LPVOID, double, double, LONGLONG, LONGLONG, LONGLONG) { re
 
 std::string U(const CString& text) { return logtest::Utf8(text); }
 std::string U(BSTR text) { return logtest::Utf8(text ? text : L""); }
-
-// Lines logged since `first`, scope-tracer lines left out.
-std::vector<std::string> LinesSince(const logtest::CapturedLog& log, size_t first)
-{
-    std::vector<std::string> lines;
-    std::vector<logtest::LogLine> all = log.Lines();
-    for (size_t i = first; i < all.size(); ++i)
-        if (all[i].text.compare(0, 11, "CTraceStack") != 0)
-            lines.push_back(all[i].letter + " " + all[i].text);
-    return lines;
-}
 
 struct MemberCase {
     const char* name;
@@ -55,7 +45,7 @@ void RunCases(EngineSession& session, const std::vector<MemberCase>& cases)
             EXPECT_EQ(c.pos, calls.back()["pos"].asInt());
             EXPECT_EQ(c.args, calls.back()["args"]) << calls.back().toStyledString();
         }
-        EXPECT_EQ(c.lines, LinesSince(session.Log(), firstLine));
+        EXPECT_EQ(c.lines, LogLines(session.Log(), firstLine, TraceLines::DropTracer));
     }
 }
 
@@ -830,25 +820,23 @@ TEST(GatewayMembers, BalloonAndExplorerRecordGoToTheApplicationObject)
 {
     EngineSession session("{}");
     ASSERT_EQ(S_OK, session.Bind());
-    std::vector<std::string> called;
-    HRESULT hrAnswer = S_OK;
-    session.App().onCall = [&](const char* szName) {
-        called.push_back(szName);
-        return hrAnswer;
-    };
     int nWait = 0;
     EXPECT_EQ(S_OK, session.Gateway().ShowBalloon(1, L"t", L"m", L"a;b", 3000, &nWait));
     EXPECT_EQ(S_OK, session.Gateway().SetExplorerInfo(ExplorerInfo()));
-    EXPECT_EQ((std::vector<std::string>{"ShowBalloon", "SetExplorerInfo"}), called);
+    std::vector<veltatest::AppCall> calls = session.App().Calls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("ShowBalloon", calls[0].name);
+    EXPECT_EQ(L"1|t|m|a;b|3000|wait", calls[0].args);  // the six values, the seventh NULL unseen
+    EXPECT_EQ("SetExplorerInfo", calls[1].name);
 
-    hrAnswer = E_ACCESSDENIED;
+    session.App().hrAnswer = E_ACCESSDENIED;
     size_t first = session.Log().Lines().size();
     EXPECT_EQ(E_FAIL, session.Gateway().ShowBalloon(0, L"t", L"m", L"", 5000, nullptr));
     EXPECT_EQ(E_ACCESSDENIED, session.Gateway().SetExplorerInfo(ExplorerInfo()));
     EXPECT_EQ((std::vector<std::string>{X("m_pShellApp->ShowBalloon(eBalloonStype, szTile, szMessage, "
                                           "szExtraParams, dwShowingTime, nWaitResult)"),
                                         "W ERROR_CHECK_COM hr = 80070005: hr"}),
-              LinesSince(session.Log(), first));
+              LogLines(session.Log(), first, TraceLines::DropTracer));
 }
 
 }  // namespace

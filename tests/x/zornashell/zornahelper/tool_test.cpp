@@ -1,5 +1,6 @@
 // The tool library's functions through the gateway, against the stand-in zornatool.dll.
 #include "enginesession.h"
+#include "loglines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> Warnings(const logtest::CapturedLog& log)
-{
-    std::vector<std::string> lines;
-    for (const logtest::LogLine& line : log.Lines())
-        if (line.letter != "T")
-            lines.push_back(line.letter + " " + line.text);
-    return lines;
-}
 
 TEST(GatewayTools, EachFunctionIsCalledWithoutAnEngineAndNegativeResultsAreLogged)
 {
@@ -38,7 +30,7 @@ TEST(GatewayTools, EachFunctionIsCalledWithoutAnEngineAndNegativeResultsAreLogge
     EXPECT_EQ(Args({true}), calls[3]["args"]);
     EXPECT_EQ(Args({false}), calls[4]["args"]);
     EXPECT_EQ((std::vector<std::string>{"W ERROR_CHECK_COM hr = fffffffb: hr", "W ERROR_CHECK_COM hr = fffffffe: hr"}),
-              Warnings(session.Log()));
+              LogLines(session.Log()));
 }
 
 TEST(GatewayTools, TheStartedFlagIsReadOnlyWithABoundEngine)
@@ -47,7 +39,7 @@ TEST(GatewayTools, TheStartedFlagIsReadOnlyWithABoundEngine)
     CZornahelper& gateway = session.Gateway();
     gateway.SetToolRun(TRUE);
     EXPECT_FALSE(gateway.IsToolRun());
-    EXPECT_EQ((std::vector<std::string>{"W ERROR_CHECK_BOOL:m_spShellAdapter"}), Warnings(session.Log()));
+    EXPECT_EQ((std::vector<std::string>{"W ERROR_CHECK_BOOL:m_spShellAdapter"}), LogLines(session.Log()));
 
     ASSERT_EQ(S_OK, session.Bind());
     EXPECT_TRUE(gateway.IsToolRun());

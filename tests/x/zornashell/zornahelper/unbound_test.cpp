@@ -2,7 +2,7 @@
 // anything, and logs exactly its check line (with its level), its trace lines where it has them.
 #include "zornahelper/zornahelper.h"
 
-#include "logtestsupport.h"
+#include "loglines.h"
 
 #include <gtest/gtest.h>
 
@@ -226,15 +226,6 @@ std::vector<UnboundCase> Cases()
     };
 }
 
-std::vector<std::string> LinesSince(const logtest::CapturedLog& log, size_t first)
-{
-    std::vector<std::string> lines;
-    std::vector<logtest::LogLine> all = log.Lines();
-    for (size_t i = first; i < all.size(); ++i)
-        lines.push_back(all[i].letter + " " + all[i].text);
-    return lines;
-}
-
 TEST(GatewayUnbound, EveryMemberAnswersItsUnboundResultAndLogsItsCheck)
 {
     logtest::CapturedLog log;
@@ -243,7 +234,7 @@ TEST(GatewayUnbound, EveryMemberAnswersItsUnboundResultAndLogsItsCheck)
         size_t first = log.Lines().size();
         long long result = c.call(gateway);
         EXPECT_EQ(c.expected, result) << c.name;
-        EXPECT_EQ(c.lines, LinesSince(log, first)) << c.name;
+        EXPECT_EQ(c.lines, LogLines(log, first, TraceLines::Keep)) << c.name;
     }
 }
 
