@@ -28,11 +28,15 @@
     CHECK_ADAPTER_A
 // Silent forms: leave without a line.
 #define CHECK_INITED_SILENT \
-    if (!IsInited())        \
-    goto Exit0
-#define CHECK_ADAPTER_SILENT \
-    if (!m_spShellAdapter)   \
-    goto Exit0
+    do {                    \
+        if (!IsInited())    \
+            goto Exit0;     \
+    } while (0)
+#define CHECK_ADAPTER_SILENT   \
+    do {                       \
+        if (!m_spShellAdapter) \
+            goto Exit0;        \
+    } while (0)
 
 // How a failed call is logged.
 #define LOG_L5 ERROR_CHECK_COM(hr)
@@ -198,9 +202,10 @@ Exit0:
 HRESULT CZornahelper::LoadEngine()
 {
     HRESULT hr = E_FAIL;
-    CString strPath = m_strEngineFolder.IsEmpty() ? GetProgramFolder() : m_strEngineFolder;
-    strPath += kZornaLibraryName;
-    m_hMod = LoadLibraryW(strPath);
+    // By its full path only: a bare name would let the search order pick another library.
+    CString strFolder = m_strEngineFolder.IsEmpty() ? GetProgramFolder() : m_strEngineFolder;
+    if (!strFolder.IsEmpty())
+        m_hMod = LoadLibraryW(strFolder + kZornaLibraryName);
     ERROR_CHECK_BOOLEX(m_hMod, E_FAIL);
     m_pfnInitZorna = GetExport<PFN_InitZorna>(m_hMod, kInitZornaExport);
     ERROR_CHECK_BOOLEX(m_pfnInitZorna, E_FAIL);
