@@ -27,7 +27,8 @@ struct RecordItem {
 class CRecordTree {
 public:
     // The deepest nesting the JSON and XML forms read, and the JSON form writes: JsonCpp's reader
-    // refuses deeper text, and both libraries recurse once per level.
+    // refuses deeper text, and both libraries recurse once per level. At this depth a conversion
+    // takes up to half a MiB of stack, so conversions belong on threads with the default 1 MiB.
     static constexpr int kMaxConvertDepth = 1000;
 
     // Attribute names in code-unit order (embedded zeros included).

@@ -16,8 +16,8 @@ namespace {
 
 const wchar_t kJsonRootName[] = L"__JSONROOT__";
 const wchar_t kMergedMemberName[] = L"__data__";
-constexpr wchar_t kTrueText[] = L"TRUE";
-constexpr wchar_t kFalseText[] = L"FALSE";
+const wchar_t kTrueText[] = L"TRUE";
+const wchar_t kFalseText[] = L"FALSE";
 
 // Json::Reader, Json::FastWriter and Json::StyledWriter are marked deprecated in JsonCpp 1.9 in
 // favour of the builder classes; they are the ones whose output the program's peers know (the
@@ -213,24 +213,26 @@ CString RealText(double value)
     return CString(text);
 }
 
-void JsonObjectToRecordTree(CRecordTree& node, const Json::Value& root, const CString& name);
+// The name is taken by value and handed on: each member's name is converted once and, unless an
+// array repeats it, moved into the item or child it names.
+void JsonObjectToRecordTree(CRecordTree& node, const Json::Value& root, CString name);
 void JsonArrayToRecordTree(CRecordTree& node, const Json::Value& root, const CString& name);
-void JsonScalarToRecordItem(CRecordTree& node, const Json::Value& root, const CString& name);
+void JsonScalarToRecordItem(CRecordTree& node, const Json::Value& root, CString name);
 
-void JsonValueToRecordTree(CRecordTree& node, const Json::Value& value, const CString& name)
+void JsonValueToRecordTree(CRecordTree& node, const Json::Value& value, CString name)
 {
     if (value.isObject())
-        JsonObjectToRecordTree(node, value, name);
+        JsonObjectToRecordTree(node, value, std::move(name));
     else if (value.isArray())
         JsonArrayToRecordTree(node, value, name);
     else
-        JsonScalarToRecordItem(node, value, name);
+        JsonScalarToRecordItem(node, value, std::move(name));
 }
 
-void JsonObjectToRecordTree(CRecordTree& node, const Json::Value& root, const CString& name)
+void JsonObjectToRecordTree(CRecordTree& node, const Json::Value& root, CString name)
 {
     ASSERT(root.type() == Json::objectValue);
-    CRecordTree& target = name == kMergedMemberName ? node : node.AddChild(name);
+    CRecordTree& target = name == kMergedMemberName ? node : node.AddChild(std::move(name));
     for (Json::Value::const_iterator it = root.begin(); it != root.end(); ++it) {
         const char* end = nullptr;
         const char* begin = it.memberName(&end);
@@ -245,7 +247,7 @@ void JsonArrayToRecordTree(CRecordTree& node, const Json::Value& root, const CSt
         JsonValueToRecordTree(node, *it, name);
 }
 
-void JsonScalarToRecordItem(CRecordTree& node, const Json::Value& root, const CString& name)
+void JsonScalarToRecordItem(CRecordTree& node, const Json::Value& root, CString name)
 {
     ASSERT(root.type() == Json::intValue || root.type() == Json::uintValue || root.type() == Json::realValue ||
            root.type() == Json::booleanValue || root.type() == Json::stringValue || root.type() == Json::nullValue);
@@ -273,7 +275,7 @@ void JsonScalarToRecordItem(CRecordTree& node, const Json::Value& root, const CS
     default:
         break;
     }
-    node.AddItem(name, std::move(text));
+    node.AddItem(std::move(name), std::move(text));
 }
 
 HRESULT RecordTreeFromJsonValue(CRecordTree& tree, const Json::Value& root)

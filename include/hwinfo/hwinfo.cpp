@@ -224,6 +224,10 @@ BOOL VHardwareInfo::GetHardwareInfoMD5(LPWSTR szOut, BOOL bNoMac)
 
 BOOL VHardwareInfo::GetHardwareInfoMD5(LPWSTR szOut, BOOL bNoMac, const System& system)
 {
+    if (!szOut) {
+        ASSERT(szOut);
+        return TRUE;
+    }
     try {
         std::string text = GetDiskIdentity(system);
         if (!bNoMac)
