@@ -21,6 +21,9 @@ bool IsAscii(const Ch* p, size_t cch)
 
 }  // namespace
 
+// Encoded here rather than by the system: the record tree converts many short texts, and a call
+// into the system's converter costs more than the encoding itself. A lone surrogate becomes U+FFFD,
+// as the system makes it.
 void ToUtf8(LPCWSTR pch, int cch, std::string& out)
 {
     out.clear();
@@ -31,8 +34,32 @@ void ToUtf8(LPCWSTR pch, int cch, std::string& out)
         return;
     }
     out.resize(static_cast<size_t>(cch) * kMaxUtf8BytesPerUnit);
-    const int cb = WideCharToMultiByte(CP_UTF8, 0, pch, cch, &out[0], static_cast<int>(out.size()), nullptr, nullptr);
-    out.resize(cb > 0 ? static_cast<size_t>(cb) : 0);
+    char* p = &out[0];
+    for (int i = 0; i < cch; ++i) {
+        unsigned cp = pch[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < cch && pch[i + 1] >= 0xDC00 && pch[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (pch[i + 1] - 0xDC00u);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            *p++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 CString FromUtf8(const char* pch, size_t cb)

@@ -1,6 +1,6 @@
 // UTF-16 to UTF-8 and back for the record tree's conversions. Counted both ways, so embedded zeros
 // travel like any other character. Text that is not well formed (a lone surrogate, a broken
-// UTF-8 sequence) comes out with U+FFFD in its place, as the system converts it.
+// UTF-8 sequence) comes out with U+FFFD in its place, as the system's converters do it.
 #pragma once
 
 #include <atlstr.h>
