@@ -1,5 +1,7 @@
 // The GDI wrappers: who deletes what, selection, the off-screen buffer, drawing helpers, regions and
 // image lists. Pixels are read from memory bitmaps, never from the screen.
+#include "atltest.h"
+
 #include "atlctrls.h"
 #include "atlgdi.h"
 #include "atltypes.h"
@@ -21,40 +23,7 @@ static_assert(!std::is_copy_constructible_v<CDC> && std::is_copy_constructible_v
 static_assert(!std::is_move_constructible_v<CPaintDC> && !std::is_move_constructible_v<CMemoryDC>);
 static_assert(!std::is_copy_constructible_v<CImageListManaged> && std::is_copy_constructible_v<CImageList>);
 
-// A 32-bit top-down DIB section selected into a memory DC, its pixels readable in place.
-class PixelCanvas {
-public:
-    PixelCanvas(int width, int height, COLORREF fill) : m_width(width)
-    {
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        m_dc.CreateCompatibleDC();
-        m_bitmap.CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits));
-        m_old = m_dc.SelectBitmap(m_bitmap);
-        m_dc.FillSolidRect(0, 0, width, height, fill);
-    }
-    ~PixelCanvas() { m_dc.SelectBitmap(m_old); }
-
-    HDC Dc() const { return m_dc; }
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        const DWORD px = m_bits[y * m_width + x];
-        return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
-    }
-
-private:
-    int m_width;
-    CDC m_dc;
-    CBitmap m_bitmap;
-    HBITMAP m_old = NULL;
-    DWORD* m_bits = nullptr;
-};
+using atltest::PixelCanvas;
 
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kRed = RGB(255, 0, 0);

@@ -286,6 +286,19 @@ TEST(CStringResource, LoadsFromTheCallingModule)
     wchar_t buffer[64] = {};
     EXPECT_TRUE(load(100, buffer, 64));
     EXPECT_EQ(std::wstring(buffer), L"DLLの文字列");
+
+    // A binary may name another module for its resources (the program's own choice, not the DLL's).
+    struct ResourceModule {
+        explicit ResourceModule(HINSTANCE h) { ATL::_AtlBaseModule.SetResourceInstance(h); }
+        ~ResourceModule() { ATL::_AtlBaseModule.SetResourceInstance(NULL); }
+    };
+    {
+        ResourceModule named(dll);
+        EXPECT_TRUE(s.LoadString(100));
+        EXPECT_EQ(s, L"DLLの文字列");
+    }
+    EXPECT_TRUE(s.LoadString(100));
+    EXPECT_EQ(s, L"同期フォルダー");
     FreeLibrary(dll);
 }
 

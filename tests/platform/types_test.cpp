@@ -143,6 +143,8 @@ TEST(TimeSpan, FormatsTheCodesOfTheFormat)
         const int length = ATL::CTimeSpan(c.seconds).Format(text, 64, c.format);
         EXPECT_EQ(std::wstring(c.expected), text) << c.seconds << " s";
         EXPECT_EQ(static_cast<int>(wcslen(c.expected)), length) << c.seconds << " s";
+        const ATL::CString asString = ATL::CTimeSpan(c.seconds).Format(c.format);
+        EXPECT_EQ(std::wstring(c.expected), asString.GetString()) << c.seconds << " s";
     }
 }
 

@@ -16,9 +16,10 @@ static_assert(std::is_copy_constructible_v<CMenuHandle> && !std::is_copy_constru
 
 std::wstring ItemText(HMENU menu, UINT item, UINT flags)
 {
-    wchar_t text[64] = L"";
-    CMenuHandle(menu).GetMenuString(item, text, 64, flags);
-    return text;
+    CString text = L"stale";
+    const int length = CMenuHandle(menu).GetMenuString(item, text, flags);
+    EXPECT_EQ(length, text.GetLength());
+    return text.GetString();
 }
 
 TEST(Menu, BuildsAndAnswersQueriesByCommandAndByPosition)

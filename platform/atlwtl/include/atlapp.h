@@ -105,7 +105,7 @@ public:
     CAppModule& operator=(const CAppModule&) = delete;
 
     // The program keeps no object map and no type library: pObjMap and pLibID are not used.
-    // hInstance becomes the module whose resources (dialog templates) the layer uses.
+    // hInstance becomes the module whose resources the layer loads (ATL::_AtlBaseModule).
     HRESULT Init(const void* pObjMap, HINSTANCE hInstance, const GUID* pLibID = nullptr);
     void Term();
 
@@ -129,8 +129,8 @@ private:
 };
 
 namespace ModuleHelper {
-inline HINSTANCE GetModuleInstance() { return ATL::winimpl::ModuleInstance(); }
-inline HINSTANCE GetResourceInstance() { return ATL::winimpl::ResourceInstance(); }
+inline HINSTANCE GetModuleInstance() { return ATL::_AtlBaseModule.GetModuleInstance(); }
+inline HINSTANCE GetResourceInstance() { return ATL::_AtlBaseModule.GetResourceInstance(); }
 }  // namespace ModuleHelper
 
 }  // namespace WTL

@@ -660,31 +660,26 @@ inline void _AtlModuleUnlock()
     if (_pAtlModule) _pAtlModule->Unlock();
 }
 
+// The resource instance is the binary's one (_AtlBaseModule, atlcore.h): Init names hInstance.
 class CComModule : public CAtlModule {
 public:
-    CComModule() noexcept : m_hInst(nullptr), m_hInstResource(nullptr), m_pObjMap(nullptr) {}
+    CComModule() noexcept : m_hInst(nullptr), m_pObjMap(nullptr) {}
 
     HRESULT Init(_ATL_OBJMAP_ENTRY* pObjMap, HINSTANCE hInstance, const GUID* pLibID = nullptr) noexcept
     {
         (void)pLibID;
         m_pObjMap = pObjMap;
         m_hInst = hInstance;
-        m_hInstResource = hInstance;
+        _AtlBaseModule.SetResourceInstance(hInstance);
         return S_OK;
     }
     void Term() noexcept { m_pObjMap = nullptr; }
 
     HINSTANCE GetModuleInstance() const noexcept { return m_hInst; }
-    HINSTANCE GetResourceInstance() const noexcept { return m_hInstResource; }
-    HINSTANCE SetResourceInstance(HINSTANCE hInst) noexcept
-    {
-        HINSTANCE hOld = m_hInstResource;
-        m_hInstResource = hInst;
-        return hOld;
-    }
+    HINSTANCE GetResourceInstance() const noexcept { return _AtlBaseModule.GetResourceInstance(); }
+    HINSTANCE SetResourceInstance(HINSTANCE hInst) noexcept { return _AtlBaseModule.SetResourceInstance(hInst); }
 
     HINSTANCE m_hInst;
-    HINSTANCE m_hInstResource;
     _ATL_OBJMAP_ENTRY* m_pObjMap;
 };
 

@@ -1,5 +1,5 @@
-// Core helpers of the layer's string, conversion and collection classes: the heap they allocate
-// from and the module they load resources from.
+// Core helpers of the whole layer: the module it belongs to, the module it loads resources from,
+// and the heap its strings and conversion buffers come from.
 #pragma once
 
 #include "atldef.h"
@@ -13,9 +13,39 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 namespace ATL {
 
 // The module whose code is running: a DLL's own instance inside a DLL, the program's inside the
-// .exe. Resources (string tables) are looked up here, never in GetModuleHandle(NULL), which would
-// be the host process when the code runs inside a DLL.
+// .exe. Never GetModuleHandle(NULL), which is the host process's program when the code runs
+// inside a DLL.
 inline HINSTANCE _AtlGetCurrentModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+// The module of this copy of the layer and the one module its resources come from.
+//
+// Every binary links its own copy of the layer and so has its own _AtlBaseModule. Window classes
+// are registered for the module instance, always the binary the code is linked into. Everything
+// that loads a resource without being handed an instance (strings, dialog templates, menus,
+// icons, bitmaps, image lists, cursors) asks GetResourceInstance(): the same module, so that a
+// DLL loads its own resources, unless the binary names another one (CAppModule::Init and
+// CComModule::Init name the instance they are given).
+class CAtlBaseModule {
+public:
+    HINSTANCE GetModuleInstance() const noexcept { return _AtlGetCurrentModule(); }
+    HINSTANCE GetResourceInstance() const noexcept
+    {
+        return m_hInstResource != nullptr ? m_hInstResource : GetModuleInstance();
+    }
+    // NULL goes back to the module itself. Returns the previous setting. Meant for start-up,
+    // before other threads load resources.
+    HINSTANCE SetResourceInstance(HINSTANCE hInst) noexcept
+    {
+        HINSTANCE hOld = m_hInstResource;
+        m_hInstResource = hInst;
+        return hOld;
+    }
+
+private:
+    HINSTANCE m_hInstResource = nullptr;
+};
+
+extern CAtlBaseModule _AtlBaseModule;
 
 // Out of memory inside the layer ends the process (the way a heap created with
 // HEAP_GENERATE_EXCEPTIONS does): no C++ exception leaves a COM method or a window procedure.

@@ -128,10 +128,10 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // From this module's resources.
+    // From the resource module (ATL::_AtlBaseModule).
     HBITMAP LoadBitmap(LPCWSTR bitmap)
     {
-        return this->Hold(::LoadBitmapW(detail::ResourceInstance(), bitmap));
+        return this->Hold(::LoadBitmapW(ATL::_AtlBaseModule.GetResourceInstance(), bitmap));
     }
     HBITMAP LoadBitmap(UINT nID) { return LoadBitmap(MAKEINTRESOURCEW(nID)); }
 
@@ -320,6 +320,8 @@ public:
         return ::FillRect(this->m_hDC, lpRect, ::GetSysColorBrush(nColorIndex));
     }
     int FrameRect(LPCRECT lpRect, HBRUSH hBrush) { return ::FrameRect(this->m_hDC, lpRect, hBrush); }
+    // The dotted focus frame; drawn by XOR, so a second call removes it.
+    BOOL DrawFocusRect(LPCRECT lpRect) { return ::DrawFocusRect(this->m_hDC, lpRect); }
     // Fills with a colour and no brush: an opaque output of no text over the rectangle. The DC's
     // background colour is restored afterwards.
     BOOL FillSolidRect(LPCRECT lpRect, COLORREF crColor)

@@ -8,21 +8,12 @@
 #pragma once
 
 #include "atldef.h"
+#include "atlcore.h"  // the resource module (menus, icons, bitmaps load from it)
 
 #include <type_traits>
 
-// The image of the module this code is linked into (the program, or the DLL).
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace WTL {
 namespace detail {
-
-// The module whose resources the wrappers load (menus, icons, bitmaps): the module that holds this
-// code, so that code linked into a DLL loads the DLL's resources, not those of the process's program.
-inline HINSTANCE ResourceInstance()
-{
-    return reinterpret_cast<HINSTANCE>(&__ImageBase);
-}
 
 // Where a handle type keeps its object: the member name the platform's wrapper gives it (`m_hFont`,
 // `m_hDC`, ...), and the call that frees it. Each wrapper header specialises it for its types.

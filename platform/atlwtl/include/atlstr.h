@@ -17,9 +17,10 @@
 //   the index is -1) see every token once.
 // - Narrow and wide forms convert through the ANSI code page (932 on the users' systems); counted
 //   constructors convert exactly the given number of units, embedded zeros included.
-// - LoadString without an instance reads the string table of the module the calling code is
-//   linked into (a DLL's own resources inside a DLL); an id whose string is missing or empty
-//   gives FALSE and leaves the string unchanged.
+// - LoadString without an instance reads the string table of the resource module
+//   (_AtlBaseModule: the module the calling code is linked into, a DLL's own resources inside a
+//   DLL, unless the binary named another); an id whose string is missing or empty gives FALSE and
+//   leaves the string unchanged.
 // CStringA works on bytes: its searches are byte-wise and know nothing of double-byte characters.
 #pragma once
 
@@ -455,7 +456,7 @@ public:
     }
 
     // String resources (see the top of this file).
-    BOOL LoadString(UINT nID) { return LoadString(_AtlGetCurrentModule(), nID); }
+    BOOL LoadString(UINT nID) { return LoadString(_AtlBaseModule.GetResourceInstance(), nID); }
     BOOL LoadString(HINSTANCE hInstance, UINT nID) { return LoadStringResource(hInstance, nID, 0, false); }
     BOOL LoadString(HINSTANCE hInstance, UINT nID, WORD wLanguageID)
     {
@@ -681,6 +682,25 @@ extern template class CStringT<char>;
 typedef CStringT<wchar_t> CStringW;
 typedef CStringT<char> CStringA;
 typedef CStringW CString;
+
+namespace detail {
+
+// Reads a text of (at most) cchLength characters into strText through read(buffer, cchBuffer),
+// which writes at most cchBuffer - 1 characters and a terminator and returns how many it wrote
+// (the GetWindowText pattern). The string ends where read said; a negative result (an error
+// code such as LB_ERR) leaves it empty. Returns the length.
+template <class TRead>
+int ReadText(CString& strText, int cchLength, TRead read)
+{
+    if (cchLength < 0)
+        cchLength = 0;
+    int cch = static_cast<int>(read(strText.GetBuffer(cchLength), cchLength + 1));
+    cch = cch < 0 ? 0 : (cch > cchLength ? cchLength : cch);
+    strText.ReleaseBuffer(cch);
+    return cch;
+}
+
+}  // namespace detail
 
 }  // namespace ATL
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "atldef.h"
+#include "atlstr.h"
 
 namespace ATL {
 
@@ -32,6 +33,8 @@ public:
     // then be NULL) and returns the length of the whole text: a result of cchBuffer or more means
     // that the text was cut.
     int Format(LPWSTR pszBuffer, int cchBuffer, LPCWSTR pszFormat) const;
+    // The same text as a string.
+    CString Format(LPCWSTR pszFormat) const;
 
 private:
     LONGLONG m_timeSpan;

@@ -1,4 +1,5 @@
-// USER objects: menus and icons, and loading icons and bitmaps from this module's resources.
+// USER objects: menus and icons, and loading icons and bitmaps from the resource module
+// (ATL::_AtlBaseModule).
 //
 // `CMenu` and `CIcon` own and destroy their object; `CMenuHandle` and `CIconHandle` never do
 // (see atlhandle.h).
@@ -6,6 +7,7 @@
 
 #include "atldef.h"
 #include "atlhandle.h"
+#include "atlstr.h"
 
 namespace WTL {
 namespace detail {
@@ -36,10 +38,10 @@ public:
 
     BOOL CreateMenu() { return this->Hold(::CreateMenu()) != NULL; }
     BOOL CreatePopupMenu() { return this->Hold(::CreatePopupMenu()) != NULL; }
-    // From this module's resources.
+    // From the resource module.
     BOOL LoadMenu(LPCWSTR menu)
     {
-        return this->Hold(::LoadMenuW(detail::ResourceInstance(), menu)) != NULL;
+        return this->Hold(::LoadMenuW(ATL::_AtlBaseModule.GetResourceInstance(), menu)) != NULL;
     }
     BOOL LoadMenu(UINT nID) { return LoadMenu(MAKEINTRESOURCEW(nID)); }
     BOOL DestroyMenu() { return this->FreeHandle(); }
@@ -98,6 +100,12 @@ public:
     {
         return ::GetMenuStringW(this->m_hMenu, nIDItem, lpString, nMaxCount, nFlags);
     }
+    // The item's whole text (empty for none); returns its length.
+    int GetMenuString(UINT nIDItem, ATL::CString& strText, UINT nFlags) const
+    {
+        return ATL::detail::ReadText(strText, GetMenuString(nIDItem, NULL, 0, nFlags),
+                                      [&](LPWSTR p, int cch) { return GetMenuString(nIDItem, p, cch, nFlags); });
+    }
     BOOL GetMenuItemInfo(UINT uItem, BOOL bByPosition, LPMENUITEMINFOW lpmii) const
     {
         return ::GetMenuItemInfoW(this->m_hMenu, uItem, bByPosition, lpmii);
@@ -136,7 +144,7 @@ typedef CMenuT<true> CMenu;
 ///////////////////////////////////////////////////////////////////////////////////////////////////
 // Icons
 
-// Loads an icon of this module at the given size (0 by 0: the system's large-icon size, as
+// Loads an icon of the resource module at the given size (0 by 0: the system's large-icon size, as
 // LoadIcon). Not a shared icon: its owner destroys it.
 inline HICON AtlLoadIconImage(LPCWSTR icon, UINT fuLoad = LR_DEFAULTCOLOR, int cxDesired = 0,
                               int cyDesired = 0)
@@ -144,18 +152,18 @@ inline HICON AtlLoadIconImage(LPCWSTR icon, UINT fuLoad = LR_DEFAULTCOLOR, int c
     if (cxDesired == 0 && cyDesired == 0)
         fuLoad |= LR_DEFAULTSIZE;
     return static_cast<HICON>(
-        ::LoadImageW(detail::ResourceInstance(), icon, IMAGE_ICON, cxDesired, cyDesired, fuLoad));
+        ::LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(), icon, IMAGE_ICON, cxDesired, cyDesired, fuLoad));
 }
 inline HICON AtlLoadIconImage(UINT nID, UINT fuLoad = LR_DEFAULTCOLOR, int cxDesired = 0, int cyDesired = 0)
 {
     return AtlLoadIconImage(MAKEINTRESOURCEW(nID), fuLoad, cxDesired, cyDesired);
 }
 
-// Loads a bitmap of this module, with LoadImage's load flags. Its owner deletes it.
+// Loads a bitmap of the resource module, with LoadImage's load flags. Its owner deletes it.
 inline HBITMAP AtlLoadBitmapImage(LPCWSTR bitmap, UINT fuLoad = LR_DEFAULTCOLOR)
 {
     return static_cast<HBITMAP>(
-        ::LoadImageW(detail::ResourceInstance(), bitmap, IMAGE_BITMAP, 0, 0, fuLoad));
+        ::LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(), bitmap, IMAGE_BITMAP, 0, 0, fuLoad));
 }
 inline HBITMAP AtlLoadBitmapImage(UINT nID, UINT fuLoad = LR_DEFAULTCOLOR)
 {
@@ -170,7 +178,7 @@ public:
     using Base::Base;
     using Base::operator=;
 
-    // From this module's resources, at the system's large-icon size or at the given size. Unlike
+    // From the resource module, at the system's large-icon size or at the given size. Unlike
     // the platform's LoadIcon, the icon is never a shared one, so that destroying it is right.
     HICON LoadIcon(LPCWSTR icon) { return this->Hold(AtlLoadIconImage(icon)); }
     HICON LoadIcon(UINT nID) { return this->Hold(AtlLoadIconImage(nID)); }

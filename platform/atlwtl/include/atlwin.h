@@ -19,6 +19,7 @@
 #pragma once
 
 #include "atldef.h"
+#include "atlstr.h"
 
 #include <olectl.h>  // OCM__BASE and the OCM_* reflected-message ids
 
@@ -29,13 +30,6 @@ namespace ATL {
 // ---------------------------------------------------------------------------------------------
 // Machinery shared by every window class of the layer (src/atlwin.cpp, src/atlthunk.cpp).
 namespace winimpl {
-
-// The module that holds this copy of the layer (the program or a DLL): window classes are
-// registered for it, and dialog templates are looked up in the resource module (the same module
-// unless CAppModule::Init names another).
-HINSTANCE ModuleInstance();
-HINSTANCE ResourceInstance();
-void SetResourceInstance(HINSTANCE hInstance);
 
 // Handing the object to its new window. Create, DoModal and Create of a dialog leave a record for
 // the calling thread; the first message of the new window takes it (StartWindowProc or
@@ -124,7 +118,7 @@ public:
         m_hWnd = ::CreateWindowEx(dwExStyle, lpstrWndClass, szWindowName, dwStyle, rect.m_lpRect->left,
                                   rect.m_lpRect->top, rect.m_lpRect->right - rect.m_lpRect->left,
                                   rect.m_lpRect->bottom - rect.m_lpRect->top, hWndParent, MenuOrID.m_hMenu,
-                                  winimpl::ModuleInstance(), lpCreateParam);
+                                  _AtlBaseModule.GetModuleInstance(), lpCreateParam);
         return m_hWnd;
     }
     BOOL DestroyWindow()
@@ -217,6 +211,13 @@ public:
         return ::GetWindowText(m_hWnd, lpszStringBuf, nMaxCount);
     }
     int GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }
+    // The whole text (empty when there is none or no window); returns its length.
+    int GetWindowText(CString& strText) const
+    {
+        return detail::ReadText(strText, GetWindowTextLength(), [this](LPWSTR p, int cch) {
+            return ::GetWindowTextW(m_hWnd, p, cch);
+        });
+    }
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE)
     {
         ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(hFont), MAKELPARAM(bRedraw, 0));
@@ -366,6 +367,10 @@ public:
     UINT GetDlgItemText(int nID, LPTSTR lpStr, int nMaxCount) const
     {
         return ::GetDlgItemText(m_hWnd, nID, lpStr, nMaxCount);
+    }
+    UINT GetDlgItemText(int nID, CString& strText) const
+    {
+        return CWindow(::GetDlgItem(m_hWnd, nID)).GetWindowText(strText);
     }
     BOOL SetDlgItemText(int nID, LPCTSTR lpszString) { return ::SetDlgItemText(m_hWnd, nID, lpszString); }
     LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
@@ -677,6 +682,13 @@ public:                                                                         
             return TRUE;                                                                  \
     }
 
+// As CHAIN_MSG_MAP, into the chained class's alternate map msgMapID.
+#define CHAIN_MSG_MAP_ALT(theChainClass, msgMapID)                                                  \
+    {                                                                                               \
+        if (theChainClass::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, msgMapID))     \
+            return TRUE;                                                                            \
+    }
+
 // Sends a child's notification back to the child as OCM__BASE + message; a message without a
 // child to send it to goes on unhandled.
 #define REFLECT_NOTIFICATIONS() ATLWIN_CALL_ENTRY(this->ReflectNotifications(uMsg, wParam, lParam, bHandled))
@@ -805,7 +817,7 @@ public:
         HWND hWnd = ::CreateWindowEx(dwExStyle, MAKEINTATOM(atom), szWindowName, dwStyle, rect.m_lpRect->left,
                                      rect.m_lpRect->top, rect.m_lpRect->right - rect.m_lpRect->left,
                                      rect.m_lpRect->bottom - rect.m_lpRect->top, hWndParent, MenuOrID.m_hMenu,
-                                     winimpl::ModuleInstance(), lpCreateParam);
+                                     _AtlBaseModule.GetModuleInstance(), lpCreateParam);
         // A window that took the record owns the thunk from then on, and one that failed in
         // WM_CREATE has already had its final call (which may have deleted this object): only an
         // untaken record leaves the object to clean up.
@@ -1027,7 +1039,7 @@ public:
         if (!this->PrepareCreate(record))
             return -1;
         winimpl::CreateRecord* pSaved = winimpl::ExchangeCreateRecord(&record);
-        INT_PTR result = ::DialogBoxParam(winimpl::ResourceInstance(), MAKEINTRESOURCE(T::IDD), hWndParent,
+        INT_PTR result = ::DialogBoxParam(_AtlBaseModule.GetResourceInstance(), MAKEINTRESOURCE(T::IDD), hWndParent,
                                           T::StartDialogProc, dwInitParam);
         this->FinishCreate(record, pSaved);
         return result;
@@ -1042,7 +1054,7 @@ public:
         if (!this->PrepareCreate(record))
             return NULL;
         winimpl::CreateRecord* pSaved = winimpl::ExchangeCreateRecord(&record);
-        HWND hWnd = ::CreateDialogParam(winimpl::ResourceInstance(), MAKEINTRESOURCE(T::IDD), hWndParent,
+        HWND hWnd = ::CreateDialogParam(_AtlBaseModule.GetResourceInstance(), MAKEINTRESOURCE(T::IDD), hWndParent,
                                         T::StartDialogProc, dwInitParam);
         this->FinishCreate(record, pSaved);
         return hWnd;

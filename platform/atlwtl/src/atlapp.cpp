@@ -92,8 +92,8 @@ CAppModule::~CAppModule() = default;
 
 HRESULT CAppModule::Init(const void* /*pObjMap*/, HINSTANCE hInstance, const GUID* /*pLibID*/)
 {
-    m_hInstance = hInstance != NULL ? hInstance : ATL::winimpl::ModuleInstance();
-    ATL::winimpl::SetResourceInstance(m_hInstance);
+    m_hInstance = hInstance != NULL ? hInstance : ATL::_AtlBaseModule.GetModuleInstance();
+    ATL::_AtlBaseModule.SetResourceInstance(m_hInstance);
     m_dwMainThreadID = ::GetCurrentThreadId();
     return S_OK;
 }
@@ -106,10 +106,10 @@ void CAppModule::Term()
 
 HINSTANCE CAppModule::GetModuleInstance() const
 {
-    return m_hInstance != NULL ? m_hInstance : ATL::winimpl::ModuleInstance();
+    return m_hInstance != NULL ? m_hInstance : ATL::_AtlBaseModule.GetModuleInstance();
 }
 
-HINSTANCE CAppModule::GetResourceInstance() const { return ATL::winimpl::ResourceInstance(); }
+HINSTANCE CAppModule::GetResourceInstance() const { return ATL::_AtlBaseModule.GetResourceInstance(); }
 
 BOOL CAppModule::AddMessageLoop(CMessageLoop* pMsgLoop)
 {

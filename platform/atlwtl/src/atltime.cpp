@@ -67,4 +67,13 @@ int CTimeSpan::Format(LPWSTR pszBuffer, int cchBuffer, LPCWSTR pszFormat) const
     return length;
 }
 
+CString CTimeSpan::Format(LPCWSTR pszFormat) const
+{
+    CString text;
+    const int length = Format(nullptr, 0, pszFormat);
+    Format(text.GetBuffer(length), length + 1, pszFormat);
+    text.ReleaseBuffer(length);
+    return text;
+}
+
 } // namespace ATL

@@ -1,20 +1,15 @@
-// Out-of-line parts of atlwin.h: the module of this copy of the layer, handing new windows to their
-// objects, window-class registration, reflection and a few CWindow members.
+// Out-of-line parts of atlwin.h: handing new windows to their objects, window-class registration,
+// reflection and a few CWindow members.
 #include "atlwin.h"
 #include "winlock.h"
 
 #include <cstdint>
 #include <vector>
 
-// The image this code is linked into: the program, or a DLL that links the layer.
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace ATL {
 namespace {
 
 using winimpl::CriticalSection;
-
-HINSTANCE g_hResourceInstance = nullptr;  // null: the module itself
 
 thread_local winimpl::CreateRecord* t_pendingRecord = nullptr;
 
@@ -27,7 +22,7 @@ public:
     ~ClassRegistry()
     {
         for (const Entry& entry : m_entries)
-            ::UnregisterClass(MAKEINTATOM(entry.atom), winimpl::ModuleInstance());
+            ::UnregisterClass(MAKEINTATOM(entry.atom), _AtlBaseModule.GetModuleInstance());
     }
     ClassRegistry(const ClassRegistry&) = delete;
     ClassRegistry& operator=(const ClassRegistry&) = delete;
@@ -101,12 +96,6 @@ void FormatAutoName(TCHAR* buffer, const void* address)
 }  // namespace
 
 namespace winimpl {
-
-HINSTANCE ModuleInstance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-HINSTANCE ResourceInstance() { return g_hResourceInstance != nullptr ? g_hResourceInstance : ModuleInstance(); }
-
-void SetResourceInstance(HINSTANCE hInstance) { g_hResourceInstance = hInstance; }
 
 CreateRecord* ExchangeCreateRecord(CreateRecord* pRecord)
 {
@@ -309,7 +298,7 @@ ATOM CWndClassInfo::Register(WNDPROC* pProc)
     ClassRegistry& registry = Registry();
     CriticalSection::Lock lock(registry.Lock());
     if (m_atom == 0) {
-        HINSTANCE hInstance = winimpl::ModuleInstance();
+        HINSTANCE hInstance = _AtlBaseModule.GetModuleInstance();
         WNDCLASSEX wc = m_wc;
         WNDPROC pfnSuper = ::DefWindowProc;
         if (m_lpszOrigName != NULL) {
@@ -329,7 +318,7 @@ ATOM CWndClassInfo::Register(WNDPROC* pProc)
         wc.hInstance = hInstance;
         wc.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
         if (wc.hCursor == NULL && m_lpszCursorID != NULL)
-            wc.hCursor = ::LoadCursor(m_bSystemCursor ? NULL : winimpl::ResourceInstance(), m_lpszCursorID);
+            wc.hCursor = ::LoadCursor(m_bSystemCursor ? NULL : _AtlBaseModule.GetResourceInstance(), m_lpszCursorID);
         if (wc.lpszClassName == NULL) {
             FormatAutoName(m_szAutoName, this);
             wc.lpszClassName = m_szAutoName;

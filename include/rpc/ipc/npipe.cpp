@@ -1,0 +1,145 @@
+#include "rpc/ipc/npipe.h"
+
+#include "errorcheck/errorcheck.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t kPipePathFormat[] = L"\\\\.\\PIPE\\%s";
+constexpr size_t kMaxPipePath = 256 + 10;  // the system's limit on pipe names, with the prefix
+
+// False when the name is empty or too long for a pipe path.
+bool BuildPipePath(LPCWSTR szPipeName, wchar_t (&szPath)[kMaxPipePath])
+{
+    if (!szPipeName || !*szPipeName)
+        return false;
+    int nLength = _snwprintf(szPath, kMaxPipePath, kPipePathFormat, szPipeName);
+    return nLength > 0 && static_cast<size_t>(nLength) < kMaxPipePath;
+}
+
+}  // namespace
+
+CNamedPipe::CNamedPipe()
+    : m_hPipe(INVALID_HANDLE_VALUE), m_hIoEvent(nullptr), m_bOverlapped(false), m_dwIoTimeout(INFINITE)
+{
+}
+
+CNamedPipe::~CNamedPipe()
+{
+    Close();
+}
+
+bool CNamedPipe::Open(LPCWSTR szPipeName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                      LPSECURITY_ATTRIBUTES pSecurityAttributes, DWORD dwFlagsAndAttributes)
+{
+    ASSERT(!IsOpen());
+    ASSERT(szPipeName && wcslen(szPipeName));
+    wchar_t szPath[kMaxPipePath];
+    if (IsOpen() || !BuildPipePath(szPipeName, szPath))
+        return false;
+    m_bOverlapped = (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
+    if (m_bOverlapped) {
+        m_hIoEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!m_hIoEvent)
+            return false;
+    }
+    m_hPipe = ::CreateFileW(szPath, dwDesiredAccess, dwShareMode, pSecurityAttributes, OPEN_EXISTING,
+                            dwFlagsAndAttributes, nullptr);
+    if (!IsOpen()) {
+        DWORD dwError = ::GetLastError();
+        Close();
+        ::SetLastError(dwError);
+        return false;
+    }
+    return true;
+}
+
+bool CNamedPipe::Close()
+{
+    BOOL bRet = TRUE;
+    if (IsOpen()) {
+        bRet = ::CloseHandle(m_hPipe);
+        ASSERT(bRet);
+        m_hPipe = INVALID_HANDLE_VALUE;
+    }
+    if (m_hIoEvent) {
+        ::CloseHandle(m_hIoEvent);
+        m_hIoEvent = nullptr;
+    }
+    m_bOverlapped = false;
+    return bRet != FALSE;
+}
+
+bool CNamedPipe::Write(const void* pBuffer, DWORD dwCount, DWORD* pdwWritten)
+{
+    return Transfer(true, const_cast<void*>(pBuffer), dwCount, pdwWritten);
+}
+
+bool CNamedPipe::Read(void* pBuffer, DWORD dwCount, DWORD* pdwRead)
+{
+    return Transfer(false, pBuffer, dwCount, pdwRead);
+}
+
+bool CNamedPipe::Transfer(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone)
+{
+    ASSERT(m_hPipe != ((HANDLE)(LONG_PTR)-1));
+    DWORD dwDone = 0;
+    BOOL bRet = FALSE;
+    if (!IsOpen() || (m_bOverlapped && !m_hIoEvent)) {
+        ::SetLastError(ERROR_INVALID_HANDLE);
+    } else if (!m_bOverlapped) {
+        bRet = bWrite ? ::WriteFile(m_hPipe, pBuffer, dwCount, &dwDone, nullptr)
+                      : ::ReadFile(m_hPipe, pBuffer, dwCount, &dwDone, nullptr);
+    } else {
+        OVERLAPPED ov = {};
+        ov.hEvent = m_hIoEvent;
+        bRet = bWrite ? ::WriteFile(m_hPipe, pBuffer, dwCount, nullptr, &ov)
+                      : ::ReadFile(m_hPipe, pBuffer, dwCount, nullptr, &ov);
+        if (bRet) {
+            bRet = ::GetOverlappedResult(m_hPipe, &ov, &dwDone, FALSE);  // completed at once
+        } else if (::GetLastError() == ERROR_IO_PENDING) {
+            // The operation owns pBuffer and ov until it has completed: on a time-out it is
+            // cancelled and then waited for, never abandoned.
+            bool bTimedOut = ::WaitForSingleObject(m_hIoEvent, m_dwIoTimeout) != WAIT_OBJECT_0;
+            if (bTimedOut)
+                ::CancelIoEx(m_hPipe, &ov);
+            bRet = ::GetOverlappedResult(m_hPipe, &ov, &dwDone, bTimedOut);
+            if (!bRet && bTimedOut)
+                ::SetLastError(ERROR_TIMEOUT);
+        }
+    }
+    // A read in message mode that fills the buffer before the message ends: the rest stays in
+    // the pipe for the next read; this read delivered all it was asked for.
+    if (!bRet && !bWrite && ::GetLastError() == ERROR_MORE_DATA)
+        bRet = TRUE;
+    DWORD dwError = ::GetLastError();
+    ASSERT(bRet);
+    if (pdwDone)
+        *pdwDone = dwDone;
+    ::SetLastError(dwError);
+    return bRet != FALSE;
+}
+
+bool CNamedPipe::Wait(LPCWSTR szPipeName, DWORD dwTimeout)
+{
+    wchar_t szPath[kMaxPipePath];
+    return BuildPipePath(szPipeName, szPath) && ::WaitNamedPipeW(szPath, dwTimeout);
+}
+
+void CNamedPipe::Attach(HANDLE hPipe, bool bOverlapped)
+{
+    Close();
+    m_hPipe = hPipe;
+    m_bOverlapped = bOverlapped;
+    if (bOverlapped)
+        m_hIoEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+HANDLE CNamedPipe::Detach()
+{
+    HANDLE hPipe = m_hPipe;
+    m_hPipe = INVALID_HANDLE_VALUE;
+    Close();
+    return hPipe;
+}

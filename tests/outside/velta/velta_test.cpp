@@ -1,0 +1,335 @@
+// The engine stand-in as a real DLL: its exports, the init results a scenario sets, the timeline
+// of state records, replies and the call log, and the calls it makes on the application object.
+#include "outside/velta/fakeshellapp.h"
+#include "outside/velta/veltastandin.h"
+
+#include <rpc/ipc/ipc.h>
+#include <rpc/ipc/ipcserver.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using veltatest::CFakeShellApp;
+using veltatest::CStandInFiles;
+using veltatest::Velta;
+
+std::wstring TakeBstr(BSTR& bstr)
+{
+    std::wstring text = bstr ? std::wstring(bstr, SysStringLen(bstr)) : std::wstring();
+    SysFreeString(bstr);
+    bstr = nullptr;
+    return text;
+}
+
+// Init with a scenario; the adapter is released and the engine stopped at the end.
+class VeltaTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Velta().pfnInitZorna) << "velta.dll not found beside the test"; }
+    void TearDown() override
+    {
+        if (m_pAdapter) {
+            Velta().pfnUnInitZorna();
+            m_pAdapter->Release();
+        }
+    }
+    HRESULT Init(const std::string& scenario)
+    {
+        m_files.SetScenario(scenario);
+        return Velta().pfnInitZorna(L"C:\\config\\", L"velta.exe -AutoRun", &m_pAdapter);
+    }
+
+    CStandInFiles m_files;
+    IShellAdapter* m_pAdapter = nullptr;
+};
+
+TEST(VeltaExports, AllAreExportedByTheirNames)
+{
+    const auto& v = Velta();
+    ASSERT_TRUE(v.hModule);
+    EXPECT_TRUE(v.pfnInitZorna && v.pfnUnInitZorna && v.pfnUpdateZorna && v.pfnTryLogin &&
+                v.pfnEnvRebuildAfterUpdate && v.pfnShowCrashReport && v.pfnPopupDisk && v.pfnDoUacPrivilege);
+}
+
+TEST_F(VeltaTest, InitResultFollowsTheScenario)
+{
+    const struct {
+        const char* scenario;
+        HRESULT expected;
+        bool adapter;
+    } cases[] = {
+        {R"({})", S_OK, true},
+        {R"({"init": {"hr": "0x80049001"}})", kZornaInitNoLogin, true},
+        {R"({"init": {"hr": "E_FAIL"}})", E_FAIL, false},
+        {R"({"init": {"hr": "S_OKAY"}})", E_INVALIDARG, false},           // a typo is no success
+        {R"({"timeline": [{"type": "ZNST_Nothing"}]})", E_INVALIDARG, false},
+        {R"(not json)", E_INVALIDARG, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        EXPECT_EQ(c.expected, Init(c.scenario));
+        EXPECT_EQ(c.adapter, m_pAdapter != nullptr);
+        EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+        if (m_pAdapter)
+            m_pAdapter->Release();
+        m_pAdapter = nullptr;
+    }
+    auto inits = m_files.CallLog("export", "InitZorna");
+    ASSERT_EQ(6u, inits.size());
+    EXPECT_EQ("C:\\config\\", inits[0]["args"][0].asString());
+    EXPECT_EQ("velta.exe -AutoRun", inits[0]["args"][1].asString());
+    EXPECT_EQ("0x80049001", inits[1]["hr"].asString());
+    EXPECT_EQ(3u, m_files.CallLog("error", "scenario").size());  // the three bad scenarios say why
+}
+
+TEST_F(VeltaTest, ExportsAnswerWithoutInitAndUpdateNeedsIt)
+{
+    m_files.SetScenario(R"({"envRebuild": {"hr": "0x80004005"}, "uac": {"result": "done"}})");
+    EXPECT_EQ(E_UNEXPECTED, Velta().pfnUpdateZorna());
+    EXPECT_EQ(E_UNEXPECTED, Velta().pfnTryLogin(L"velta.exe"));
+    EXPECT_EQ(E_FAIL, Velta().pfnEnvRebuildAfterUpdate(L'P'));
+    EXPECT_EQ(E_INVALIDARG, Velta().pfnEnvRebuildAfterUpdate(L'X'));
+    EXPECT_EQ(S_OK, Velta().pfnPopupDisk(L'X'));
+    BSTR bstr = nullptr;
+    EXPECT_EQ(S_OK, Velta().pfnDoUacPrivilege(L"MountDisk", L"a|b", &bstr));
+    EXPECT_EQ(L"done", TakeBstr(bstr));
+    auto popup = m_files.CallLog("export", "PopupDisk");
+    ASSERT_EQ(1u, popup.size());
+    EXPECT_EQ("X", popup[0]["args"][0].asString());
+}
+
+TEST_F(VeltaTest, TimelineAdvancesByPollsAndWaitsForTheLogin)
+{
+    ASSERT_EQ(S_OK, Init(R"({"timeline": [
+        {"type": "ZNST_Initialize", "polls": 2},
+        {"type": "ZNST_Sync", "sync": {"upload": 3, "download": 2, "extraSeconds": 5, "remainBytes": 51200000,
+            "transfers": [{"size": 4000000, "done": 1200000, "speed": 300, "name": "a.txt", "path": "C:\\S\\a.txt"}]}},
+        {"type": "ZNST_Idle", "waitLogin": true}]})"));
+    ZornaState state;
+    const eZornaStateType expected[] = {ZNST_Initialize, ZNST_Initialize, ZNST_Sync, ZNST_Sync};
+    for (eZornaStateType type : expected) {
+        ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+        EXPECT_EQ(type, state.eType);
+    }
+    EXPECT_EQ(3, state.Sync.nUploadCount);
+    EXPECT_EQ(2, state.Sync.nDownloadCount);
+    EXPECT_EQ(5, state.Sync.nExtraSeconds);
+    EXPECT_EQ(51200000, state.Sync.llRemainBytes);
+    EXPECT_EQ(1, state.Sync.Transfers[0].bActive);
+    EXPECT_EQ(300.0, state.Sync.Transfers[0].dSpeed);
+    EXPECT_STREQ(L"a.txt", state.Sync.Transfers[0].szName);
+    EXPECT_EQ(0, state.Sync.Transfers[1].bActive);
+
+    // A state the program imposes holds until the timeline moves on.
+    ZornaState imposed;
+    imposed.eType = ZNST_MountingDisk;
+    ASSERT_EQ(S_OK, m_pAdapter->SetCurState(&imposed, TRUE));
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    EXPECT_EQ(ZNST_MountingDisk, state.eType);
+
+    ASSERT_EQ(S_OK, Velta().pfnTryLogin(L"velta.exe"));
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));  // the last poll of the held entry
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    EXPECT_EQ(ZNST_Idle, state.eType);
+    EXPECT_TRUE(m_pAdapter->IsLogined());
+}
+
+HRESULT CALLBACK AllowCallback(LPVOID pContext, double, double, LONGLONG, LONGLONG, LONGLONG)
+{
+    ++*static_cast<int*>(pContext);
+    return S_OK;
+}
+
+HRESULT CALLBACK StopCallback(LPVOID, double, double, LONGLONG, LONGLONG, LONGLONG) { return E_FAIL; }
+
+TEST_F(VeltaTest, RepliesComeFromTheScenarioAndEveryCallIsLogged)
+{
+    ASSERT_EQ(S_OK, Init(R"({
+        "account": {"userName": "demo", "userId": "42", "token": "t0k", "key": "k3y"},
+        "tryLogin": {"hr": "S_OK"},
+        "web": [{"url": "/tpoints/", "reply": "{\"state\":\"1\"}"}, {"url": "/down/", "hr": "0x80072ee2"}],
+        "replies": {"GetSpaceInfo": {"total": "1000", "used": "10"},
+                    "GetFolderList": {"list": ["me\\a", "you\\b"]}}})"));
+
+    BSTR user = nullptr, token = nullptr;
+    ASSERT_EQ(S_OK, m_pAdapter->GetUserInfo(&user, &token, nullptr, nullptr));
+    EXPECT_EQ(L"", TakeBstr(user));  // no account before the login
+    TakeBstr(token);
+    ASSERT_EQ(S_OK, Velta().pfnTryLogin(L"velta.exe"));
+    ASSERT_EQ(S_OK, m_pAdapter->GetUserInfo(&user, &token, nullptr, nullptr));
+    EXPECT_EQ(L"demo", TakeBstr(user));
+    EXPECT_EQ(L"t0k", TakeBstr(token));
+
+    BSTR total = nullptr, used = nullptr;
+    ASSERT_EQ(S_OK, m_pAdapter->GetSpaceInfo(&total, &used));
+    EXPECT_EQ(L"1000", TakeBstr(total));
+    EXPECT_EQ(L"10", TakeBstr(used));
+
+    int calls = 0;
+    BSTR reply = nullptr;
+    EXPECT_EQ(S_OK, m_pAdapter->HttpRequest(L"http://p/tpoints/submit/sign/", L"<x/>", &reply, 60, AllowCallback,
+                                            &calls, TRUE));
+    EXPECT_EQ(L"{\"state\":\"1\"}", TakeBstr(reply));
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(static_cast<HRESULT>(0x80072ee2),
+              m_pAdapter->HttpRequestEx(L"http://p/down/", L"", &reply, 10, nullptr, nullptr, TRUE));
+    EXPECT_EQ(E_FAIL, m_pAdapter->HttpRequest(L"http://p/elsewhere", nullptr, &reply, 10, nullptr, nullptr, FALSE));
+    EXPECT_EQ(E_ABORT, m_pAdapter->HttpRequest(L"http://p/tpoints/", nullptr, &reply, 10, StopCallback, nullptr, TRUE));
+    EXPECT_EQ(nullptr, reply);
+
+    BSTR list = nullptr;
+    ASSERT_EQ(S_OK, m_pAdapter->GetFolderList(&list, nullptr, nullptr, L""));
+    EXPECT_EQ(L"me\\a|you\\b", TakeBstr(list));
+
+    auto requests = m_files.CallLog("adapter", "HttpRequest");
+    ASSERT_EQ(3u, requests.size());
+    const Json::Value& first = requests[0];
+    EXPECT_EQ(38, first["pos"].asInt());
+    EXPECT_EQ("http://p/tpoints/submit/sign/", first["args"][0].asString());
+    EXPECT_EQ("<x/>", first["args"][1].asString());
+    EXPECT_EQ(60, first["args"][3].asInt());
+    EXPECT_EQ(static_cast<Json::UInt64>(reinterpret_cast<uintptr_t>(&calls)), first["args"][5].asUInt64());
+    EXPECT_EQ("0x00000000", first["hr"].asString());
+    EXPECT_EQ(GetCurrentThreadId(), first["tid"].asUInt());
+    EXPECT_TRUE(requests[1]["args"][1].isNull());  // a null body stays null
+    EXPECT_EQ(11, m_files.CallLog("adapter", "GetSpaceInfo")[0]["pos"].asInt());
+}
+
+TEST_F(VeltaTest, SecretsAreNotWrittenToTheCallLog)
+{
+    ASSERT_EQ(S_OK, Init("{}"));
+    LoginResult result;
+    m_pAdapter->Login(L"demo", L"pass-word-1", &result);
+    m_pAdapter->SetToken(L"token-value-2");
+    const std::string log = testsupport::ReadFileBytes(m_files.Folder() + L"calllog.jsonl");
+    EXPECT_EQ(std::string::npos, log.find("pass-word-1"));
+    EXPECT_EQ(std::string::npos, log.find("token-value-2"));
+    EXPECT_EQ("<secret>", m_files.CallLog("adapter", "Login")[0]["args"][1].asString());
+}
+
+TEST_F(VeltaTest, HmacSha1IsTheBase64SignatureOfOAuth)
+{
+    ASSERT_EQ(S_OK, Init("{}"));
+    BSTR signature = nullptr;
+    // HMAC-SHA1("key", "The quick brown fox jumps over the lazy dog") = de7c9b85b8b78aa6bc8a7a36f70a90701c9db4d9
+    ASSERT_EQ(S_OK, m_pAdapter->HmacSha1(L"The quick brown fox jumps over the lazy dog", L"key", &signature));
+    EXPECT_EQ(L"3nybhbi3iqa8ino29wqQcBydtNk=", TakeBstr(signature));
+}
+
+TEST_F(VeltaTest, AppCallsRunOnTheEngineThreadNeverDuringInitOrExit)
+{
+    CFakeShellApp app;
+    ASSERT_EQ(S_OK, Init(R"({"timeline": [{"type": "ZNST_Idle", "appCalls": [
+        {"call": "ShowBalloon", "args": [2, "title", "text", "a;b", 3000, true]},
+        {"call": "DoCmdLineOption", "args": ["-ShowTray"]}]}],
+        "replies": {"StartLogin": {"appCalls": [{"call": "ShowSelectiveDlg"}]}}})"));
+    ASSERT_EQ(S_OK, m_pAdapter->SetShellApp(&app));
+    EXPECT_EQ(2, app.RefCount());  // the engine keeps its own reference
+    EXPECT_TRUE(app.Calls().empty());
+
+    ZornaState state;
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    ASSERT_EQ(S_OK, m_pAdapter->StartLogin(0, 0));
+    ASSERT_TRUE(app.WaitForCalls(3));
+    auto calls = app.Calls();
+    EXPECT_EQ("ShowBalloon", calls[0].name);
+    EXPECT_EQ(L"2|title|text|a;b|3000|wait", calls[0].args);
+    EXPECT_EQ("DoCmdLineOption", calls[1].name);
+    EXPECT_EQ(L"-ShowTray", calls[1].args);
+    EXPECT_EQ("ShowSelectiveDlg", calls[2].name);
+    for (const auto& call : calls)
+        EXPECT_NE(GetCurrentThreadId(), call.threadId) << call.name;
+
+    auto balloon = m_files.CallLog("app", "ShowBalloon");
+    ASSERT_EQ(1u, balloon.size());
+    EXPECT_EQ(2, balloon[0]["pos"].asInt());
+    EXPECT_EQ(1, balloon[0]["waitResult"].asInt());
+
+    // The polls of a later entry queue nothing more; the exit calls nothing and drops the reference.
+    EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+    EXPECT_EQ(3u, app.Calls().size());
+    EXPECT_EQ(1, app.RefCount());
+    m_pAdapter->Release();
+    m_pAdapter = nullptr;
+}
+
+// The pipe of the first instance, reached with the program's own pipe client.
+class VeltaPipeTest : public VeltaTest {
+protected:
+    void SetUp() override
+    {
+        VeltaTest::SetUp();
+        m_pipeName = L"velta_test_pipe_" + std::to_wstring(GetCurrentProcessId());
+        SetSyncCenterPipeName(m_pipeName.c_str());
+    }
+    void TearDown() override
+    {
+        VeltaTest::TearDown();
+        SetSyncCenterPipeName(nullptr);
+    }
+    std::string Scenario(const std::string& extra = "") const
+    {
+        std::string name(m_pipeName.begin(), m_pipeName.end());
+        return R"({"pipe": {"name": ")" + name + R"("}, "tryLogin": {"hr": "S_OK"})" + extra + "}";
+    }
+    HRESULT UserHasLogined(int* pnLoggedIn)
+    {
+        CParamStream stream;
+        HRESULT hr = _IPCCallSyncCenter(L"userhaslogined", stream);
+        if (SUCCEEDED(hr))
+            stream.PopInt(*pnLoggedIn);
+        return hr;
+    }
+
+    std::wstring m_pipeName;
+};
+
+TEST_F(VeltaPipeTest, AnswersTheMethodsOfASecondInstance)
+{
+    CFakeShellApp app;
+    ASSERT_EQ(S_OK, Init(Scenario()));
+    ASSERT_EQ(S_OK, m_pAdapter->SetShellApp(&app));
+
+    int nLoggedIn = -1;
+    ASSERT_EQ(S_OK, UserHasLogined(&nLoggedIn));
+    EXPECT_EQ(0, nLoggedIn);
+    ASSERT_EQ(S_OK, Velta().pfnTryLogin(L"velta.exe"));
+    ASSERT_EQ(S_OK, UserHasLogined(&nLoggedIn));
+    EXPECT_EQ(1, nLoggedIn);
+
+    CParamStream empty;
+    EXPECT_EQ(S_OK, _IPCCallSyncCenter(L"openmain", empty));
+    EXPECT_EQ(E_NOTIMPL, _IPCCallSyncCenter(L"nosuchmethod", empty));
+    // A request with fewer values than its method takes is refused, not half-read.
+    EXPECT_EQ(E_INVALIDARG, _IPCCallSyncCenter(L"DoCmdLineOption", empty));
+
+    // The forwarded switch reaches the application object on the engine's thread.
+    ASSERT_EQ(S_OK, _IPCDoCmdLineOption(L"-ShowTray"));
+    ASSERT_TRUE(app.WaitForCalls(1));
+    EXPECT_EQ("DoCmdLineOption", app.Calls()[0].name);
+    EXPECT_EQ(L"-ShowTray", app.Calls()[0].args);
+    EXPECT_NE(GetCurrentThreadId(), app.Calls()[0].threadId);
+
+    auto forwarded = m_files.CallLog("pipe", "/synccenter/DoCmdLineOption");
+    ASSERT_EQ(2u, forwarded.size());
+    EXPECT_EQ("0x80070057", forwarded[0]["hr"].asString());
+    EXPECT_EQ(1, forwarded[1]["args"][0].asInt());
+    EXPECT_EQ("-ShowTray", forwarded[1]["args"][1].asString());
+
+    // After the exit nobody serves the pipe.
+    EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+    EXPECT_EQ(RPC_E_SERVER_DIED, UserHasLogined(&nLoggedIn));
+    m_pAdapter->Release();
+    m_pAdapter = nullptr;
+}
+
+TEST_F(VeltaPipeTest, ANameServedAlreadyLeavesTheEngineWithoutAServer)
+{
+    HANDLE hSquatter = CreateServerPipe(m_pipeName.c_str(), TRUE);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hSquatter);
+    EXPECT_EQ(S_OK, Init(Scenario()));
+    EXPECT_EQ(1u, m_files.CallLog("error", "pipe").size());
+    CloseHandle(hSquatter);
+}
+
+}  // namespace
