@@ -2,9 +2,13 @@
 
 #include "appcalls.h"
 #include "calllog.h"
+#include "pipemethods.h"
+#include "pipeserver.h"
 #include "scenario.h"
 #include "scenariofile.h"
 #include "shelladapter.h"
+
+#include <rpc/ipc/ipc.h>
 
 #include <process.h>
 
@@ -53,9 +57,14 @@ Json::Value Args1(Json::Value a)
 
 CZornaEngine& CZornaEngine::Instance()
 {
-    static CZornaEngine s_engine;
-    return s_engine;
+    // Never destroyed: a process that ends without UnInitZorna must not join the engine's threads
+    // from the loader's detach (its threads are gone by then, and the join would hang).
+    static CZornaEngine* s_pEngine = new CZornaEngine;
+    return *s_pEngine;
 }
+
+CZornaEngine::CZornaEngine() = default;
+CZornaEngine::~CZornaEngine() = default;
 
 HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapter** ppShellAdapter)
 {
@@ -120,6 +129,8 @@ HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapte
             std::lock_guard<std::mutex> guard(m_lock);
             m_bRunning = false;
             hr = E_OUTOFMEMORY;
+        } else {
+            StartPipeServer();
         }
     }
     LogExport("InitZorna", args, hr);
@@ -136,6 +147,10 @@ HRESULT CZornaEngine::UnInit()
     }
     HRESULT hr = S_OK;
     if (bWasRunning) {
+        // The server first: its requests queue work for the worker.
+        if (m_pPipeServer)
+            m_pPipeServer->Stop();
+        m_pPipeServer.reset();
         StopWorker();
         hr = outside::ParseHr(MemberOf(Section("uninit"), "hr"), S_OK);
     }
@@ -167,6 +182,22 @@ void CZornaEngine::StopWorker()
         std::lock_guard<std::mutex> guard(m_lock);
         spShellApp = std::move(m_spShellApp);
     }
+}
+
+// The pipe of the first instance: "pipe.name" of the scenario (the engine's own name by default);
+// "pipe.serve": false serves none. A name served already (another instance, a parallel test) is
+// logged and leaves the engine without a server.
+void CZornaEngine::StartPipeServer()
+{
+    const Json::Value pipe = Section("pipe");
+    if (!outside::BoolOf(pipe, "serve", true))
+        return;
+    m_pPipeServer = std::make_unique<CPipeServer>(
+        [this](const std::wstring& method, CParamStream& request, CParamStream& reply, Json::Value& args) {
+            return AnswerPipeMethod(*this, method, request, reply, args);
+        });
+    if (FAILED(m_pPipeServer->Start(outside::TextOf(pipe, "name", kSyncCenterPipeName))))
+        m_pPipeServer.reset();
 }
 
 HRESULT CZornaEngine::Update()

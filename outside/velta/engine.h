@@ -27,6 +27,8 @@
 
 namespace velta {
 
+class CPipeServer;
+
 struct Account {
     std::wstring userName;
     std::wstring userId;
@@ -41,6 +43,7 @@ struct Account {
 class CZornaEngine {
 public:
     static CZornaEngine& Instance();
+    ~CZornaEngine();
 
     // The exports.
     HRESULT Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapter** ppShellAdapter);
@@ -85,7 +88,8 @@ private:
         Json::Value appCalls;    // queued when the entry is first polled
     };
 
-    CZornaEngine() = default;
+    CZornaEngine();
+    void StartPipeServer();
     bool LoadTimeline(const Json::Value& timeline, std::string* pError);
     void LoadAccountAndValues(const Json::Value& scenario);
     Json::Value ScenarioForExport(const char* szName) const;
@@ -122,6 +126,9 @@ private:
     unsigned m_nWorkerGeneration = 0;
     HANDLE m_hWorker = nullptr;
     DWORD m_dwWorkerId = 0;
+
+    // Started by Init, stopped by UnInit, both on the caller's thread.
+    std::unique_ptr<CPipeServer> m_pPipeServer;
 };
 
 }  // namespace velta

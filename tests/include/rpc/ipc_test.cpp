@@ -39,7 +39,18 @@ class ClientCallTest : public ::testing::Test {
 protected:
     ~ClientCallTest() override { SetSyncCenterPipeName(nullptr); }
 
-    std::vector<std::string> Texts() const { return m_log.Texts(); }
+    // Lines of this thread only: the scripted server's threads log their own failures when a
+    // client goes away, at a moment the test does not control.
+    std::vector<std::string> Texts() const
+    {
+        char ids[32];
+        snprintf(ids, sizeof ids, "%08lx:%08lx", GetCurrentProcessId(), GetCurrentThreadId());
+        std::vector<std::string> texts;
+        for (const auto& line : m_log.Lines())
+            if (line.ids == ids)
+                texts.push_back(line.text);
+        return texts;
+    }
 
     logtest::CapturedLog m_log;
     std::wstring m_name = UniquePipeName();
@@ -194,8 +205,9 @@ TEST_F(ClientCallTest, ReplyThatNeverComesEndsAfterTheBound)
 
     EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, ClientCall(m_name.c_str(), L"/synccenter/x", m_stream, &options));
 
+    // The request went out: it is the read of the reply's length that gave up. (Whether the server
+    // thread got to record the request before the client left is up to the scheduler.)
     EXPECT_EQ(0, m_stream.GetSize());
-    EXPECT_EQ(1u, server.Requests().size());
     EXPECT_THAT(Texts(), ElementsAre("*ASSERT*: bRet",
                                      "ERROR_CHECK_BOOLEX:bRet && nStreamLen > 0 && dwRead == sizeof(int)"));
 }

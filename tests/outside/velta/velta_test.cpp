@@ -3,6 +3,9 @@
 #include "outside/velta/fakeshellapp.h"
 #include "outside/velta/veltastandin.h"
 
+#include <rpc/ipc/ipc.h>
+#include <rpc/ipc/ipcserver.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,6 +251,85 @@ TEST_F(VeltaTest, AppCallsRunOnTheEngineThreadNeverDuringInitOrExit)
     EXPECT_EQ(1, app.RefCount());
     m_pAdapter->Release();
     m_pAdapter = nullptr;
+}
+
+// The pipe of the first instance, reached with the program's own pipe client.
+class VeltaPipeTest : public VeltaTest {
+protected:
+    void SetUp() override
+    {
+        VeltaTest::SetUp();
+        m_pipeName = L"velta_test_pipe_" + std::to_wstring(GetCurrentProcessId());
+        SetSyncCenterPipeName(m_pipeName.c_str());
+    }
+    void TearDown() override
+    {
+        VeltaTest::TearDown();
+        SetSyncCenterPipeName(nullptr);
+    }
+    std::string Scenario(const std::string& extra = "") const
+    {
+        std::string name(m_pipeName.begin(), m_pipeName.end());
+        return R"({"pipe": {"name": ")" + name + R"("}, "tryLogin": {"hr": "S_OK"})" + extra + "}";
+    }
+    HRESULT UserHasLogined(int* pnLoggedIn)
+    {
+        CParamStream stream;
+        HRESULT hr = _IPCCallSyncCenter(L"userhaslogined", stream);
+        if (SUCCEEDED(hr))
+            stream.PopInt(*pnLoggedIn);
+        return hr;
+    }
+
+    std::wstring m_pipeName;
+};
+
+TEST_F(VeltaPipeTest, AnswersTheMethodsOfASecondInstance)
+{
+    CFakeShellApp app;
+    ASSERT_EQ(S_OK, Init(Scenario()));
+    ASSERT_EQ(S_OK, m_pAdapter->SetShellApp(&app));
+
+    int nLoggedIn = -1;
+    ASSERT_EQ(S_OK, UserHasLogined(&nLoggedIn));
+    EXPECT_EQ(0, nLoggedIn);
+    ASSERT_EQ(S_OK, Velta().pfnTryLogin(L"velta.exe"));
+    ASSERT_EQ(S_OK, UserHasLogined(&nLoggedIn));
+    EXPECT_EQ(1, nLoggedIn);
+
+    CParamStream empty;
+    EXPECT_EQ(S_OK, _IPCCallSyncCenter(L"openmain", empty));
+    EXPECT_EQ(E_NOTIMPL, _IPCCallSyncCenter(L"nosuchmethod", empty));
+    // A request with fewer values than its method takes is refused, not half-read.
+    EXPECT_EQ(E_INVALIDARG, _IPCCallSyncCenter(L"DoCmdLineOption", empty));
+
+    // The forwarded switch reaches the application object on the engine's thread.
+    ASSERT_EQ(S_OK, _IPCDoCmdLineOption(L"-ShowTray"));
+    ASSERT_TRUE(app.WaitForCalls(1));
+    EXPECT_EQ("DoCmdLineOption", app.Calls()[0].name);
+    EXPECT_EQ(L"-ShowTray", app.Calls()[0].args);
+    EXPECT_NE(GetCurrentThreadId(), app.Calls()[0].threadId);
+
+    auto forwarded = m_files.CallLog("pipe", "/synccenter/DoCmdLineOption");
+    ASSERT_EQ(2u, forwarded.size());
+    EXPECT_EQ("0x80070057", forwarded[0]["hr"].asString());
+    EXPECT_EQ(1, forwarded[1]["args"][0].asInt());
+    EXPECT_EQ("-ShowTray", forwarded[1]["args"][1].asString());
+
+    // After the exit nobody serves the pipe.
+    EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+    EXPECT_EQ(RPC_E_SERVER_DIED, UserHasLogined(&nLoggedIn));
+    m_pAdapter->Release();
+    m_pAdapter = nullptr;
+}
+
+TEST_F(VeltaPipeTest, ANameServedAlreadyLeavesTheEngineWithoutAServer)
+{
+    HANDLE hSquatter = CreateServerPipe(m_pipeName.c_str(), TRUE);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hSquatter);
+    EXPECT_EQ(S_OK, Init(Scenario()));
+    EXPECT_EQ(1u, m_files.CallLog("error", "pipe").size());
+    CloseHandle(hSquatter);
 }
 
 }  // namespace
