@@ -2,6 +2,7 @@
 
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
+#include "recordtreehelper/xml_helper.h"
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornatool.h"
 
@@ -123,6 +124,16 @@ CString InformationParams(LPCWSTR szName, LPCWSTR szValue)
     CString strParams;
     strParams.Format(L"szName:%s, szValue:%s", szName, szValue);
     return strParams;
+}
+
+// A usage report's record as the engine takes it: the tree renamed "info", as XML. With
+// bEmptyWithoutItems a tree that has no items stays as it is and gives the empty text.
+CString ReportXml(CRecordTree& tree, bool bEmptyWithoutItems)
+{
+    if (bEmptyWithoutItems && tree.GetItemCount() == 0)
+        return CString();
+    tree.SetName(L"info");
+    return RecordTreeToXml(tree);
 }
 
 // The piece split at ':' into exactly (first, second); FALSE for any other piece.
@@ -961,9 +972,19 @@ HRESULT CZornahelper::GetShareList(LPCWSTR szPath, BSTR* pbstrResult, AdapterCal
     ADAPTER_CALL(CHECK_ADAPTER_C, LOG_L5, GetShareList(szPath, pbstrResult, pfnCallback, pContext));
 }
 
+HRESULT CZornahelper::ReportInfo(LPCWSTR szName, CRecordTree& tree)
+{
+    ADAPTER_CALL(CHECK_ADAPTER_B, LOG_L5, ReportInfo(szName, ReportXml(tree, false)));
+}
+
 HRESULT CZornahelper::ReportAction(LPCWSTR szAction)
 {
     ADAPTER_CALL(CHECK_ADAPTER_B, LOG_L5, ReportAction(szAction));
+}
+
+HRESULT CZornahelper::ReportSyncInfo(LPCWSTR szName, CRecordTree& tree)
+{
+    ADAPTER_CALL(CHECK_ADAPTER_B, LOG_L5, ReportSyncInfo(szName, ReportXml(tree, true)));
 }
 
 HRESULT CZornahelper::SetExplorerTabCount(int nCount)

@@ -20,6 +20,7 @@
 // exchanges and read plainly.
 #pragma once
 
+#include "recordtree/recordtree.h"
 #include "zornahelper/zornaexports.h"
 #include "zornahelper/zornastate.h"
 
@@ -168,7 +169,11 @@ public:
     HRESULT SetLoginRetryMode(BOOL bRetry);                                                   // 122
     BOOL IsLoginRetryMode();                                                                  // 123
     HRESULT GetShareList(LPCWSTR szPath, BSTR* pbstrResult, AdapterCallback pfnCallback, LPVOID pContext);  // 124
+    // The tree is named "info" (the caller's tree changes) and sent as XML with the name.
+    HRESULT ReportInfo(LPCWSTR szName, CRecordTree& tree);                                    // 125
     HRESULT ReportAction(LPCWSTR szAction);                                                   // 126
+    // As ReportInfo, but a tree without items sends an empty text and keeps its name.
+    HRESULT ReportSyncInfo(LPCWSTR szName, CRecordTree& tree);                                // 127
     HRESULT SetExplorerTabCount(int nCount);                                                  // 130
     // Unbound: 1.
     int GetExplorerTabCount();                                                                // 131

@@ -4,6 +4,8 @@
 #include "enginesession.h"
 #include "loglines.h"
 
+#include "recordtreehelper/xml_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,6 +92,22 @@ const char kScenario[] = R"({
     "GetAwardNotice": {"value": "n-1"}
   }
 })";
+
+// A usage record with items and a child, and the XML the engine is to get for it.
+CRecordTree ReportTree()
+{
+    CRecordTree tree(L"report");
+    tree.AddItem(L"version", L"1.0");
+    tree.AddItem(L"count", L"3");
+    tree.AddChild(L"disk").AddItem(L"type", L"v");
+    return tree;
+}
+
+std::string ReportXmlOf(CRecordTree tree)
+{
+    tree.SetName(L"info");
+    return U(RecordTreeToXml(tree));
+}
 
 // Progress values the download callback received.
 std::vector<std::pair<double, double>> g_progress;
@@ -482,8 +500,32 @@ std::vector<MemberCase> SucceedingCases()
              return hr;
          },
          S_OK, 124, Args({"C:\\Tessaly\\d", t, t, kContextArg}), {}},
+        {"ReportInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree = ReportTree();
+             HRESULT hr = g.ReportInfo(L"install", tree);
+             EXPECT_EQ("info", U(tree.GetName()));  // the caller's tree is renamed
+             return hr;
+         },
+         S_OK, 125, Args({"install", ReportXmlOf(ReportTree())}), {}},
         {"ReportAction", [](CZornahelper& g) { return g.ReportAction(L"clearcache"); }, S_OK, 126,
          Args({"clearcache"}), {}},
+        {"ReportSyncInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree = ReportTree();
+             return g.ReportSyncInfo(L"sync", tree);
+         },
+         S_OK, 127, Args({"sync", ReportXmlOf(ReportTree())}), {}},
+        // Children but no items: the name stays and the text is empty.
+        {"ReportSyncInfo(no items)",
+         [](CZornahelper& g) {
+             CRecordTree tree(L"mine");
+             tree.AddChild(L"child").AddItem(L"k", L"v");
+             HRESULT hr = g.ReportSyncInfo(L"sync", tree);
+             EXPECT_EQ("mine", U(tree.GetName()));
+             return hr;
+         },
+         S_OK, 127, Args({"sync", ""}), {}},
         {"SetExplorerTabCount", [](CZornahelper& g) { return g.SetExplorerTabCount(0); }, S_OK, 130, Args({0}), {}},
         {"GetExplorerTabCount", [](CZornahelper& g) { return g.GetExplorerTabCount(); }, 0, 131, Args({}), {}},
         {"DownloadUpdate",
@@ -570,7 +612,7 @@ std::string FailingScenario()
         "KeepSharedFiles", "ChangeVirtualDiskPassword", "PauseSync", "RestartSync", "OnSyncRootChanged",
         "SetFilterSet", "GetFolderIdMap", "GetFolderInfoAsync", "SetUserEmail", "GetHistoryVersions",
         "OpenHistoryVersDlg", "SaveHistoryVersion", "GetFileHistoryId", "GetPathByFileId",
-        "ShowCompressedFixDlg", "OpenClearCache", "OpenNotifySetting", "NotifyFirstIdle", "SetSyncIEFavorite",
+        "ShowCompressedFixDlg", "OpenClearCache", "ReportInfo", "ReportSyncInfo", "OpenNotifySetting", "NotifyFirstIdle", "SetSyncIEFavorite",
         "SetSyncMsnMessage", "SetLoginRetryMode", "GetShareList", "ReportAction", "SetExplorerTabCount",
         "DownloadUpdate", "CheckUpdate", "FinishUpdate", "NotifyPowerUp", "EnableContextMenu", "GetUserConfig",
         "SetUserConfig", "GetAwardInfo", "CheckAwardNotice", "ConfirmAwardNotice", "GetAwardNotice"};
@@ -776,8 +818,20 @@ std::vector<MemberCase> FailingCases()
          {}},
         {"GetShareList", [](CZornahelper& g) { return g.GetShareList(L"p", &bstr, nullptr, nullptr); }, kDenied, 124,
          Args({"p", true, false, 0}), {kL5}},
+        {"ReportInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree(L"r");
+             return g.ReportInfo(L"n", tree);
+         },
+         kDenied, 125, Args({"n", U(RecordTreeToXml(CRecordTree(L"info")))}), {kL5}},
         {"ReportAction", [](CZornahelper& g) { return g.ReportAction(L"imsync"); }, kDenied, 126, Args({"imsync"}),
          {kL5}},
+        {"ReportSyncInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree(L"r");
+             return g.ReportSyncInfo(L"n", tree);
+         },
+         kDenied, 127, Args({"n", ""}), {kL5}},
         {"SetExplorerTabCount", [](CZornahelper& g) { return g.SetExplorerTabCount(1); }, kDenied, 130, Args({1}),
          {kL5}},
         {"DownloadUpdate", [](CZornahelper& g) { return g.DownloadUpdate(nullptr, nullptr); }, kDenied, 132,

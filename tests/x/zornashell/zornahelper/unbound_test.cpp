@@ -206,7 +206,20 @@ std::vector<UnboundCase> Cases()
         {"IsLoginRetryMode", [](CZornahelper& g) { return g.IsLoginRetryMode(); }, 0, {kCheckB}},
         {"GetShareList", [](CZornahelper& g) { return g.GetShareList(L"p", &bstr, nullptr, nullptr); }, kFail,
          {kCheckC}},
+        {"ReportInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree(L"mine");
+             HRESULT hr = g.ReportInfo(L"n", tree);
+             return tree.GetName() == L"mine" ? hr : -1;  // an unbound call leaves the tree alone
+         },
+         kFail, {kCheckB}},
         {"ReportAction", [](CZornahelper& g) { return g.ReportAction(L"clearcache"); }, kFail, {kCheckB}},
+        {"ReportSyncInfo",
+         [](CZornahelper& g) {
+             CRecordTree tree(L"mine");
+             return g.ReportSyncInfo(L"n", tree);
+         },
+         kFail, {kCheckB}},
         {"SetExplorerTabCount", [](CZornahelper& g) { return g.SetExplorerTabCount(1); }, kFail, {kCheckB}},
         {"GetExplorerTabCount", [](CZornahelper& g) { return g.GetExplorerTabCount(); }, 1, {kCheckD}},
         {"DownloadUpdate", [](CZornahelper& g) { return g.DownloadUpdate(nullptr, nullptr); }, kFail, {kCheckB}},
