@@ -12,7 +12,9 @@
 //   StartTryLogin()   starts the try-login thread: UpdateZorna, then TryLogin unless InitZorna
 //                     answered kZornaInitNoLogin. It starts only after the init thread has ended,
 //                     so the two engine threads never run at the same time.
-//   UnInit()          at exit: UnInitZorna, then waits (no time-out) for both threads.
+//   UnInit()          at exit: UnInitZorna, then waits (no time-out) for both threads, except
+//                     for the thread it runs on itself (an engine that ends the program from
+//                     inside InitZorna or TryLogin).
 //
 // Members of the adapter family check that the engine is bound before the call, make the one
 // call, log a failure and return; none retries. The gateway takes no lock: the adapter accepts
