@@ -202,8 +202,13 @@ void CZornaEngine::StartPipeServer()
 
 HRESULT CZornaEngine::Update()
 {
-    HRESULT hr = IsRunning() ? outside::ParseHr(MemberOf(Section("update"), "hr"), S_OK) : E_UNEXPECTED;
+    const bool bRunning = IsRunning();
+    HRESULT hr = bRunning ? outside::ParseHr(MemberOf(Section("update"), "hr"), S_OK) : E_UNEXPECTED;
     LogExport("UpdateZorna", Json::Value(), hr);
+    // The update's own calls on the application object run on the thread that called it, as
+    // those of the automatic login do.
+    if (bRunning)
+        RunAppCallsNow(MemberOf(Section("update"), "appCalls"));
     return hr;
 }
 

@@ -1,0 +1,254 @@
+// CZornahelper: the one gateway between the program and the engine library velta.dll.
+//
+// It loads the library from the program's folder (and never frees it), starts the engine on two
+// worker threads, holds the engine's only adapter reference, offers one method per adapter
+// operation the program uses, wraps the tool library zornatool.dll, and stops the engine at exit.
+//
+// Start-up, as the application object drives it:
+//   Init(pShellApp)   main thread: library loaded, exports resolved, the init thread started; it
+//                     runs InitZorna and then hands the engine the application object.
+//   SetMainWnd(hWnd)  main thread, after the main window exists: waits (no time-out) until the
+//                     init thread has ended, then gives the engine the window.
+//   StartTryLogin()   starts the try-login thread: UpdateZorna, then TryLogin unless InitZorna
+//                     answered kZornaInitNoLogin. It starts only after the init thread has ended,
+//                     so the two engine threads never run at the same time.
+//   UnInit()          at exit: UnInitZorna, then waits (no time-out) for both threads, except
+//                     for the thread it runs on itself (an engine that ends the program from
+//                     inside InitZorna or TryLogin).
+//
+// Members of the adapter family check that the engine is bound before the call, make the one
+// call, log a failure and return; none retries. The gateway takes no lock: the adapter accepts
+// calls from several threads. m_lInited and m_lSkipTryLogin are written with interlocked
+// exchanges and read plainly.
+#pragma once
+
+#include "recordtree/recordtree.h"
+#include "zornahelper/zornaexports.h"
+#include "zornahelper/zornastate.h"
+
+#include <atlbase.h>
+#include <atlstr.h>
+
+#include <windows.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+// Reply lists of the folder operations.
+typedef std::vector<CString> FolderList;                       // paths
+typedef std::vector<std::pair<CString, CString>> NameIdList;   // (name, id)
+// (parent folder path, child folder path), every child of a parent kept, in the engine's order.
+typedef std::multimap<CString, CString> FolderIdMap;
+
+class CZornahelper {
+public:
+    static CZornahelper& Instance();
+
+    // The program uses the one object of Instance(); tests make their own.
+    CZornahelper();
+    ~CZornahelper();
+    CZornahelper(const CZornahelper&) = delete;
+    CZornahelper& operator=(const CZornahelper&) = delete;
+
+    // What InitZorna and TryLogin receive: the configuration folder and the whole command line.
+    // The application core sets them before Init; until it does, the configured folder of the
+    // settings (GetConfigPath) and the process's own command line are used. A null argument
+    // keeps the current value.
+    void SetStartupInfo(LPCWSTR szConfigPath, LPCWSTR szCmdLine);
+    // The folder velta.dll is loaded from, with its trailing backslash: the program's own folder
+    // unless set (tests load stand-ins from folders of their own). Before Init only.
+    void SetEngineFolder(LPCWSTR szFolder);
+
+    // ---- Binding and lifecycle ----
+    HRESULT Init(IShellApp* pShellApp);
+    HRESULT SetMainWnd(HWND hMainWnd);
+    HRESULT StartTryLogin();
+    HRESULT UnInit();
+    int IsInited() const { return m_lInited; }
+    HRESULT Update();
+    HRESULT EnvRebuildAfterUpdate(WCHAR cUpdateType);
+    HRESULT ShowBalloon(int eBalloonStype, LPCWSTR szTile, LPCWSTR szMessage, LPCWSTR szExtraParams,
+                        DWORD dwShowingTime, int* nWaitResult);
+    HRESULT SetExplorerInfo(ExplorerInfo info);
+
+    // ---- State record ----
+    HRESULT GetCurState(ZornaState* pZornaState);
+    HRESULT SetCurState(const ZornaState* pZornaState, BOOL bForce);
+    BOOL IsUnBindState();
+
+    // ---- Adapter operations (position in the adapter) ----
+    HRESULT Login(LPCWSTR szUserName, LPCWSTR szPassword, LoginResult* pResult);              // 3
+    HRESULT UnBind(BOOL bShowLoginPage, BOOL bOnlyShowToolTip);                               // 4
+    HRESULT SnapshotSync(BOOL bNeedFullSyncRemote);                                           // 7
+    HRESULT PrioritySync(LPCWSTR szRealPath);                                                 // 8
+    HRESULT GetUserInfo(BSTR* pbstrUserName, BSTR* pbstrToken, BSTR* pbstrUserId, BSTR* pbstrKey);  // 9
+    HRESULT GetCachePath(BSTR* pbstrCachePath);                                               // 10
+    HRESULT GetSpaceInfo(BSTR* pbstrTotalSapce, BSTR* pbstrUsedSpace);                        // 11
+    HRESULT AddShare(LPCWSTR szPath, LPCWSTR szAccounts, BOOL bWrite, int nValue, LPCWSTR szMessage,
+                     AdapterCallback pfnCallback, LPVOID pContext, int nTimeoutSeconds, BSTR* pbstrResult);  // 12
+    HRESULT CancelShare(LPCWSTR szPath, LPCWSTR szAccounts, int nValue1, int nValue2, AdapterCallback pfnCallback,
+                        LPVOID pContext, int nTimeoutSeconds, BSTR* pbstrResult);             // 13
+    HRESULT ShareRegister(LPCWSTR szPath, LPCWSTR szAccounts, int nValue1, int nValue2, LPCWSTR szMessage,
+                          AdapterCallback pfnCallback, LPVOID pContext, int nTimeoutSeconds,
+                          BSTR* pbstrResult);                                                 // 14
+    HRESULT GetBindPath(BSTR* bstrPath);                                                      // 15
+    HRESULT AddInformation(LPCWSTR szAction, LPCWSTR szName, LPCWSTR szValue);                // 19
+    HRESULT SendInformation(LPCWSTR szAction, LPCWSTR szName, LPCWSTR szValue);               // 20
+    HRESULT OpenShareSettingDlg(LPCWSTR szFileId, LPCWSTR szToken, LPCWSTR szUserName);       // 21
+    HRESULT OpenPublinkDlg(LPCWSTR szPath, int nValue);                                       // 22
+    BOOL IsAllFileSynced();                                                                   // 25
+    // Unbound: S_OK without a call, the id untouched.
+    HRESULT GetFileId(CString strPath, CString* pstrFileId);                                  // 26
+    HRESULT GetBalloonNotice(BOOL* pbShow, CString* pstrText);                                // 27
+    HRESULT GetHistoryRecords(RecentSyncRecordList* pRecords, int nMaxCount);                 // 28
+    // Both counts are 0 first; S_OK whenever the engine is bound, whatever it answers.
+    HRESULT GetSyncingCount(int* pnCount1, int* pnCount2);                                    // 29
+    HRESULT GetRecentRecords(RecentSyncRecordList* pRecords);                                 // 30
+    HRESULT GetIgnoreFileCount(int* pnCount);                                                 // 31
+    HRESULT GetIgnoreFiles(IgnoreFileList* pFiles);                                           // 32
+    HRESULT GetRecentRecordCount(int* pnCount1, int* pnCount2, int* pnCount3);                // 35
+    HRESULT TestProxy();                                                                      // 37
+    // Appends the '|'-separated paths of the reply.
+    HRESULT GetFolderList(FolderList& vecFolders, AdapterCallback pfnCallback, LPVOID pContext,
+                          LPCWSTR szToken);                                                   // 39
+    // Appends the (name, id) pairs of the reply; a piece that is not "name:id" is skipped.
+    HRESULT GetSubFolders(LPCWSTR szPath, NameIdList& vecFolders, AdapterCallback pfnCallback, LPVOID pContext,
+                          LPCWSTR szToken, LPCWSTR szSecond);                                 // 40
+    // Inserts the '|'-separated entries of the reply; entries already in the set stay.
+    HRESULT GetFilterList(FilterSet& setFilters, LPCWSTR szAccount);                          // 41
+    // Joins the set in its order with '|'.
+    HRESULT SetFilterList(const FilterSet& setFilters, LPCWSTR szAccount);                    // 42
+    HRESULT ApplyFilterList(LPCWSTR szAccount);                                               // 43
+    BOOL IsLogined();                                                                         // 44
+    // Empty unless the engine answered exactly S_OK.
+    CString GetToken();                                                                       // 45
+    HRESULT SetToken(LPCWSTR szToken);                                                        // 46
+    HRESULT StartLogin(int nValue, int nPage);                                                // 47
+    HRESULT FormatVolume(int nFirst, LPCWSTR szImagePath, int nValue512, int nSizeGB, int nValue0,
+                         LPCWSTR szPassword, int nValue1, BOOL bNtfs);                        // 48
+    HRESULT MountVirtualDisk(LPCWSTR szImagePath, LPCWSTR szPassword, LPWSTR szDriveRoot);    // 50
+    HRESULT UnmountVirtualDisk(LPCWSTR szDrive);                                              // 51
+    HRESULT GetVirtualDiskPath(CString* pstrValue, CString* pstrImagePath);                   // 52
+    HRESULT CreateFilePublink(LPCWSTR szPath, BSTR* pbstrResult);                             // 57
+    HRESULT CreateFilePublinkWithPassword(LPCWSTR szPath, LPCWSTR szPassword, BSTR* pbstrValue,
+                                          BSTR* pbstrResult);                                 // 58
+    HRESULT CreateFolderPublink(LPCWSTR szPath, BSTR* pbstrResult);                           // 59
+    HRESULT CreateFolderPublinkWithPassword(LPCWSTR szPath, LPCWSTR szPassword, BSTR* pbstrValue,
+                                            BSTR* pbstrResult);                               // 60
+    HRESULT QueryPublink(LPCWSTR szPath, CString* pstrResult, CString* pstrPassword);         // 62
+    HRESULT ClearHistoryRecords();                                                            // 64
+    HRESULT KeepSharedFiles(LPCWSTR szPath, BOOL bKeep);                                      // 66
+    BOOL GetBindPathByUserId(LPCWSTR szUserId, BSTR* pbstrPath);                              // 67
+    HRESULT ChangeVirtualDiskPassword(LPCWSTR szImagePath, LPCWSTR szOldPassword, LPCWSTR szNewPassword);  // 68
+    int IsVirtualDiskMounted(LPCWSTR szUserId, CString* pstrDrive);                           // 73
+    BOOL GetUserNameByBindPath(LPCWSTR szPath, BSTR* pbstrUserName);                          // 74
+    HRESULT PauseSync();                                                                      // 76
+    HRESULT RestartSync();                                                                    // 77
+    HRESULT OnSyncRootChanged(int nValue);                                                    // 78
+    HRESULT HmacSha1(LPCWSTR szData, LPCWSTR szKey, BSTR* pbstrResult);                       // 86
+    HRESULT SetFilterSet(const FilterSet& setFilters);                                        // 87
+    // Adds every (parent, child) pair of the reply; a parent keeps all its children.
+    HRESULT GetFolderIdMap(FolderIdMap& mapFolders);                                          // 89
+    HRESULT GetFolderInfoAsync(BSTR* pbstrResult, AdapterCallback pfnCallback, LPVOID pContext);  // 90
+    HRESULT SetUserEmail(LPCWSTR szEmail);                                                    // 91
+    HRESULT GetHistoryVersions(LPCWSTR szPath, CString* pstrList);                            // 93
+    HRESULT OpenHistoryVersDlg(LPCWSTR szParam);                                              // 94
+    HRESULT SaveHistoryVersion(LPCWSTR szFilePath, LPCWSTR szSavePath, LPCWSTR szVersion);    // 95
+    HRESULT GetFileHistoryId(LPCWSTR szRelPath, CString* pstrId);                             // 96
+    HRESULT GetPathByFileId(LPCWSTR szId, CString* pstrPath);                                 // 97
+    BOOL IsFileSynced(LPCWSTR szRelPath);                                                     // 98
+    // Unbound: 1.
+    BOOL CanShare(LPCWSTR szRelPath);                                                         // 100
+    HRESULT ShowCompressedFixDlg(LPCWSTR szMapFile);                                          // 104
+    HRESULT OpenClearCache();                                                                 // 105
+    HRESULT OpenNotifySetting(int nValue);                                                    // 107
+    HRESULT NotifyFirstIdle();                                                                // 108
+    HRESULT SetSyncIEFavorite(BOOL bSync);                                                    // 117
+    BOOL GetSyncIEFavorite();                                                                 // 118
+    HRESULT SetSyncMsnMessage(BOOL bSync);                                                    // 119
+    BOOL GetSyncMsnMessage();                                                                 // 120
+    HRESULT SetLoginRetryMode(BOOL bRetry);                                                   // 122
+    BOOL IsLoginRetryMode();                                                                  // 123
+    HRESULT GetShareList(LPCWSTR szPath, BSTR* pbstrResult, AdapterCallback pfnCallback, LPVOID pContext);  // 124
+    // The tree is named "info" (the caller's tree changes) and sent as XML with the name.
+    HRESULT ReportInfo(LPCWSTR szName, CRecordTree& tree);                                    // 125
+    HRESULT ReportAction(LPCWSTR szAction);                                                   // 126
+    // As ReportInfo, but a tree without items sends an empty text and keeps its name.
+    HRESULT ReportSyncInfo(LPCWSTR szName, CRecordTree& tree);                                // 127
+    HRESULT SetExplorerTabCount(int nCount);                                                  // 130
+    // Unbound: 1.
+    int GetExplorerTabCount();                                                                // 131
+    HRESULT DownloadUpdate(AdapterCallback pfnProgress, LPVOID pContext);                     // 132
+    HRESULT CheckUpdate();                                                                    // 133
+    HRESULT FinishUpdate();                                                                   // 135
+    // The engine's result is not used: S_OK when bound.
+    HRESULT NotifyPowerUp();                                                                  // 136
+    HRESULT EnableContextMenu(BOOL bEnable);                                                  // 137
+    // On success the value is copied into strValue.
+    HRESULT GetUserConfig(LPCWSTR szKey, CString& strValue, LPCWSTR szDefault);               // 138
+    HRESULT SetUserConfig(LPCWSTR szKey, LPCWSTR szValue);                                    // 139
+    HRESULT GetAwardInfo(int nValue1, int nValue2, CString* pstrValue1, CString* pstrValue2,
+                         CString* pstrValue3);                                                // 143
+    HRESULT CheckAwardNotice(LPCWSTR szNoticeId, int nValue1, int nValue2, CString* pstrFigure);  // 144
+    HRESULT ConfirmAwardNotice(CString strNoticeId);                                          // 145
+    HRESULT GetAwardNotice(CString* pstrNoticeId);                                            // 146
+
+    // ---- The tool library zornatool.dll (no engine needed) ----
+    // Non-zero: the tool library did not start.
+    int ToolRun();
+    HRESULT ToolExit();
+    int ToolCanSyncIEFavorite();
+    int ToolCanSyncMsnMessage();
+    // Switch the favourites or messenger-history sync on or off: 0 = done.
+    int ToolSyncIEFavorite(BOOL bOn);
+    int ToolSyncMsnMessage(BOOL bOn);
+    // Unbound: 0.
+    BOOL IsToolRun();
+    void SetToolRun(BOOL bToolRun) { m_bToolRun = bToolRun; }
+
+    // ---- Transfer figures and size texts (no engine call) ----
+    // The sum of the speeds of all 20 transfer entries, KB per second.
+    static float GetTotalSpeed(const ZornaState* pZornaState);
+    // The remaining time of the active transfers: "%H:%M:%S", "1日以上" from 24 hours on, empty
+    // when nothing remains.
+    static CString GetRemainTimeText(const ZornaState* pZornaState);
+    // "0KB", else KB, MB or GB with nDecimals decimals; the larger unit starts at 1000 of the
+    // smaller one.
+    static CString FormatSize(ULONGLONG ullSize, int nDecimals);
+
+private:
+    HRESULT LoadEngine();
+    HRESULT IsLoaded() const;
+    HRESULT _StartInitZorna();
+    HRESULT _ZornaInit();
+    HRESULT _StartTryLogin();
+    HRESULT _TryLogin();
+    HRESULT _UnInitZorna();
+    HRESULT _WaitInitThread();
+    HRESULT _WaitTryLoginThread();
+    static unsigned __stdcall _InitZornaThreadProc(void* pData);
+    static unsigned __stdcall _TryLoginThreadProc(void* pData);
+
+    HMODULE m_hMod;
+    PFN_InitZorna m_pfnInitZorna;
+    PFN_UnInitZorna m_pfnTermZorna;
+    PFN_EnvRebuildAfterUpdate m_pfnEnvRebuldAfterUpdate;
+    PFN_TryLogin m_pfnTryLogin;
+    PFN_UpdateZorna m_pfnUpdateZorna;
+    CComPtr<IShellAdapter> m_spShellAdapter;
+    IShellApp* m_pShellApp;         // the application object; no reference is taken
+    volatile LONG m_lInited;        // 1 once InitZorna and SetShellApp have succeeded
+    volatile LONG m_lSkipTryLogin;  // 1 when InitZorna answered kZornaInitNoLogin
+    HANDLE m_hInitZornaThread;      // NULL once waited for
+    HANDLE m_hTryLoginThread;       // NULL once waited for
+    BOOL m_bToolRun;                // the tool library has been started
+
+    // The ids of the two threads: UnInit can run on either of them (an engine that ends the
+    // program from inside its own call), and a thread never waits for itself.
+    unsigned m_uInitZornaThreadId;
+    unsigned m_uTryLoginThreadId;
+    CString m_strConfigPath;
+    CString m_strCmdLine;
+    CString m_strEngineFolder;
+};
