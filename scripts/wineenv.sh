@@ -11,11 +11,15 @@ wine_env_start() {
     local tpl=$CACHE/wine-template pfx=$WINE_RUN_DIR/prefix
     [ -f "$tpl/.complete" ] || die "no template Wine prefix: run scripts/setup"
 
-    # Copy all but system32, which is hard-linked (large and never written by tests).
+    # Copy all but system32, which is hard-linked (large and never written by tests), while no
+    # set-up is rewriting the template.
     mkdir -p "$pfx"
-    tar -C "$tpl" --exclude=./drive_c/windows/system32 --exclude=./wineserver --exclude=./.complete \
-        -cf - . | tar -C "$pfx" -xf -
-    cp -al "$tpl/drive_c/windows/system32" "$pfx/drive_c/windows/system32"
+    (
+        flock -s 9
+        tar -C "$tpl" --exclude=./drive_c/windows/system32 --exclude=./wineserver --exclude=./.complete \
+            -cf - . | tar -C "$pfx" -xf -
+        cp -al "$tpl/drive_c/windows/system32" "$pfx/drive_c/windows/system32"
+    ) 9>"$CACHE/.lock"
 
     if [ -z "$use_display" ]; then
         : > "$WINE_RUN_DIR/display"
@@ -33,6 +37,11 @@ wine_env_start() {
     fi
 
     locale_env
+    # Tests run with a home folder of their own: whatever a test moves to the recycle bin (Wine's
+    # trash is the XDG one under the home folder) or writes through a Unix path stays in the run.
+    mkdir -p "$WINE_RUN_DIR/home"
+    export HOME=$WINE_RUN_DIR/home XDG_DATA_HOME=$WINE_RUN_DIR/home/.local/share
+    export XDG_CACHE_HOME=$WINE_RUN_DIR/home/.cache XDG_CONFIG_HOME=$WINE_RUN_DIR/home/.config
     export WINEPREFIX=$pfx WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
     local holder=$BUILD/x86_64/bin/desktopholder.exe
