@@ -37,6 +37,11 @@ wine_env_start() {
     fi
 
     locale_env
+    # Tests run with a home folder of their own: whatever a test moves to the recycle bin (Wine's
+    # trash is the XDG one under the home folder) or writes through a Unix path stays in the run.
+    mkdir -p "$WINE_RUN_DIR/home"
+    export HOME=$WINE_RUN_DIR/home XDG_DATA_HOME=$WINE_RUN_DIR/home/.local/share
+    export XDG_CACHE_HOME=$WINE_RUN_DIR/home/.cache XDG_CONFIG_HOME=$WINE_RUN_DIR/home/.config
     export WINEPREFIX=$pfx WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
     local holder=$BUILD/x86_64/bin/desktopholder.exe
