@@ -11,11 +11,15 @@ wine_env_start() {
     local tpl=$CACHE/wine-template pfx=$WINE_RUN_DIR/prefix
     [ -f "$tpl/.complete" ] || die "no template Wine prefix: run scripts/setup"
 
-    # Copy all but system32, which is hard-linked (large and never written by tests).
+    # Copy all but system32, which is hard-linked (large and never written by tests), while no
+    # set-up is rewriting the template.
     mkdir -p "$pfx"
-    tar -C "$tpl" --exclude=./drive_c/windows/system32 --exclude=./wineserver --exclude=./.complete \
-        -cf - . | tar -C "$pfx" -xf -
-    cp -al "$tpl/drive_c/windows/system32" "$pfx/drive_c/windows/system32"
+    (
+        flock -s 9
+        tar -C "$tpl" --exclude=./drive_c/windows/system32 --exclude=./wineserver --exclude=./.complete \
+            -cf - . | tar -C "$pfx" -xf -
+        cp -al "$tpl/drive_c/windows/system32" "$pfx/drive_c/windows/system32"
+    ) 9>"$CACHE/.lock"
 
     if [ -z "$use_display" ]; then
         : > "$WINE_RUN_DIR/display"
