@@ -1,6 +1,7 @@
 #include "shellapp.h"
 
 #include "appcoretest.h"
+#include "zorna/config.h"
 
 #include <thread>
 
@@ -156,6 +157,22 @@ TEST_F(ShellAppTest, DirectCallsReachTheMainWindow)
     // The link's token stays out of the log.
     EXPECT_FALSE(appcoretest::LogHas(m_log, "SECRET"));
     EXPECT_TRUE(appcoretest::LogHas(m_log, "szUrl = https://host/sso?..."));
+}
+
+TEST_F(ShellAppTest, AutostartFollowsTheSettingAndShutdownAfterSyncReachesTheWindow)
+{
+    const wchar_t kRun[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    CConfig::Instance().SetRootPath(m_temp.Path().c_str());
+    appcoretest::RegPutText(kRun, L"other", L"x");
+    appcoretest::WriteTextFile(m_temp / L"velta.ini", "[VeltaShell]\r\nRunWithSys=0\r\n");
+    EXPECT_EQ(S_OK, m_spApp->ApplyRunWithSys());
+    EXPECT_EQ("<missing>", appcoretest::RegText(kRun, L"velta"));
+    appcoretest::WriteTextFile(m_temp / L"velta.ini", "");  // the default is on
+    EXPECT_EQ(S_OK, m_spApp->ApplyRunWithSys());
+    EXPECT_NE(std::string::npos, appcoretest::RegText(kRun, L"velta").find("\" -AutoRun"));
+
+    EXPECT_EQ(S_OK, m_spApp->ForceShutDownAfterSync());  // the engine is not running: only logged
+    EXPECT_EQ("CMainDlg::OnAutoShutdown;", Records());
 }
 
 TEST_F(ShellAppTest, WithoutTheWindow)

@@ -30,6 +30,7 @@ struct Behaviour {
     bool bFailCreateWindow = false;  // CMainDlg::CreateMainWindow leaves the window null
     LRESULT lSentResult = 0;         // result of the sent messages
     HRESULT hrCall = S_OK;           // result of the CMainDlg operations that return one
+    bool bExitInSentMessage = false; // WM_MAIN_BINDEMAIL ends the program (IShellApp::ExitApp)
 };
 Behaviour& TestBehaviour();
 void Reset();
