@@ -40,7 +40,7 @@ struct CloseRequest {
     int nPosted;
 };
 
-BOOL CALLBACK PostCloseToMainWindow(HWND hWnd, LPARAM lParam)
+BOOL CALLBACK PostCloseIfMainWindow(HWND hWnd, LPARAM lParam)
 {
     CloseRequest* pRequest = reinterpret_cast<CloseRequest*>(lParam);
     DWORD dwProcessId = 0;
@@ -98,6 +98,13 @@ DWORD FindProcess(LPCWSTR szImageName, BOOL bSkipSelf)
     return 0;
 }
 
+int PostCloseToMainWindow(DWORD dwProcessId)
+{
+    CloseRequest request = {dwProcessId, 0};
+    ::EnumWindows(PostCloseIfMainWindow, reinterpret_cast<LPARAM>(&request));
+    return request.nPosted;
+}
+
 void KillProcess(DWORD dwProcessId)
 {
     HANDLE hProcess = ::OpenProcess(PROCESS_TERMINATE, FALSE, dwProcessId);
@@ -111,15 +118,13 @@ HRESULT EndOtherInstance(DWORD dwProcessId, LPCWSTR szImageName, DWORD dwGraceMs
 {
     HRESULT hr = S_FALSE;
     HANDLE hProcess = nullptr;
-    CloseRequest request = {dwProcessId, 0};
     if (dwProcessId == 0 || dwProcessId == ::GetCurrentProcessId() || !IsInCallerSession(dwProcessId))
         goto Exit0;
     hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
     if (!hProcess || !HandleHasImageName(hProcess, szImageName))
         goto Exit0;
     hr = S_OK;
-    ::EnumWindows(PostCloseToMainWindow, reinterpret_cast<LPARAM>(&request));
-    if (request.nPosted > 0 && ::WaitForSingleObject(hProcess, dwGraceMs) == WAIT_OBJECT_0)
+    if (PostCloseToMainWindow(dwProcessId) > 0 && ::WaitForSingleObject(hProcess, dwGraceMs) == WAIT_OBJECT_0)
         goto Exit0;
     if (!::TerminateProcess(hProcess, 0)) {
         DWORD dwError = ::GetLastError();

@@ -17,6 +17,10 @@ DWORD GetProcessPath(DWORD dwProcessId, LPWSTR szPath, DWORD cchPath);
 // opened.
 void KillProcess(DWORD dwProcessId);
 
+// Posts WM_CLOSE to the process's main window (kMainWndTitle), which ends the program in order;
+// the number of windows it was posted to.
+int PostCloseToMainWindow(DWORD dwProcessId);
+
 // Ends dwProcessId when it is another instance (see above): first asks its main window to close
 // (WM_CLOSE, so it exits in order), waits up to dwGraceMs for the process to end, and only then
 // terminates it (exit code 0) and waits up to dwGraceMs more for it to be gone. S_OK when it

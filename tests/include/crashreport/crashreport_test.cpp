@@ -17,6 +17,9 @@ using testsupport::TempFolder;
 namespace {
 
 constexpr ULONGLONG kUnitsPerSecond = 10000000;
+// A bound for the crashing copy, never a measure: Wine's minidump writer reads the debug
+// information of every loaded module and takes many seconds under load.
+constexpr DWORD kCrashBoundMs = 100000;
 const wchar_t kCrashSwitch[] = L"--crash";
 
 FILETIME Plus(const FILETIME& ft, ULONGLONG ullSeconds)
@@ -105,7 +108,8 @@ TEST(CrashReportTest, AnUnhandledFaultWritesADumpMarksTheCrashAndEndsWithOne)
     SetEnvironmentVariableW(L"VELTA_CALLLOG", (temp / L"calls.log").c_str());
     testsupport::ProcessResult result = testsupport::RunProcess(L"\"" + testsupport::BinDir() +
                                                                 L"crashreport_test.exe\" " + kCrashSwitch + L" \"" +
-                                                                strConfig + L"\" " + user.Name());
+                                                                strConfig + L"\" " + user.Name(),
+                                                                kCrashBoundMs);
     SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(static_cast<DWORD>(CCrashReport::kExitCode), result.exitCode) << result.output;

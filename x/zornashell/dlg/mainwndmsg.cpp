@@ -9,6 +9,9 @@ const size_t kOwnedTextMessageCount = sizeof(kOwnedTextMessages) / sizeof(kOwned
 
 BOOL PostOwnedText(HWND hWnd, UINT uMsg, WPARAM wParam, LPCWSTR szText)
 {
+    // A null window would make the post a message of the calling thread, which nobody handles.
+    if (!hWnd)
+        return FALSE;
     CString* pText = new (std::nothrow) CString(szText ? szText : L"");
     if (!pText)
         return FALSE;

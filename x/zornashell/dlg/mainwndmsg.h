@@ -46,7 +46,8 @@ constexpr WORD kCmdResume = 32830;
 constexpr WORD kCmdAutoShutdown = 32860;
 
 // Posts uMsg with wParam and a heap copy of szText (null: an empty text) as lParam. The post's
-// own result: TRUE posted (the receiver owns the copy), FALSE not posted (the copy is freed).
+// own result: TRUE posted (the receiver owns the copy), FALSE not posted (no window, or the post
+// failed: the copy is freed).
 BOOL PostOwnedText(HWND hWnd, UINT uMsg, WPARAM wParam, LPCWSTR szText);
 // The handler's side: takes over the text that PostOwnedText sent (null lParam: null).
 std::unique_ptr<CString> TakePostedText(LPARAM lParam);

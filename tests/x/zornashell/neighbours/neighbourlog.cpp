@@ -43,10 +43,17 @@ void Record(const std::wstring& strEntry)
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return;
-    std::string line = ToUtf8(strEntry) + "\n";
+    std::string line = std::to_string(GetCurrentProcessId()) + " " + ToUtf8(strEntry) + "\n";
     DWORD dwWritten = 0;
     WriteFile(hFile, line.data(), static_cast<DWORD>(line.size()), &dwWritten, nullptr);
     CloseHandle(hFile);
+    wchar_t szEvent[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(kNeighbourEventVariable, szEvent, MAX_PATH) == 0)
+        return;
+    if (HANDLE hEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, szEvent)) {
+        SetEvent(hEvent);
+        CloseHandle(hEvent);
+    }
 }
 
 std::vector<std::wstring> Entries()

@@ -3,8 +3,10 @@
 // handled message: "CMainDlg::CloseAllWindows", "WM_MAIN_SHARE x|y|z", ...
 //
 // Entries are kept in memory for in-process tests and, when the environment variable
-// TESSALY_TEST_NEIGHBOUR_LOG names a file, appended to it as UTF-8 lines for tests that run the
-// test build of the program in a process of its own. Any thread may record.
+// TESSALY_TEST_NEIGHBOUR_LOG names a file, appended to it as UTF-8 lines "<process id> <entry>"
+// for tests that run the test build of the program in processes of their own; the auto-reset
+// event that TESSALY_TEST_NEIGHBOUR_EVENT names is then set after each line. Any thread may
+// record.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 namespace neighbours {
 
 constexpr wchar_t kNeighbourLogVariable[] = L"TESSALY_TEST_NEIGHBOUR_LOG";
+constexpr wchar_t kNeighbourEventVariable[] = L"TESSALY_TEST_NEIGHBOUR_EVENT";
 
 void Record(const std::wstring& strEntry);
 std::vector<std::wstring> Entries();
@@ -27,6 +30,7 @@ struct Behaviour {
     bool bFailCreateWindow = false;  // CMainDlg::CreateMainWindow leaves the window null
     LRESULT lSentResult = 0;         // result of the sent messages
     HRESULT hrCall = S_OK;           // result of the CMainDlg operations that return one
+    bool bExitInSentMessage = false; // WM_MAIN_BINDEMAIL ends the program (IShellApp::ExitApp)
 };
 Behaviour& TestBehaviour();
 void Reset();

@@ -62,6 +62,13 @@ BOOL CMainDlg::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
         return TRUE;
     }
     case WM_MAIN_BINDEMAIL:
+        if (neighbours::TestBehaviour().bExitInSentMessage && m_pShellApp) {
+            Record(L"WM_MAIN_BINDEMAIL (exit)");
+            m_pShellApp->ExitApp();
+            lResult = neighbours::TestBehaviour().lSentResult;
+            return TRUE;
+        }
+        // fall through
     case WM_MAIN_ACCOUNTSETUP:
     case WM_MAIN_CACHEFULL:
         Record((uMsg == WM_MAIN_BINDEMAIL ? L"WM_MAIN_BINDEMAIL"

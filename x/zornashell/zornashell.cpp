@@ -1,0 +1,91 @@
+// The entry point of velta.exe.
+//
+//   1. COM, the common controls, the application module; the command line; GDI+.
+//   2. "-Restart": the old instance gets its time to end (startup.h).
+//   3. At most one one-shot switch (oneshotswitch.h); some end the process here.
+//   4. The instance mutex. A second instance hands its switches to the first one and ends; the
+//      first instance clears an incomplete login record and runs.
+//   5. The end, for every process that got this far: GDI+, the mutex, the module, COM.
+// The exit code is 0, except the message loop's own result and the crash handler's 1.
+#include "commandlineoption.h"
+#include "configsetup.h"
+#include "errorcheck/errorcheck.h"
+#include "oneshotswitch.h"
+#include "shellapp.h"
+#include "startup.h"
+#include "zorna/zorna_hlp.h"
+#include "zornahelper/zornahelper.h"
+
+#include <atlapp.h>
+#include <atlbase.h>
+
+#include <commctrl.h>
+#include <gdiplus.h>
+
+using WTL::CAppModule;
+using WTL::CMessageLoop;
+
+CAppModule _Module;
+
+namespace {
+
+// The first instance: configuration, the application object, the message loop.
+int Run()
+{
+    HRESULT hr = E_FAIL;
+    int nRet = 0;
+    CMessageLoop theLoop;
+    CComPtr<IShellApp> spShellApp;
+
+    CString strConfigPath = _InitConfig(g_CmdLineOption);
+    CZornahelper::Instance().SetStartupInfo(strConfigPath, g_CmdLineOption.GetCmdLine());
+    _Module.AddMessageLoop(&theLoop);
+
+    ERROR_CHECK_COM(CShellApp::CreateInstance(&spShellApp));
+    ERROR_CHECK_COM(static_cast<CShellApp*>(spShellApp.p)->Init());
+    nRet = theLoop.Run();
+Exit0:
+    _Module.RemoveMessageLoop();
+    spShellApp.Release();
+    return nRet;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
+{
+    int nRet = 0;
+    HANDLE hMutex = nullptr;
+    BOOL bSecondInstance = FALSE;
+    ULONG_PTR ulGdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
+
+    ::CoInitialize(nullptr);
+    ::DefWindowProcW(nullptr, 0, 0, 0);
+    ::InitCommonControlsEx(&icc);
+    _Module.Init(nullptr, hInstance);
+    g_CmdLineOption.Parse(lpCmdLine);
+    Gdiplus::GdiplusStartup(&ulGdiplusToken, &gdiplusInput, nullptr);
+
+    _WaitForOldInstance(g_CmdLineOption);
+    if (_DoOneShotSwitch(g_CmdLineOption) != kOneShotEnd) {
+        hMutex = _CreateInstanceMutex(&bSecondInstance);
+        if (bSecondInstance) {
+            _ForwardToFirstInstance(g_CmdLineOption);
+        } else {
+            _ResetIncompleteUserInfo();
+            nRet = Run();
+        }
+    }
+
+    Gdiplus::GdiplusShutdown(ulGdiplusToken);
+    if (hMutex) {
+        if (!bSecondInstance)
+            ::ReleaseMutex(hMutex);
+        ::CloseHandle(hMutex);
+    }
+    _Module.Term();
+    ::CoUninitialize();
+    return nRet;
+}
