@@ -79,6 +79,7 @@ Behaviour& TestBehaviour()
 void Reset()
 {
     Clear();
+    ClearBalloonContexts();
     g_behaviour = Behaviour();
 }
 
