@@ -219,8 +219,8 @@ int CZornaStateDispatch::OnAllFileHasSync(const ZornaState& state, BOOL&)
     m_pMainDlg->SetNormalTrayIcon();
     m_pMainDlg->GetShutDownAfterSync(&nShutDownAfterSync);
     if (nShutDownAfterSync && !m_pMainDlg->m_ForceShutDownDlg.IsWindow() && m_pMainDlg->m_nShutDownStage == 2) {
-        m_pMainDlg->m_bCountdownRunning =
-            m_pMainDlg->m_ForceShutDownDlg.Show(m_pMainDlg->m_hWnd, &CZornaStateDispatch::OnShutDownCancelled, m_pMainDlg);
+        m_pMainDlg->m_bCountdownRunning = m_pMainDlg->m_ForceShutDownDlg.Show(
+            m_pMainDlg->m_hWnd, &CZornaStateDispatch::OnShutDownCancelled, m_pMainDlg);
         m_pMainDlg->m_nShutDownStage = 0;
     }
     return S_OK;
@@ -333,13 +333,15 @@ int CZornaStateDispatch::OnRestart(const ZornaState& state, BOOL&)
 
 int CZornaStateDispatch::OnConflict(const ZornaState& state, BOOL&)
 {
+    CString strConflictName;
     CString strSavedPath;
     CString strMessage;
     CPath pathConflict;
     CHECK_HANDLER(ZNST_Conflict);
     m_pActiveSet = &m_setNormal;
+    strConflictName = GetFileName(FieldText(state.Conflicts[0].szConflictPath));
     strSavedPath = FieldText(state.Conflicts[0].szSavedPath);
-    strMessage.Format(LoadResString(IDS_STATE_CONFLICT), GetFileName(FieldText(state.Conflicts[0].szConflictPath)).GetString(),
+    strMessage.Format(LoadResString(IDS_STATE_CONFLICT), strConflictName.GetString(),
                       GetFileName(strSavedPath).GetString());
     // The saved-as path is relative to the sync folder: its folder there is what "details" opens.
     pathConflict = CPath(GetRegString(L"SyncRoot", L"", TRUE));
@@ -377,6 +379,7 @@ int CZornaStateDispatch::OnDbError(const ZornaState& state, BOOL&)
 {
     CString strKind;
     CComBSTR bstrCachePath;
+    CStringA strDrive;
     CString strMessage;
     CHECK_HANDLER(ZNST_DbError);
     m_pActiveSet = &m_setNormal;
@@ -386,7 +389,8 @@ int CZornaStateDispatch::OnDbError(const ZornaState& state, BOOL&)
     if (strKind.CompareNoCase(kDbFull) == 0) {
         m_gateway.GetCachePath(&bstrCachePath);
         // The text's "%S" takes a narrow text: the drive letter of the cache folder.
-        strMessage.Format(LoadResString(IDS_STATE_DISKFULL), CStringA(CString(bstrCachePath.m_str).Left(1)).GetString());
+        strDrive = CStringA(CString(bstrCachePath.m_str).Left(1));
+        strMessage.Format(LoadResString(IDS_STATE_DISKFULL), strDrive.GetString());
         ShowStateBalloon(kNewBalloon, LoadResString(IDS_STATE_DISKFULLTITLE), strMessage,
                          LoadResString(IDS_STATE_FREESPACE), kBalloonUntilClosed, ZNST_DbError, kDbFull);
     } else if (strKind.CompareNoCase(kDbDamage) == 0) {

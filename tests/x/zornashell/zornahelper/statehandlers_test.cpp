@@ -240,8 +240,8 @@ TEST_F(StateHandlers, UnBindEndsTheAccountsWindowsOnceAndAsksForALogin)
 TEST_F(StateHandlers, NoticesShowABalloonEachAndTheirLinksAct)
 {
     SetSyncRoot(L"C:\\Sync");
-    const std::string conflict =
-        R"("type": "ZNST_Conflict", "conflicts": [{"path": "C:\\Sync\\docs\\plan.xlsx", "savedPath": "\\docs\\plan(1).xlsx"}])";
+    const std::string conflict = R"("type": "ZNST_Conflict",
+        "conflicts": [{"path": "C:\\Sync\\docs\\plan.xlsx", "savedPath": "\\docs\\plan(1).xlsx"}])";
     Start(Timeline({R"("type": "ZNST_Idle")", R"("type": "ZNST_BalloonNotify", "text": "a")",
                     R"("type": "ZNST_BalloonNotify", "text": "b")", R"("type": "ZNST_FullSpace")",
                     R"("type": "ZNST_FullSpace")", conflict}));
@@ -380,7 +380,8 @@ TEST_F(StateHandlers, TheAwardCheckRunsOncePerLoginAndTellsWhatWasWon)
         {"nothing left to win", R"("GetAwardInfo": {"values": ["5", "5", "0"]})", won + "。", 0},
         {"more to win", R"("GetAwardInfo": {"values": ["3221225472", "1073741824", "0"]})",
          won + "，バックアップを続けてさらに容量獲得2.00GB容量。", 0},
-        {"nothing won", R"("CheckAwardNotice": {"hr": "S_OK", "value": "0"}, "GetAwardInfo": {"values": ["5", "0"]})", "", 0},
+        {"nothing won", R"("CheckAwardNotice": {"hr": "S_OK", "value": "0"}, "GetAwardInfo": {"values": ["5", "0"]})",
+         "", 0},
         {"a negative figure", R"("CheckAwardNotice": {"hr": "S_OK", "value": "-5"})", "", 0},
         {"no notice to show", R"("CheckAwardNotice": {"hr": "S_FALSE"})", "", 1},
         {"figures not read", R"("GetAwardInfo": {"hr": "E_FAIL"})", "", 0},
