@@ -12,6 +12,7 @@
 
 #include <process.h>
 
+#include <cstring>
 #include <new>
 
 namespace velta {
@@ -273,6 +274,7 @@ bool CZornaEngine::LoadTimeline(const Json::Value& timeline, std::string* pError
 {
     m_timeline.clear();
     m_nEntry = 0;
+    m_nOngoingEntry = SIZE_MAX;
     m_nPollsInEntry = 0;
     m_bEntered = false;
     m_pImposed.reset();
@@ -355,23 +357,49 @@ Json::Value CZornaEngine::ScenarioForExport(const char* szName) const
     return MemberOf(scenario, szName);
 }
 
+namespace {
+
+// States that tell of one event (the program shows a balloon for each poll that returns one):
+// the engine reports each for a single poll and then goes back to what it was doing.
+bool IsNoticeState(int32_t type)
+{
+    return type == ZNST_BalloonNotify || type == ZNST_FullSpace || type == ZNST_Conflict;
+}
+
+}  // namespace
+
 void CZornaEngine::NextState(ZornaState* pState)
 {
     Json::Value appCalls;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_timeline.empty()) {
-            *pState = ZornaState();
+            std::memset(static_cast<void*>(pState), 0, sizeof(*pState));
             return;
         }
         TimelineEntry& entry = *m_timeline[m_nEntry];
+        const bool bNotice = IsNoticeState(entry.state.eType);
         if (!m_bEntered) {
             m_bEntered = true;
             appCalls = entry.appCalls;
         }
-        *pState = m_pImposed ? *m_pImposed : entry.state;
+        if (m_pImposed) {
+            *pState = *m_pImposed;
+        } else if (bNotice && m_nPollsInEntry > 0) {
+            // The notice was told; until the next entry the engine is back in its ongoing state.
+            if (m_nOngoingEntry < m_timeline.size()) {
+                *pState = m_timeline[m_nOngoingEntry]->state;
+            } else {
+                std::memset(static_cast<void*>(pState), 0, sizeof(*pState));
+                pState->eType = ZNST_Idle;
+            }
+        } else {
+            *pState = entry.state;
+            if (!bNotice)
+                m_nOngoingEntry = m_nEntry;
+        }
         ++m_nPollsInEntry;
-        if (m_nPollsInEntry >= entry.nPolls && m_nEntry + 1 < m_timeline.size() &&
+        if (m_nPollsInEntry >= (bNotice ? 1 : entry.nPolls) && m_nEntry + 1 < m_timeline.size() &&
             (!m_timeline[m_nEntry + 1]->bWaitLogin || m_bLoggedIn)) {
             ++m_nEntry;
             m_nPollsInEntry = 0;

@@ -18,6 +18,7 @@
 #include <json/json.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -83,7 +84,7 @@ public:
 private:
     struct TimelineEntry {
         ZornaState state;
-        int nPolls = 1;          // polls that return this record before the next entry
+        int nPolls = 1;          // polls that return this record before the next entry (notices: 1)
         bool bWaitLogin = false; // the entry is not reached before a login
         Json::Value appCalls;    // queued when the entry is first polled
     };
@@ -107,6 +108,7 @@ private:
     Json::Value m_scenario;
     std::vector<std::unique_ptr<TimelineEntry>> m_timeline;
     size_t m_nEntry = 0;
+    size_t m_nOngoingEntry = SIZE_MAX;  // the last entry returned that is not a notice; none: idle
     int m_nPollsInEntry = 0;
     bool m_bEntered = false;
     std::unique_ptr<ZornaState> m_pImposed;  // SetCurState's record until the timeline moves on

@@ -6,6 +6,9 @@
 #include <rpc/ipc/ipc.h>
 #include <rpc/ipc/ipcserver.h>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +135,36 @@ TEST_F(VeltaTest, TimelineAdvancesByPollsAndWaitsForTheLogin)
     ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
     EXPECT_EQ(ZNST_Idle, state.eType);
     EXPECT_TRUE(m_pAdapter->IsLogined());
+}
+
+TEST_F(VeltaTest, NoticesLastOnePollThenTheOngoingStateReturns)
+{
+    const struct {
+        const char* timeline;
+        std::vector<eZornaStateType> polls;
+    } cases[] = {
+        // "polls" does not stretch a notice; the last entry is no exception.
+        {R"([{"type": "ZNST_Sync", "polls": 2}, {"type": "ZNST_BalloonNotify", "polls": 3, "text": "x"}])",
+         {ZNST_Sync, ZNST_Sync, ZNST_BalloonNotify, ZNST_Sync, ZNST_Sync}},
+        {R"([{"type": "ZNST_FullSpace"}])", {ZNST_FullSpace, ZNST_Idle, ZNST_Idle}},
+        // Notices in a row are each told once; the state before them comes back in between when
+        // the next entry waits for a login.
+        {R"([{"type": "ZNST_Idle"}, {"type": "ZNST_Conflict"}, {"type": "ZNST_FullSpace"},
+             {"type": "ZNST_Conflict"}, {"type": "ZNST_Sync", "waitLogin": true}])",
+         {ZNST_Idle, ZNST_Conflict, ZNST_FullSpace, ZNST_Conflict, ZNST_Idle, ZNST_Idle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeline);
+        ASSERT_EQ(S_OK, Init(std::string(R"({"timeline": )") + c.timeline + "}"));
+        std::unique_ptr<ZornaState> pState(new ZornaState);
+        for (eZornaStateType type : c.polls) {
+            ASSERT_EQ(S_OK, m_pAdapter->GetCurState(pState.get()));
+            EXPECT_EQ(type, pState->eType);
+        }
+        EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+        m_pAdapter->Release();
+        m_pAdapter = nullptr;
+    }
 }
 
 HRESULT CALLBACK AllowCallback(LPVOID pContext, double, double, LONGLONG, LONGLONG, LONGLONG)

@@ -27,12 +27,25 @@ constexpr int kBalloonClosed = 8;
 typedef int (*BalloonCallback)(CBalloonContext* pContext, int nResult, WPARAM wParam, LPARAM lParam);
 typedef IBalloon* (*BalloonCreateFunc)();
 
+// One balloon request's answer channel; the balloon manager owns it once it is handed over.
 class CBalloonContext {
 public:
+    CBalloonContext(BalloonCallback pfnCallback, LPVOID pUserData);
+    virtual ~CBalloonContext();
+    CBalloonContext(const CBalloonContext&) = delete;
+    CBalloonContext& operator=(const CBalloonContext&) = delete;
+
+    // Calls the callback with this context and the three values; 0 without a callback.
+    virtual int OnResult(int nResult, WPARAM wParam, LPARAM lParam);
     // The context's own stream: the owner of a balloon pushes extra values before it is shown,
     // the callback pops them in the same order.
     CParamStream* GetParams();
     LPVOID GetUserData();
+
+protected:
+    CParamStream m_params;
+    LPVOID m_pUserData;
+    BalloonCallback m_pfnCallback;
 };
 
 class CBalloonFactory {

@@ -12,6 +12,8 @@ public:
     // Creates the dialog when it has no window, centres it over the owner, brings it to the front,
     // shows it and starts its one-second countdown. 1.
     int Show(HWND hWndOwner, ForceShutDownCallback pfnCallback, LPVOID pContext);
+    // TRUE while the dialog's window exists.
+    BOOL IsWindow() const;
 };
 
 // Non-zero on Windows 7 (6.1) and Windows Vista (6.0); 0 otherwise or when the version query

@@ -14,10 +14,13 @@
 // - Texts arrive as owned copies (dlg/mainwndmsg.h); the handlers free them.
 #pragma once
 
+#include "balloon/balloonmanager.h"
+#include "dlg/forceshutdowndlg.h"
 #include "dlg/mainwndmsg.h"
 #include "zornahelper/ishellapp.h"
 
 #include <atlbase.h>
+#include <atlstr.h>
 #include <atlwin.h>
 
 constexpr wchar_t kMainWndTitle[] = L"Brenmoor_Zorna_Mainwnd";
@@ -89,6 +92,36 @@ public:
     void OpenConflictFile();
     BOOL RestartClient(LPCWSTR szArgs);
     void SetShutDownAfterSync(BOOL bShutDown);
+    // Of the tray-icon mix-in: keeps the text as the icon's tooltip and shows it at once when the
+    // cursor rests on the icon; a null text returns 0 and changes nothing. The flag is not read.
+    int SetTooltipText(LPCWSTR szText, BOOL bUnused);
+    // Of the tray-icon mix-in: the command a left click on the icon sends (0: the menu's first item).
+    void SetDefaultItem(UINT nCommandId);
+    // The windows that need a logged-in user: each is closed (WM_CLOSE) or destroyed when it is
+    // open, and nothing happens otherwise.
+    void DestroyReloginWnd();
+    void ClosePublinkDlgs();
+    void CloseForceShutDownDlg();
+    void CloseBindEmailDlg();
+    void CloseErrorReportDlg();
+    void CloseClearCacheDlg();
+    void CloseCacheRemindDlg();
+    void CloseSelectiveDlg();
+    void CloseCheckinDlg();
+    void CloseKeepFilesDlg();
+    void CloseLogoutConfirmDlg();
+    void CloseExitConfirmDlg();
+    void CloseEngineMessageDlg();
+    void CloseExplorerTabWindow();
+    void CloseCleanupDlgs();
+    void CloseNewUserGuide();
+
+    // Read and written by the state handlers.
+    CBalloonManager m_BalloonManager;
+    CForceShutDownDlg m_ForceShutDownDlg;  // the shutdown countdown; its window may not exist
+    int m_nShutDownStage = 0;              // 0 none, 1 requested, 2 an indexing pass ended since
+    BOOL m_bCountdownRunning = FALSE;
+    CString m_strConflictPath;             // what OpenConflictFile opens; empty when none
 
     // The application object it was created with (no reference is taken: it owns this window).
     IShellApp* m_pShellApp = nullptr;

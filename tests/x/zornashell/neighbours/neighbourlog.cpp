@@ -86,6 +86,7 @@ Behaviour& TestBehaviour()
 void Reset()
 {
     Clear();
+    ClearBalloonContexts();
     g_behaviour = Behaviour();
 }
 

@@ -1,6 +1,7 @@
-// What the test implementations of the program's neighbours (the main window, the recent sync
-// records, the send-to command, the tips window) were asked, in order, one text per call or
-// handled message: "CMainDlg::CloseAllWindows", "WM_MAIN_SHARE x|y|z", ...
+// What the test implementations of the program's neighbours (the main window, the balloon manager,
+// the recent sync records, the send-to command, the tips window, the shutdown countdown) were
+// asked, in order, one text per call or handled message: "CMainDlg::CloseAllWindows",
+// "WM_MAIN_SHARE x|y|z", ...
 //
 // Entries are kept in memory for in-process tests and, when the environment variable
 // TESSALY_TEST_NEIGHBOUR_LOG names a file, appended to it as UTF-8 lines "<process id> <entry>"
@@ -9,10 +10,14 @@
 // record.
 #pragma once
 
+#include "dlg/forceshutdowndlg.h"
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+class CBalloonContext;
 
 namespace neighbours {
 
@@ -31,9 +36,24 @@ struct Behaviour {
     LRESULT lSentResult = 0;         // result of the sent messages
     HRESULT hrCall = S_OK;           // result of the CMainDlg operations that return one
     bool bExitInSentMessage = false; // WM_MAIN_BINDEMAIL ends the program (IShellApp::ExitApp)
+    int nShutDownAfterSync = 1;      // what CMainDlg::GetShutDownAfterSync answers
+    BOOL bNeedShowRegPage = FALSE;   // CMainDlg::NeedShowRegPage
+    BOOL bShutDownDlgOpen = FALSE;   // CForceShutDownDlg::IsWindow
 };
 Behaviour& TestBehaviour();
 void Reset();
+
+// The contexts handed to CBalloonManager::ShowBalloon, in order; the test implementation owns them
+// until Reset. A test answers a balloon with OnResult, as the balloon would.
+std::vector<CBalloonContext*> BalloonContexts();
+void ClearBalloonContexts();
+
+// What the last CForceShutDownDlg::Show was given.
+struct ShutDownCallback {
+    ForceShutDownCallback pfnCallback = nullptr;
+    LPVOID pContext = nullptr;
+};
+ShutDownCallback LastShutDownCallback();
 
 // The lines of a neighbour log file written by another process (UTF-8 decoded).
 std::vector<std::wstring> ReadLogFile(const std::wstring& strPath);

@@ -85,6 +85,17 @@ BOOL CMainDlg::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
     case WM_MAIN_SHOWFIRSTGUIDE:
         Record(L"WM_MAIN_SHOWFIRSTGUIDE " + std::to_wstring(wParam));
         return TRUE;
+    case WM_MAIN_NEEDRELOGIN:
+        Record(L"WM_MAIN_NEEDRELOGIN " + std::to_wstring(static_cast<int>(wParam)) + L" " +
+               std::to_wstring(static_cast<int>(lParam)));
+        lResult = 0;
+        return TRUE;
+    case WM_MAIN_DISKFULL:
+        Record(L"WM_MAIN_DISKFULL");
+        return TRUE;
+    case WM_MAIN_SPACEFULL:
+        Record(L"WM_MAIN_SPACEFULL");
+        return TRUE;
     case WM_COMMAND:
         Record(L"WM_COMMAND " + std::to_wstring(LOWORD(wParam)));
         return TRUE;
@@ -185,7 +196,7 @@ void CMainDlg::GetShutDownAfterSync(int* pbShutDown)
 {
     neighbours::Record(L"CMainDlg::GetShutDownAfterSync");
     if (pbShutDown)
-        *pbShutDown = 1;
+        *pbShutDown = neighbours::TestBehaviour().nShutDownAfterSync;
 }
 
 LRESULT CMainDlg::OnAutoShutdown(WORD, WORD, HWND, BOOL&)
@@ -235,3 +246,77 @@ void CMainDlg::EnableMenu(BOOL bEnable)
 {
     neighbours::Record(L"CMainDlg::EnableMenu " + std::to_wstring(bEnable));
 }
+
+// ---- Used by the state handlers ----
+
+void CMainDlg::SetOfflineTrayIcon() { neighbours::Record(L"CMainDlg::SetOfflineTrayIcon"); }
+void CMainDlg::SetNormalTrayIcon() { neighbours::Record(L"CMainDlg::SetNormalTrayIcon"); }
+void CMainDlg::SetErrorTrayIcon() { neighbours::Record(L"CMainDlg::SetErrorTrayIcon"); }
+void CMainDlg::SetPauseTrayIcon() { neighbours::Record(L"CMainDlg::SetPauseTrayIcon"); }
+void CMainDlg::StepSyncingTrayIcon() { neighbours::Record(L"CMainDlg::StepSyncingTrayIcon"); }
+
+void CMainDlg::UpdateSyncTooltip(const ZornaState* pZornaState)
+{
+    neighbours::Record(L"CMainDlg::UpdateSyncTooltip " +
+                       (pZornaState ? std::to_wstring(pZornaState->Sync.nUploadCount) : std::wstring(L"(null)")));
+}
+
+void CMainDlg::NotifyStateListener(const ZornaState& state)
+{
+    neighbours::Record(L"CMainDlg::NotifyStateListener " + std::to_wstring(state.eType));
+}
+
+HRESULT CMainDlg::StartLogin(int nPage)
+{
+    neighbours::Record(L"CMainDlg::StartLogin " + std::to_wstring(nPage));
+    return neighbours::TestBehaviour().hrCall;
+}
+
+BOOL CMainDlg::NeedShowRegPage()
+{
+    return neighbours::TestBehaviour().bNeedShowRegPage;
+}
+
+void CMainDlg::OpenConflictFile()
+{
+    neighbours::Record(L"CMainDlg::OpenConflictFile " + std::wstring(m_strConflictPath.GetString()));
+}
+
+BOOL CMainDlg::RestartClient(LPCWSTR szArgs)
+{
+    neighbours::Record(L"CMainDlg::RestartClient" + Text(szArgs));
+    return TRUE;
+}
+
+void CMainDlg::SetShutDownAfterSync(BOOL bShutDown)
+{
+    neighbours::Record(L"CMainDlg::SetShutDownAfterSync " + std::to_wstring(bShutDown));
+}
+
+int CMainDlg::SetTooltipText(LPCWSTR szText, BOOL)
+{
+    neighbours::Record(L"CMainDlg::SetTooltipText " + Text(szText));
+    return szText ? 1 : 0;
+}
+
+void CMainDlg::SetDefaultItem(UINT nCommandId)
+{
+    neighbours::Record(L"CMainDlg::SetDefaultItem " + std::to_wstring(nCommandId));
+}
+
+void CMainDlg::DestroyReloginWnd() { neighbours::Record(L"CMainDlg::DestroyReloginWnd"); }
+void CMainDlg::ClosePublinkDlgs() { neighbours::Record(L"CMainDlg::ClosePublinkDlgs"); }
+void CMainDlg::CloseForceShutDownDlg() { neighbours::Record(L"CMainDlg::CloseForceShutDownDlg"); }
+void CMainDlg::CloseBindEmailDlg() { neighbours::Record(L"CMainDlg::CloseBindEmailDlg"); }
+void CMainDlg::CloseErrorReportDlg() { neighbours::Record(L"CMainDlg::CloseErrorReportDlg"); }
+void CMainDlg::CloseClearCacheDlg() { neighbours::Record(L"CMainDlg::CloseClearCacheDlg"); }
+void CMainDlg::CloseCacheRemindDlg() { neighbours::Record(L"CMainDlg::CloseCacheRemindDlg"); }
+void CMainDlg::CloseSelectiveDlg() { neighbours::Record(L"CMainDlg::CloseSelectiveDlg"); }
+void CMainDlg::CloseCheckinDlg() { neighbours::Record(L"CMainDlg::CloseCheckinDlg"); }
+void CMainDlg::CloseKeepFilesDlg() { neighbours::Record(L"CMainDlg::CloseKeepFilesDlg"); }
+void CMainDlg::CloseLogoutConfirmDlg() { neighbours::Record(L"CMainDlg::CloseLogoutConfirmDlg"); }
+void CMainDlg::CloseExitConfirmDlg() { neighbours::Record(L"CMainDlg::CloseExitConfirmDlg"); }
+void CMainDlg::CloseEngineMessageDlg() { neighbours::Record(L"CMainDlg::CloseEngineMessageDlg"); }
+void CMainDlg::CloseExplorerTabWindow() { neighbours::Record(L"CMainDlg::CloseExplorerTabWindow"); }
+void CMainDlg::CloseCleanupDlgs() { neighbours::Record(L"CMainDlg::CloseCleanupDlgs"); }
+void CMainDlg::CloseNewUserGuide() { neighbours::Record(L"CMainDlg::CloseNewUserGuide"); }

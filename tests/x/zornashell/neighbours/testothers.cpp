@@ -1,6 +1,8 @@
 // Test implementations of the other neighbours the application core calls: the cache of recent
-// sync records, the send-to command and the tips window. Each records its call (neighbourlog.h).
+// sync records, the send-to command, the tips window and the shutdown countdown. Each records its
+// call (neighbourlog.h).
 #include "balloon/balloonmanager.h"
+#include "dlg/forceshutdowndlg.h"
 #include "dlg/sendtodlg.h"
 #include "neighbourlog.h"
 #include "oneshotswitch.h"
@@ -35,4 +37,28 @@ int CSendToDlg::Run(CCommandLineOption& cmdLine)
 void _ShowAdvTips()
 {
     neighbours::Record(L"_ShowAdvTips");
+}
+
+namespace {
+
+neighbours::ShutDownCallback g_shutDownCallback;
+
+}  // namespace
+
+int CForceShutDownDlg::Show(HWND, ForceShutDownCallback pfnCallback, LPVOID pContext)
+{
+    neighbours::Record(L"CForceShutDownDlg::Show");
+    g_shutDownCallback.pfnCallback = pfnCallback;
+    g_shutDownCallback.pContext = pContext;
+    return 1;
+}
+
+BOOL CForceShutDownDlg::IsWindow() const
+{
+    return neighbours::TestBehaviour().bShutDownDlgOpen;
+}
+
+neighbours::ShutDownCallback neighbours::LastShutDownCallback()
+{
+    return g_shutDownCallback;
 }
