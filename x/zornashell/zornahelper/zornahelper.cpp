@@ -92,7 +92,19 @@
 
 namespace {
 
-const FileRemoval kSystemFileRemoval = {DeleteFileToRecycleBin, ForceDeleteFile};
+// The program's own disk operations for RemoveUserRegInfo.
+class CSystemFileRemover : public IFileRemover {
+public:
+    void SetNormalAttributes(LPCWSTR szPath) override { SetFileAttributesW(szPath, FILE_ATTRIBUTE_NORMAL); }
+    HRESULT ToRecycleBin(LPCWSTR szPath) override { return DeleteFileToRecycleBin(szPath); }
+    HRESULT Delete(LPCWSTR szPath) override { return ForceDeleteFile(szPath); }
+};
+
+IFileRemover* SystemFileRemover()
+{
+    static CSystemFileRemover remover;
+    return &remover;
+}
 
 // The running program's folder with its trailing backslash; empty when it cannot be had.
 CString GetProgramFolder()
@@ -163,7 +175,7 @@ CZornahelper::CZornahelper()
     : m_hMod(nullptr), m_pfnInitZorna(nullptr), m_pfnTermZorna(nullptr), m_pfnEnvRebuldAfterUpdate(nullptr),
       m_pfnTryLogin(nullptr), m_pfnUpdateZorna(nullptr), m_pShellApp(nullptr), m_lInited(0), m_lSkipTryLogin(0),
       m_hInitZornaThread(nullptr), m_hTryLoginThread(nullptr), m_bToolRun(FALSE), m_uInitZornaThreadId(0),
-      m_uTryLoginThreadId(0), m_fileRemoval(kSystemFileRemoval)
+      m_uTryLoginThreadId(0), m_pFileRemover(SystemFileRemover())
 {
     CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::CZornahelper()", nullptr, nullptr, TRUE);
 }
@@ -1236,11 +1248,15 @@ CString JoinRecords(const std::vector<CString>& vecRecords)
 // The stored path of a binding is outside input: before anything of it is moved or deleted it
 // must be a full path of its own. "E:" (a drive root without its backslash) names the current
 // folder of E:, a relative path the program's current folder, "..", "." or a wildcard somewhere
-// else entirely; SHFileOperation expands wildcards. With bRootAllowed a drive root itself passes
-// (its ".velta" folder belongs to the account bound to the whole drive).
+// else entirely; SHFileOperation expands wildcards. The file functions also drop trailing dots
+// and blanks of a name and take '/' for '\': "D:\..." is "D:\", and so is "D:\A/..". With
+// bRootAllowed a drive root itself passes (its ".velta" folder belongs to the account bound to
+// the whole drive).
 bool IsDrivePath(const CString& strPath)
 {
-    return strPath.GetLength() >= 3 && iswalpha(strPath[0]) && strPath[1] == L':' && strPath[2] == L'\\';
+    const wchar_t chDrive = strPath.IsEmpty() ? L'\0' : static_cast<wchar_t>(towupper(strPath[0]));
+    return strPath.GetLength() >= 3 && chDrive >= L'A' && chDrive <= L'Z' && strPath[1] == L':'
+           && strPath[2] == L'\\';
 }
 
 // "\\server\share...", not the device forms "\\?\" and "\\.\".
@@ -1266,20 +1282,39 @@ bool IsRootPath(const CString& strPath)
     return nSeparators <= 1;
 }
 
+// From nFirst on, no name of the path is empty (a trailing backslash aside), ends in a dot or a
+// blank, or holds a character that makes it mean another file (wildcards, '/', a stream's ':',
+// controls).
+bool HasPlainNames(const CString& strPath, int nFirst)
+{
+    const int nLength = strPath.GetLength();
+    for (int i = nFirst; i < nLength; ++i) {
+        const wchar_t ch = strPath[i];
+        if (ch < L' ' || wcschr(L"*?/:<>\"|", ch))
+            return false;
+        const bool bNameEnds = i + 1 == nLength || strPath[i + 1] == L'\\';
+        if (ch == L'\\' ? (i + 1 < nLength && strPath[i + 1] == L'\\') : (bNameEnds && (ch == L'.' || ch == L' ')))
+            return false;
+    }
+    return true;
+}
+
 bool IsOwnFullPath(const CString& strPath, bool bRootAllowed)
 {
-    if (strPath.IsEmpty() || strPath.FindOneOf(L"*?") >= 0 || (!IsDrivePath(strPath) && !IsUncPath(strPath)))
+    if (strPath.GetLength() >= MAX_PATH || !(IsDrivePath(strPath) || IsUncPath(strPath))
+        || !HasPlainNames(strPath, 2))
         return false;
-    wchar_t szCanonical[MAX_PATH] = {};
-    if (strPath.GetLength() >= MAX_PATH || !PathCanonicalizeW(szCanonical, strPath)
-        || _wcsicmp(szCanonical, strPath) != 0)
+    // What the file functions make of it must be the path itself.
+    wchar_t szFull[MAX_PATH] = {};
+    const DWORD dwChars = GetFullPathNameW(strPath, MAX_PATH, szFull, nullptr);
+    if (dwChars == 0 || dwChars >= MAX_PATH || _wcsicmp(szFull, strPath) != 0)
         return false;
     return bRootAllowed || !IsRootPath(strPath);
 }
 
 // What RemoveUserRegInfo does on disk after the list was rewritten: a folder ("f") or disk image
 // ("v") deleted with bDeleteLocal, else a folder's ".velta".
-HRESULT RemoveLocalData(const CString& strKind, const CString& strPath, BOOL bDeleteLocal, const FileRemoval& removal)
+HRESULT RemoveLocalData(const CString& strKind, const CString& strPath, BOOL bDeleteLocal, IFileRemover& remover)
 {
     HRESULT hr = E_FAIL;
     CString strTarget(strPath);
@@ -1287,22 +1322,22 @@ HRESULT RemoveLocalData(const CString& strKind, const CString& strPath, BOOL bDe
         strTarget.Truncate(strTarget.GetLength() - 1);
     if (bDeleteLocal && strKind == kKindFolder) {
         ERROR_CHECK_BOOLEX(IsOwnFullPath(strTarget, false), E_FAIL);
-        hr = removal.pfnToRecycleBin(strTarget);
+        hr = remover.ToRecycleBin(strTarget);
     } else if (bDeleteLocal) {
         ERROR_CHECK_BOOLEX(IsOwnFullPath(strTarget, false) && !PathIsDirectoryW(strTarget), E_FAIL);
-        hr = removal.pfnDelete(strTarget);
+        hr = remover.Delete(strTarget);
     } else {
         ERROR_CHECK_BOOLEX(IsOwnFullPath(strPath, true), E_FAIL);
         // A drive root keeps its backslash: "E:" alone is the current folder of E:.
-        SetFileAttributesW(IsRootPath(strTarget) ? strTarget + L'\\' : strTarget, FILE_ATTRIBUTE_NORMAL);
-        hr = removal.pfnToRecycleBin(strTarget + L'\\' + kEngineFolderName);
+        remover.SetNormalAttributes(IsRootPath(strTarget) ? strTarget + L'\\' : strTarget);
+        hr = remover.ToRecycleBin(strTarget + L'\\' + kEngineFolderName);
     }
 Exit0:
     return hr;
 }
 
 // RemoveUserRegInfo without its trace and its failure line.
-HRESULT RemoveUserRecord(CZornahelper& gateway, LPCWSTR szUserId, BOOL bDeleteLocal, const FileRemoval& removal)
+HRESULT RemoveUserRecord(CZornahelper& gateway, LPCWSTR szUserId, BOOL bDeleteLocal, IFileRemover& remover)
 {
     HRESULT hr = E_FAIL;
     CString strHistory = GetRegString(kHistoryBindPath, L"", FALSE);
@@ -1337,7 +1372,7 @@ HRESULT RemoveUserRecord(CZornahelper& gateway, LPCWSTR szUserId, BOOL bDeleteLo
     LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"new historyBindPath = %s ", strHistory.GetString());
     hr = SetRegString(kHistoryBindPath, strHistory);
     if (strKind == kKindFolder || (bDeleteLocal && strKind == kKindVirtualDisk))
-        hr = RemoveLocalData(strKind, strPath, bDeleteLocal, removal);
+        hr = RemoveLocalData(strKind, strPath, bDeleteLocal, remover);
     if (!bDeleteLocal)
         gateway._AddRecycleUser(szUserId, strRemoved);
     return hr;
@@ -1379,15 +1414,15 @@ HRESULT CZornahelper::RemoveUserRegInfo(LPCWSTR szUserId, BOOL bDeleteLocal)
     CString strParams;
     strParams.Format(L"szUserId=%s", szUserId ? szUserId : L"");
     CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::RemoveUserRegInfo()", &hr, strParams, TRUE);
-    hr = RemoveUserRecord(*this, szUserId, bDeleteLocal, m_fileRemoval);
+    hr = RemoveUserRecord(*this, szUserId, bDeleteLocal, *m_pFileRemover);
     ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
 
-void CZornahelper::SetFileRemoval(const FileRemoval* pRemoval)
+void CZornahelper::SetFileRemover(IFileRemover* pRemover)
 {
-    m_fileRemoval = pRemoval ? *pRemoval : kSystemFileRemoval;
+    m_pFileRemover = pRemover ? pRemover : SystemFileRemover();
 }
 
 HRESULT CZornahelper::_AddRecycleUser(LPCWSTR szUserId, LPCWSTR szItem)

@@ -41,11 +41,18 @@ typedef std::vector<std::pair<CString, CString>> NameIdList;   // (name, id)
 // (parent folder path, child folder path), every child of a parent kept, in the engine's order.
 typedef std::multimap<CString, CString> FolderIdMap;
 
-// How RemoveUserRegInfo disposes of an account's files: to the shell's recycle bin, and for good.
-// The program uses DeleteFileToRecycleBin and ForceDeleteFile; a test may record the requests.
-struct FileRemoval {
-    HRESULT (*pfnToRecycleBin)(LPCWSTR szPath);
-    HRESULT (*pfnDelete)(LPCWSTR szPath);
+// Everything RemoveUserRegInfo does to the disk goes through this: a folder's attributes reset,
+// a folder to the shell's recycle bin, a file deleted for good. The program's own remover (the
+// default) uses SetFileAttributesW, DeleteFileToRecycleBin and ForceDeleteFile; tests put in one
+// that records the requests, so that no path outside their own temp folder ever reaches the disk.
+class IFileRemover {
+public:
+    virtual void SetNormalAttributes(LPCWSTR szPath) = 0;
+    virtual HRESULT ToRecycleBin(LPCWSTR szPath) = 0;
+    virtual HRESULT Delete(LPCWSTR szPath) = 0;
+
+protected:
+    ~IFileRemover() = default;
 };
 
 // One remembered binding of the login wizard's disk list (the registry value "HistoryBindPath").
@@ -244,8 +251,8 @@ public:
     // the record is remembered in "RecycleHistory". Nothing is moved or deleted unless the stored
     // path is a full path of its own: never a drive root, never a relative or wildcard path.
     HRESULT RemoveUserRegInfo(LPCWSTR szUserId, BOOL bDeleteLocal);
-    // Null: the real functions again.
-    void SetFileRemoval(const FileRemoval* pRemoval);
+    // The remover RemoveUserRegInfo uses; the caller keeps it alive. Null: the program's own again.
+    void SetFileRemover(IFileRemover* pRemover);
     // Puts szItem in place of the user's records of "RecycleHistory", or appends it.
     HRESULT _AddRecycleUser(LPCWSTR szUserId, LPCWSTR szItem);
     // The login type, recycle and history records of the id: removed, or moved to the new id.
@@ -315,5 +322,5 @@ private:
     CString m_strConfigPath;
     CString m_strCmdLine;
     CString m_strEngineFolder;
-    FileRemoval m_fileRemoval;
+    IFileRemover* m_pFileRemover;  // never null
 };

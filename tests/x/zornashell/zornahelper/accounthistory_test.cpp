@@ -4,6 +4,8 @@
 #include "enginesession.h"
 #include "loglines.h"
 
+#include "common/filehlper.h"
+#include "support/testsupport.h"
 #include "zorna/zorna_hlp.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +49,87 @@ std::wstring MakeBoundFolder(const TempFolder& temp, const std::wstring& name)
     return temp / name;
 }
 
+// Stands between the gateway and the disk in every test here. It records each request as
+// "attributes <path>", "recycle <path>" or "delete <path>". A request for a path inside the test's
+// own temp folder goes on to the program's own functions; any other is only recorded, and unless
+// the test asked for recording only, it fails the test. Without it a wrong path in a stored record
+// reaches the real recycle bin: under Wine "C:" or "." can name the folder the tests run from, and
+// Z: is the machine's whole file system.
+class GuardedRemover : public IFileRemover {
+public:
+    explicit GuardedRemover(const std::wstring& root) : m_root(root) {}
+
+    // Outside paths are what the test is about: record them without failing.
+    void RecordOnly() { m_bRecordOnly = true; }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> requests;
+        requests.swap(m_requests);
+        return requests;
+    }
+
+    void SetNormalAttributes(LPCWSTR szPath) override
+    {
+        Handle("attributes", szPath, [szPath] {
+            SetFileAttributesW(szPath, FILE_ATTRIBUTE_NORMAL);
+            return S_OK;
+        });
+    }
+    HRESULT ToRecycleBin(LPCWSTR szPath) override
+    {
+        return Handle("recycle", szPath, [szPath] { return DeleteFileToRecycleBin(szPath); });
+    }
+    HRESULT Delete(LPCWSTR szPath) override
+    {
+        return Handle("delete", szPath, [szPath] { return ForceDeleteFile(szPath); });
+    }
+
+private:
+    template <typename Real>
+    HRESULT Handle(const char* szWhat, LPCWSTR szPath, Real real)
+    {
+        const std::wstring path(szPath ? szPath : L"");
+        m_requests.push_back(std::string(szWhat) + " " + U(path));
+        if (IsInsideRoot(path))
+            return real();
+        if (!m_bRecordOnly)
+            ADD_FAILURE() << "the gateway asked to touch " << U(path) << ", outside the test's folder";
+        return S_OK;
+    }
+
+    // Below the root by plain names only: nothing that the file functions would read as another
+    // folder ("..", ".", trailing dots or blanks, '/', wildcards, streams).
+    bool IsInsideRoot(const std::wstring& path) const
+    {
+        if (path.size() <= m_root.size() || _wcsnicmp(path.c_str(), m_root.c_str(), m_root.size()) != 0)
+            return false;
+        const std::wstring rest = path.substr(m_root.size()) + L"\\";
+        size_t start = 0;
+        for (size_t end = rest.find(L'\\'); end != std::wstring::npos; end = rest.find(L'\\', start)) {
+            const std::wstring name = rest.substr(start, end - start);
+            if (name.empty() || name.back() == L'.' || name.back() == L' '
+                || name.find_first_of(L"/:*?<>|\"") != std::wstring::npos)
+                return false;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    const std::wstring m_root;  // with its trailing backslash
+    bool m_bRecordOnly = false;
+    std::vector<std::string> m_requests;
+};
+
 class AccountHistoryTest : public ::testing::Test {
 protected:
+    AccountHistoryTest() { m_gateway.SetFileRemover(&m_remover); }
+
     std::vector<std::string> Lines() { return LogLines(m_log, 0, TraceLines::DropAll); }
 
     UserKeyOverride m_userKey;
     TempFolder m_temp;
     logtest::CapturedLog m_log;
+    GuardedRemover m_remover{m_temp.Path()};
     CZornahelper m_gateway;  // no engine: these operations work on the registry and the disk only
 };
 
@@ -72,6 +148,7 @@ TEST_F(AccountHistoryTest, RemovingAnAccountRecyclesItsEngineFolderAndRemembersT
     EXPECT_EQ(U(L"u2|" + image + L"|v"), Value(kHistory));
     EXPECT_EQ(U(L"u0|D:\\Old|f*u1|" + a + L"|f"), Value(kRecycle));
     // Only the engine's folder of the removed binding goes; the user's files stay.
+    EXPECT_EQ(std::vector<std::string>({"attributes " + U(a), "recycle " + U(a + L"\\.velta")}), m_remover.Take());
     EXPECT_FALSE(Exists(a + L"\\.velta"));
     EXPECT_TRUE(Exists(a + L"\\report.docx"));
     EXPECT_TRUE(Exists(doc + L"\\.velta\\state.db"));
@@ -97,10 +174,12 @@ TEST_F(AccountHistoryTest, AnUnknownIdChangesNothing)
         EXPECT_EQ("<missing>", Value(kRecycle));
         EXPECT_TRUE(Exists(a + L"\\.velta\\state.db"));
     }
+    EXPECT_EQ(std::vector<std::string>(), m_remover.Take());
     // A record without a kind is no record to remove either.
     Put(kHistory, L"u1|" + a + L"|");
     EXPECT_EQ(E_FAIL, m_gateway.RemoveUserRegInfo(L"u1", FALSE));
     EXPECT_EQ(U(L"u1|" + a + L"|"), Value(kHistory));
+    EXPECT_EQ(std::vector<std::string>(), m_remover.Take());
     EXPECT_TRUE(m_log.Contains("ERROR_CHECK_COM hr = 80004005: hr"));
 }
 
@@ -112,30 +191,17 @@ TEST_F(AccountHistoryTest, RemovingWithTheLocalDataDeletesTheFolderOrTheImage)
     Put(kHistory, L"u1|" + a + L"\\|f*u2|" + image + L"|v");
 
     EXPECT_EQ(S_OK, m_gateway.RemoveUserRegInfo(L"u1", TRUE));
+    EXPECT_EQ(std::vector<std::string>({"recycle " + U(a)}), m_remover.Take());
     EXPECT_FALSE(Exists(a));
     EXPECT_TRUE(Exists(image));
     EXPECT_EQ(U(L"u2|" + image + L"|v"), Value(kHistory));
 
     EXPECT_EQ(S_OK, m_gateway.RemoveUserRegInfo(L"u2", TRUE));
+    EXPECT_EQ(std::vector<std::string>({"delete " + U(image)}), m_remover.Take());
     EXPECT_FALSE(Exists(image));
     EXPECT_EQ("", Value(kHistory));
     // Removed with their data: nothing to remember.
     EXPECT_EQ("<missing>", Value(kRecycle));
-}
-
-// What the gateway asked to remove, instead of removing it: the cases below would, without their
-// checks, hand the shell paths that reach far outside the binding (under Wine a recursive delete
-// of "C:" does not stop at the current folder), so the test never lets a request through.
-std::vector<std::string> g_removals;
-HRESULT RecordRecycle(LPCWSTR szPath)
-{
-    g_removals.push_back("recycle " + U(std::wstring(szPath)));
-    return S_OK;
-}
-HRESULT RecordDelete(LPCWSTR szPath)
-{
-    g_removals.push_back("delete " + U(std::wstring(szPath)));
-    return S_OK;
 }
 
 // A stored path is outside input. "C:\" without its backslash is "C:", the current folder of C:;
@@ -143,8 +209,7 @@ HRESULT RecordDelete(LPCWSTR szPath)
 // them may be moved or deleted.
 TEST_F(AccountHistoryTest, StoredPathsThatAreNotAFolderOfTheirOwnAreNeverTouched)
 {
-    const FileRemoval recorder = {RecordRecycle, RecordDelete};
-    m_gateway.SetFileRemoval(&recorder);
+    m_remover.RecordOnly();
     struct Case {
         const wchar_t* path;
         const wchar_t* kind;
@@ -167,20 +232,26 @@ TEST_F(AccountHistoryTest, StoredPathsThatAreNotAFolderOfTheirOwnAreNeverTouched
         {L"D:\\Tessaly?", L"f", FALSE},
         {L"\\\\?\\D:\\Tessaly", L"f", TRUE},
         {L"D:\\.Tessaly\\disk{u1}.vdi\\..\\..\\Windows", L"v", TRUE},
+        // What the file functions shorten to the drive root or its parent folder.
+        {L"D:\\...", L"f", TRUE},
+        {L"D:\\Tessaly\\. ", L"f", TRUE},
+        {L"D:\\Tessaly/..", L"f", TRUE},
+        {L"D:\\Tessaly/../..", L"f", FALSE},
+        {L"D:\\\\Tessaly", L"f", TRUE},
+        {L"D:\\Tessaly:stream", L"f", TRUE},
+        {L"1:\\Tessaly", L"f", TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(U(std::wstring(c.path)) + " " + U(std::wstring(c.kind)) + (c.bDelete ? " delete" : " keep"));
-        g_removals.clear();
         Put(kHistory, std::wstring(L"u1|") + c.path + L"|" + c.kind + L"*u2|D:\\B|f");
         EXPECT_EQ(E_FAIL, m_gateway.RemoveUserRegInfo(L"u1", c.bDelete));
         EXPECT_EQ("u2|D:\\B|f", Value(kHistory));
-        EXPECT_EQ(std::vector<std::string>(), g_removals);
+        EXPECT_EQ(std::vector<std::string>(), m_remover.Take());
     }
     // An image path that names a folder is not deleted as a file.
-    g_removals.clear();
     Put(kHistory, L"u1|" + m_temp.Path() + L"|v");
     EXPECT_EQ(E_FAIL, m_gateway.RemoveUserRegInfo(L"u1", TRUE));
-    EXPECT_EQ(std::vector<std::string>(), g_removals);
+    EXPECT_EQ(std::vector<std::string>(), m_remover.Take());
 
     // What is asked for proper paths: a drive root bound as a whole keeps its backslash, so that
     // its own ".velta" is meant; a folder loses its trailing backslash.
@@ -188,20 +259,20 @@ TEST_F(AccountHistoryTest, StoredPathsThatAreNotAFolderOfTheirOwnAreNeverTouched
         const wchar_t* path;
         const wchar_t* kind;
         BOOL bDelete;
-        const char* removal;
+        std::vector<std::string> requests;
     } proper[] = {
-        {L"E:\\", L"f", FALSE, "recycle E:\\.velta"},
-        {L"D:\\Tessaly\\", L"f", FALSE, "recycle D:\\Tessaly\\.velta"},
-        {L"D:\\Tessaly\\", L"f", TRUE, "recycle D:\\Tessaly"},
-        {L"\\\\server\\share\\Tessaly", L"f", TRUE, "recycle \\\\server\\share\\Tessaly"},
-        {L"D:\\.Tessaly\\disk{u1}.vdi", L"v", TRUE, "delete D:\\.Tessaly\\disk{u1}.vdi"},
+        {L"E:\\", L"f", FALSE, {"attributes E:\\", "recycle E:\\.velta"}},
+        {L"D:\\Tessaly\\", L"f", FALSE, {"attributes D:\\Tessaly", "recycle D:\\Tessaly\\.velta"}},
+        {L"D:\\Tessaly\\", L"f", TRUE, {"recycle D:\\Tessaly"}},
+        {L"\\\\server\\share\\Tessaly", L"f", TRUE, {"recycle \\\\server\\share\\Tessaly"}},
+        {L"D:\\.Tessaly\\disk{u1}.vdi", L"v", TRUE, {"delete D:\\.Tessaly\\disk{u1}.vdi"}},
+        {L"D:\\.Tessaly\\disk{u1}.vdi", L"v", FALSE, {}},
     };
     for (const auto& c : proper) {
-        SCOPED_TRACE(c.removal);
-        g_removals.clear();
+        SCOPED_TRACE(U(std::wstring(c.path)) + (c.bDelete ? " delete" : " keep"));
         Put(kHistory, std::wstring(L"u1|") + c.path + L"|" + c.kind);
         EXPECT_EQ(S_OK, m_gateway.RemoveUserRegInfo(L"u1", c.bDelete));
-        EXPECT_EQ(std::vector<std::string>({c.removal}), g_removals);
+        EXPECT_EQ(c.requests, m_remover.Take());
     }
 }
 
@@ -253,6 +324,9 @@ TEST(AccountHistoryEngineTest, HistoryBindInfosForTheDiskList)
     UserKeyOverride userKey;
     EngineSession session(R"({"account": {"userName": "demo@example.com", "userId": "10001",
                                           "bindPath": "C:\\Tessaly", "loggedIn": true}})");
+    TempFolder temp;
+    GuardedRemover remover(temp.Path());  // listing removes nothing
+    session.Gateway().SetFileRemover(&remover);
     ASSERT_EQ(S_OK, session.Bind());
     Put(kHistory, L"10001|C:\\Tessaly|f*10002|D:\\Other|f*10003|D:\\.Tessaly\\disk{ab12}.vdi|V*x|y*"
                   L"10004|c:\\tessaly|f|extra");
@@ -268,6 +342,7 @@ TEST(AccountHistoryEngineTest, HistoryBindInfosForTheDiskList)
                   "demo@example.com,f,10004,c:\\\\tessaly",
               }),
               rows);
+    EXPECT_EQ(std::vector<std::string>(), remover.Take());
 }
 
 }  // namespace
