@@ -2,6 +2,7 @@
 // directory, the order and names of its entries, their inflated contents) with a reader of the
 // test's own.
 #include "zornahelper/zornahelper.h"
+#include "zornahelper/zipwriter.h"
 
 #include "loglines.h"
 #include "support/testsupport.h"
@@ -201,6 +202,34 @@ TEST_F(LogReportTest, TheArchiveNeverOverwritesOneOfItsSources)
     const std::wstring target = LogFolder() + L"velta_2012_07_12.log";
     EXPECT_EQ(E_INVALIDARG, m_gateway.GenerateLogFile(target.c_str()));
     EXPECT_EQ(Content(L"velta_2012_07_12.log"), testsupport::ReadFileBytes(target));
+}
+
+// A name longer than the format's 16-bit length field would overflow minizip's header buffer:
+// the writer refuses it (and anything over its own limit) before minizip sees it, and the archive
+// stays whole with what went in.
+TEST_F(LogReportTest, TheWriterRefusesNamesTooLongForTheFormat)
+{
+    const std::wstring source = m_temp / L"source.log";
+    WriteFileText(source, Content(L"source.log"));
+    const std::wstring zip = m_temp / L"out\\names.zip";
+    CZipWriter writer;
+    ASSERT_TRUE(writer.Create(zip.c_str()));
+    const std::wstring longest(CZipWriter::kMaxNameBytes, L'a');
+    const struct {
+        std::wstring name;
+        ZRESULT result;
+    } cases[] = {
+        {L"source.log", ZR_OK},
+        {std::wstring(0x10000, L'a'), ZR_ARGS},
+        {std::wstring(0x10000 / 3 + 1, L'\x30ed'), ZR_ARGS},  // "ロ" is three bytes in UTF-8
+        {longest + L"a", ZR_ARGS},
+        {L"", ZR_ARGS},
+        {longest, ZR_OK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, writer.Add(c.name.c_str(), source.c_str())) << c.name.size() << " characters";
+    EXPECT_EQ(ZR_OK, writer.Close());
+    EXPECT_EQ(std::vector<ZipEntry>({Entry(L"source.log"), ZipEntry{U(longest), Content(L"source.log")}}), ReadZip(zip));
 }
 
 }  // namespace
