@@ -2,13 +2,16 @@
 
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
+#include "recordtreehelper/json_helper2.h"
 #include "recordtreehelper/xml_helper.h"
 #include "zorna/zorna_hlp.h"
+#include "zornahelper/zipwriter.h"
 #include "zornahelper/zornatool.h"
 
 #include <atltime.h>
 
 #include <process.h>
+#include <shlwapi.h>
 
 #include <memory>
 
@@ -89,6 +92,20 @@
 
 namespace {
 
+// The program's own disk operations for RemoveUserRegInfo.
+class CSystemFileRemover : public IFileRemover {
+public:
+    void SetNormalAttributes(LPCWSTR szPath) override { SetFileAttributesW(szPath, FILE_ATTRIBUTE_NORMAL); }
+    HRESULT ToRecycleBin(LPCWSTR szPath) override { return DeleteFileToRecycleBin(szPath); }
+    HRESULT Delete(LPCWSTR szPath) override { return ForceDeleteFile(szPath); }
+};
+
+IFileRemover* SystemFileRemover()
+{
+    static CSystemFileRemover remover;
+    return &remover;
+}
+
 // The running program's folder with its trailing backslash; empty when it cannot be had.
 CString GetProgramFolder()
 {
@@ -158,7 +175,7 @@ CZornahelper::CZornahelper()
     : m_hMod(nullptr), m_pfnInitZorna(nullptr), m_pfnTermZorna(nullptr), m_pfnEnvRebuldAfterUpdate(nullptr),
       m_pfnTryLogin(nullptr), m_pfnUpdateZorna(nullptr), m_pShellApp(nullptr), m_lInited(0), m_lSkipTryLogin(0),
       m_hInitZornaThread(nullptr), m_hTryLoginThread(nullptr), m_bToolRun(FALSE), m_uInitZornaThreadId(0),
-      m_uTryLoginThreadId(0)
+      m_uTryLoginThreadId(0), m_pFileRemover(SystemFileRemover())
 {
     CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::CZornahelper()", nullptr, nullptr, TRUE);
 }
@@ -1070,6 +1087,464 @@ HRESULT CZornahelper::ConfirmAwardNotice(CString strNoticeId)
 HRESULT CZornahelper::GetAwardNotice(CString* pstrNoticeId)
 {
     ADAPTER_CALL(CHECK_ADAPTER_SILENT, LOG_L5, GetAwardNotice(pstrNoticeId));
+}
+
+// ---- Web requests through the engine ---------------------------------------------------------------
+
+namespace {
+
+// The flag the engine gets with every posted request.
+constexpr BOOL kPostFlag = TRUE;
+constexpr int kCheckInTimeoutSeconds = 60;
+constexpr int kQueryMissionTimeoutSeconds = 30;
+const wchar_t kCheckInPath[] = L"/tpoints/submit/sign/";
+const wchar_t kQueryMissionPath[] = L"/taskr/queryTaskDetail/";
+const wchar_t kPostMode[] = L"1";        // HttpRequest: a POST
+const wchar_t kParamsPostMode[] = L"2";  // HttpRequestByParams: what every caller passes
+// Both requests carry the account's token: they go to the https address only.
+constexpr BOOL kTokenRequestsHttps = TRUE;
+
+// The check-in reply's "state" values.
+const wchar_t kCheckInDone[] = L"1";
+const wchar_t kCheckInNoIncrease[] = L"0";
+const wchar_t kCheckInTakenToday[] = L"-102";
+
+}  // namespace
+
+HRESULT CZornahelper::HttpRequestByParams(const std::vector<CString>& vecParams, BSTR* pbstrReply,
+                                          int nTimeoutSeconds, AdapterCallback pfnCallback, LPVOID pContext)
+{
+    HRESULT hr = E_FAIL;
+    CHECK_ADAPTER_A;
+    ERROR_CHECK_BOOLEX(vecParams.size() >= 3, E_INVALIDARG);
+    hr = m_spShellAdapter->HttpRequest(vecParams[0], vecParams[2].IsEmpty() ? nullptr : vecParams[2].GetString(),
+                                       pbstrReply, nTimeoutSeconds, pfnCallback, pContext, kPostFlag);
+    ERROR_CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+HRESULT CZornahelper::HttpRequest(LPCWSTR szURL, LPCWSTR szPost, LPCWSTR szMode, BSTR* pbstrReply,
+                                  int nTimeoutSeconds, BOOL bFlag)
+{
+    HRESULT hr = E_FAIL;
+    CHECK_ADAPTER_A;
+    ASSERT(!IsStrEmpty(szURL) && !IsStrEmpty(szPost));
+    if (szMode && _wcsicmp(szMode, kPostMode) == 0) {
+        hr = m_spShellAdapter->HttpRequest(szURL, szPost, pbstrReply, nTimeoutSeconds, nullptr, nullptr, kPostFlag);
+    } else {
+        CString strURL(szURL);
+        strURL += szPost;
+        hr = m_spShellAdapter->HttpRequest(strURL, nullptr, pbstrReply, nTimeoutSeconds, nullptr, nullptr, bFlag);
+    }
+    ERROR_CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+HRESULT CZornahelper::HttpRequestEx(LPCWSTR szURL, LPCWSTR szParams, BSTR* pbstrReply, int nTimeoutSeconds,
+                                    AdapterCallback pfnCallback, LPVOID pContext, BOOL bFlag)
+{
+    ADAPTER_CALL(CHECK_ADAPTER_B, LOG_L5,
+                 HttpRequestEx(szURL, szParams, pbstrReply, nTimeoutSeconds, pfnCallback, pContext, bFlag));
+}
+
+HRESULT CZornahelper::CheckIn(CString& strIncrease, CString& strRewardSize, CString& strStatus,
+                              AdapterCallback pfnCallback, LPVOID pContext)
+{
+    HRESULT hr = E_FAIL;
+    TRACE_SCOPE(L"CZornahelper::CheckIn");
+    CComBSTR bstrUserName;
+    CComBSTR bstrUserId;
+    CComBSTR bstrReply;
+    CRecordTree request(L"zOrna");
+    CRecordTree reply(L"");
+    CString strState;
+    strStatus = L"error";
+    CHECK_ADAPTER_A;
+    hr = GetUserInfo(&bstrUserName, nullptr, &bstrUserId, nullptr);
+    ERROR_CHECK_COM(hr);
+    ERROR_CHECK_BOOLEX(!IsStrEmpty(bstrUserName), E_FAIL);
+    request.AddItem(L"token", GetToken());
+    request.AddItem(L"userId", CString(bstrUserId));
+    hr = HttpRequestByParams({GetPointServerUrl(kCheckInPath, kTokenRequestsHttps), kParamsPostMode,
+                              RecordTreeToXml(request)},
+                             &bstrReply, kCheckInTimeoutSeconds, pfnCallback, pContext);
+    ERROR_CHECK_COM(hr);
+    hr = RecordTreeFromJson(reply, bstrReply);
+    ERROR_CHECK_COM(hr);
+    strState = reply.GetValue(L"state");
+    if (strState == kCheckInDone) {
+        strRewardSize = reply.GetValue(L"rewardsize");
+        strIncrease = reply.GetValue(L"increase");
+        strStatus.Empty();
+    } else if (strState == kCheckInNoIncrease) {
+        strIncrease = L"-1";
+        strRewardSize = reply.GetValue(L"rewardsize");
+        if (strRewardSize.IsEmpty())
+            strRewardSize = L"0";
+        strStatus.Empty();
+    } else if (strState == kCheckInTakenToday) {
+        strStatus = L"havegot";
+    }
+    hr = S_OK;
+Exit0:
+    return hr;
+}
+
+HRESULT CZornahelper::QueryMission(CString& strReply, AdapterCallback pfnCallback, LPVOID pContext)
+{
+    HRESULT hr = E_FAIL;
+    TRACE_SCOPE(L"CZornahelper::QueryMission");
+    CComBSTR bstrReply;
+    CHECK_ADAPTER_A;
+    hr = HttpRequestByParams({GetWebServerUrl(kQueryMissionPath, kTokenRequestsHttps), kParamsPostMode,
+                              L"token=" + GetToken()},
+                             &bstrReply, kQueryMissionTimeoutSeconds, pfnCallback, pContext);
+    ERROR_CHECK_COM(hr);
+    strReply = bstrReply.m_str;
+Exit0:
+    return hr;
+}
+
+// ---- Account history in the registry ---------------------------------------------------------------
+
+namespace {
+
+const wchar_t kHistoryBindPath[] = L"HistoryBindPath";
+const wchar_t kRecycleHistory[] = L"RecycleHistory";
+const wchar_t kRecordSeparator = L'*';
+const wchar_t kFieldSeparator = L'|';
+const wchar_t kKindFolder[] = L"f";
+const wchar_t kKindVirtualDisk[] = L"v";
+const wchar_t kEngineFolderName[] = L".velta";
+
+// The three fields of a record, or FALSE for a record of another shape.
+BOOL SplitRecord(const CString& strRecord, std::vector<CString>& vecFields)
+{
+    vecFields.clear();
+    SplitString(strRecord, kFieldSeparator, vecFields);
+    return vecFields.size() == 3;
+}
+
+CString JoinRecord(const std::vector<CString>& vecFields)
+{
+    CString strRecord;
+    strRecord.Format(L"%s|%s|%s", vecFields[0].GetString(), vecFields[1].GetString(), vecFields[2].GetString());
+    return strRecord;
+}
+
+CString JoinRecords(const std::vector<CString>& vecRecords)
+{
+    CString strList;
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        if (i)
+            strList += kRecordSeparator;
+        strList += vecRecords[i];
+    }
+    return strList;
+}
+
+// The stored path of a binding is outside input: before anything of it is moved or deleted it
+// must be a full path of its own. "E:" (a drive root without its backslash) names the current
+// folder of E:, a relative path the program's current folder, "..", "." or a wildcard somewhere
+// else entirely; SHFileOperation expands wildcards. The file functions also drop trailing dots
+// and blanks of a name and take '/' for '\': "D:\..." is "D:\", and so is "D:\A/..". With
+// bRootAllowed a drive root itself passes (its ".velta" folder belongs to the account bound to
+// the whole drive).
+bool IsDrivePath(const CString& strPath)
+{
+    const wchar_t chDrive = strPath.IsEmpty() ? L'\0' : static_cast<wchar_t>(towupper(strPath[0]));
+    return strPath.GetLength() >= 3 && chDrive >= L'A' && chDrive <= L'Z' && strPath[1] == L':'
+           && strPath[2] == L'\\';
+}
+
+// "\\server\share...", not the device forms "\\?\" and "\\.\".
+bool IsUncPath(const CString& strPath)
+{
+    return strPath.GetLength() > 2 && strPath[0] == L'\\' && strPath[1] == L'\\' && strPath[2] != L'?'
+           && strPath[2] != L'.';
+}
+
+// "X:\", "\\server" or "\\server\share", with or without a trailing backslash.
+bool IsRootPath(const CString& strPath)
+{
+    CString strTrimmed(strPath);
+    if (strTrimmed.Right(1) == L"\\")
+        strTrimmed.Truncate(strTrimmed.GetLength() - 1);
+    if (IsDrivePath(strTrimmed + L'\\'))
+        return strTrimmed.GetLength() == 2;
+    if (!IsUncPath(strTrimmed))
+        return false;
+    int nSeparators = 0;
+    for (int i = 2; i < strTrimmed.GetLength(); ++i)
+        nSeparators += strTrimmed[i] == L'\\' ? 1 : 0;
+    return nSeparators <= 1;
+}
+
+// From nFirst on, no name of the path is empty (a trailing backslash aside), ends in a dot or a
+// blank, or holds a character that makes it mean another file (wildcards, '/', a stream's ':',
+// controls).
+bool HasPlainNames(const CString& strPath, int nFirst)
+{
+    const int nLength = strPath.GetLength();
+    for (int i = nFirst; i < nLength; ++i) {
+        const wchar_t ch = strPath[i];
+        if (ch < L' ' || wcschr(L"*?/:<>\"|", ch))
+            return false;
+        const bool bNameEnds = i + 1 == nLength || strPath[i + 1] == L'\\';
+        if (ch == L'\\' ? (i + 1 < nLength && strPath[i + 1] == L'\\') : (bNameEnds && (ch == L'.' || ch == L' ')))
+            return false;
+    }
+    return true;
+}
+
+bool IsOwnFullPath(const CString& strPath, bool bRootAllowed)
+{
+    if (strPath.GetLength() >= MAX_PATH || !(IsDrivePath(strPath) || IsUncPath(strPath))
+        || !HasPlainNames(strPath, 2))
+        return false;
+    // What the file functions make of it must be the path itself.
+    wchar_t szFull[MAX_PATH] = {};
+    const DWORD dwChars = GetFullPathNameW(strPath, MAX_PATH, szFull, nullptr);
+    if (dwChars == 0 || dwChars >= MAX_PATH || _wcsicmp(szFull, strPath) != 0)
+        return false;
+    return bRootAllowed || !IsRootPath(strPath);
+}
+
+// What RemoveUserRegInfo does on disk after the list was rewritten: a folder ("f") or disk image
+// ("v") deleted with bDeleteLocal, else a folder's ".velta".
+HRESULT RemoveLocalData(const CString& strKind, const CString& strPath, BOOL bDeleteLocal, IFileRemover& remover)
+{
+    HRESULT hr = E_FAIL;
+    CString strTarget(strPath);
+    if (strTarget.Right(1) == L"\\")
+        strTarget.Truncate(strTarget.GetLength() - 1);
+    if (bDeleteLocal && strKind == kKindFolder) {
+        ERROR_CHECK_BOOLEX(IsOwnFullPath(strTarget, false), E_FAIL);
+        hr = remover.ToRecycleBin(strTarget);
+    } else if (bDeleteLocal) {
+        ERROR_CHECK_BOOLEX(IsOwnFullPath(strTarget, false) && !PathIsDirectoryW(strTarget), E_FAIL);
+        hr = remover.Delete(strTarget);
+    } else {
+        ERROR_CHECK_BOOLEX(IsOwnFullPath(strPath, true), E_FAIL);
+        // A drive root keeps its backslash: "E:" alone is the current folder of E:.
+        remover.SetNormalAttributes(IsRootPath(strTarget) ? strTarget + L'\\' : strTarget);
+        hr = remover.ToRecycleBin(strTarget + L'\\' + kEngineFolderName);
+    }
+Exit0:
+    return hr;
+}
+
+// RemoveUserRegInfo without its trace and its failure line.
+HRESULT RemoveUserRecord(CZornahelper& gateway, LPCWSTR szUserId, BOOL bDeleteLocal, IFileRemover& remover)
+{
+    HRESULT hr = E_FAIL;
+    CString strHistory = GetRegString(kHistoryBindPath, L"", FALSE);
+    std::vector<CString> vecRecords;
+    std::vector<CString> vecKept;
+    std::vector<CString> vecFields;
+    CString strRemoved;
+    CString strKind;
+    CString strPath;
+    bool bFound = false;
+    LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"historyBindPath = %s ", strHistory.GetString());
+    SplitString(strHistory, kRecordSeparator, vecRecords);
+    for (const CString& strRecord : vecRecords) {
+        if (strRecord.IsEmpty()) {
+            ASSERT(0);
+            continue;
+        }
+        if (!SplitRecord(strRecord, vecFields))
+            continue;
+        if (wcscmp(vecFields[0], szUserId ? szUserId : L"") != 0) {
+            vecKept.push_back(JoinRecord(vecFields));
+        } else if (!bFound) {
+            bFound = true;
+            strPath = vecFields[1];
+            strKind = vecFields[2];
+            strRemoved = JoinRecord(vecFields);
+        }
+    }
+    if (!bFound || strKind.IsEmpty())
+        return E_FAIL;
+    strHistory = JoinRecords(vecKept);
+    LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"new historyBindPath = %s ", strHistory.GetString());
+    hr = SetRegString(kHistoryBindPath, strHistory);
+    if (strKind == kKindFolder || (bDeleteLocal && strKind == kKindVirtualDisk))
+        hr = RemoveLocalData(strKind, strPath, bDeleteLocal, remover);
+    if (!bDeleteLocal)
+        gateway._AddRecycleUser(szUserId, strRemoved);
+    return hr;
+}
+
+}  // namespace
+
+HRESULT CZornahelper::GetHistoryBindInfos(std::vector<CBindInfo>& vecInfos)
+{
+    std::vector<CString> vecRecords;
+    std::vector<CString> vecFields;
+    SplitString(GetRegString(kHistoryBindPath, L"", FALSE), kRecordSeparator, vecRecords);
+    for (const CString& strRecord : vecRecords) {
+        vecFields.clear();
+        SplitString(strRecord, kFieldSeparator, vecFields);
+        if (vecFields.size() < 3)
+            continue;
+        CBindInfo info;
+        info.strUserId = vecFields[0];
+        info.strPath = vecFields[1];
+        info.strType = vecFields[2];
+        if (info.strType.CompareNoCase(kKindVirtualDisk) == 0) {
+            info.strUserName = GetVirtualDiskIdFromPath(info.strPath);
+        } else {
+            CComBSTR bstrUserName;
+            if (!GetUserNameByBindPath(info.strPath, &bstrUserName))
+                continue;
+            info.strUserName = bstrUserName.m_str;
+        }
+        info.strPath.Replace(L"\\", L"\\\\");
+        vecInfos.push_back(info);
+    }
+    return S_OK;
+}
+
+HRESULT CZornahelper::RemoveUserRegInfo(LPCWSTR szUserId, BOOL bDeleteLocal)
+{
+    HRESULT hr = E_FAIL;
+    CString strParams;
+    strParams.Format(L"szUserId=%s", szUserId ? szUserId : L"");
+    CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::RemoveUserRegInfo()", &hr, strParams, TRUE);
+    hr = RemoveUserRecord(*this, szUserId, bDeleteLocal, *m_pFileRemover);
+    ERROR_CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+void CZornahelper::SetFileRemover(IFileRemover* pRemover)
+{
+    m_pFileRemover = pRemover ? pRemover : SystemFileRemover();
+}
+
+HRESULT CZornahelper::_AddRecycleUser(LPCWSTR szUserId, LPCWSTR szItem)
+{
+    HRESULT hr = E_FAIL;
+    CString strParams;
+    strParams.Format(L"szUserId=%s,item=%s", szUserId ? szUserId : L"", szItem ? szItem : L"");
+    CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::_AddRecycleUser()", &hr, strParams, TRUE);
+    std::vector<CString> vecRecords;
+    std::vector<CString> vecKept;
+    std::vector<CString> vecFields;
+    bool bReplaced = false;
+    SplitString(GetRegString(kRecycleHistory, L"", FALSE), kRecordSeparator, vecRecords);
+    for (const CString& strRecord : vecRecords) {
+        if (strRecord.IsEmpty()) {
+            ASSERT(0);
+            continue;
+        }
+        if (!SplitRecord(strRecord, vecFields))
+            continue;
+        if (wcscmp(vecFields[0], szUserId ? szUserId : L"") == 0) {
+            vecKept.push_back(szItem ? szItem : L"");
+            bReplaced = true;
+        } else {
+            vecKept.push_back(JoinRecord(vecFields));
+        }
+    }
+    if (!bReplaced)
+        vecKept.push_back(szItem ? szItem : L"");
+    hr = SetRegString(kRecycleHistory, JoinRecords(vecKept));
+    ERROR_CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+HRESULT CZornahelper::DelOldUIDInfo(LPCWSTR szUserId)
+{
+    HRESULT hr = S_OK;
+    TRACE_SCOPE(L"CZornahelper::DelOldUIDInfo");
+    RemoveLoginTypeOfUser(szUserId);
+    RemoveRecycleHistoryOfUser(szUserId);
+    RemoveHistoryBindPathOfUser(szUserId);
+    return hr;
+}
+
+HRESULT CZornahelper::ChangeOldUidInfoToNew(LPCWSTR szOldUserId, LPCWSTR szNewUserId)
+{
+    HRESULT hr = S_OK;
+    TRACE_SCOPE(L"CZornahelper::ChangeOldUidInfoToNew");
+    ChangeLoginTypeUser(szOldUserId, szNewUserId);
+    ChangeRecycleHistoryUser(szOldUserId, szNewUserId);
+    ChangeHistoryBindPathUser(szOldUserId, szNewUserId);
+    return hr;
+}
+
+// ---- Error report ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxLogFiles = 7;
+constexpr int kMaxDumpFiles = 3;
+
+// FindNewestFiles' callback for the report: files only. A sub-folder would take one of the few
+// places and then fail the whole report when it is added.
+BOOL AppendFilePath(LPCWSTR szFolder, LPCWSTR szName, const WIN32_FIND_DATAW& findData, LPVOID pUserData)
+{
+    if (!(findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        static_cast<std::vector<CString>*>(pUserData)->push_back(CString(szFolder) + szName);
+    return TRUE;
+}
+
+CString ConfigSubFolder(LPCWSTR szName)
+{
+    CString strFolder = GetConfigPath();
+    if (!strFolder.IsEmpty() && strFolder.Right(1) != L"\\")
+        strFolder += L'\\';
+    return strFolder + szName;
+}
+
+// The full form of a path, for comparing two names of one file.
+CString FullPathOf(LPCWSTR szPath)
+{
+    wchar_t szFull[MAX_PATH] = {};
+    DWORD dwChars = GetFullPathNameW(szPath, MAX_PATH, szFull, nullptr);
+    return dwChars > 0 && dwChars < MAX_PATH ? CString(szFull) : CString(szPath);
+}
+
+}  // namespace
+
+HRESULT CZornahelper::GenerateLogFile(LPCWSTR szZipPath)
+{
+    HRESULT hr = E_FAIL;
+    TRACE_SCOPE(L"CZornahelper::GenerateLogFile");
+    std::vector<CString> vecFiles;
+    std::vector<CString> vecDumps;
+    CZipWriter hZip;
+    ZRESULT zRet = ZR_OK;
+    CString strZipPath;
+    FindNewestFiles(ConfigSubFolder(L"log"), kMaxLogFiles, vecFiles, AppendFilePath);
+    FindNewestFiles(ConfigSubFolder(L"dump"), kMaxDumpFiles, vecDumps, AppendFilePath);
+    vecFiles.insert(vecFiles.end(), vecDumps.begin(), vecDumps.end());
+    // Creating the archive over one of its own sources would destroy that file before it is read.
+    strZipPath = FullPathOf(szZipPath ? szZipPath : L"");
+    for (const CString& strFile : vecFiles)
+        ERROR_CHECK_BOOLEX(FullPathOf(strFile).CompareNoCase(strZipPath) != 0, E_INVALIDARG);
+    hZip.Create(szZipPath);
+    ERROR_CHECK_BOOLEX(hZip, E_FAIL);
+    for (const CString& strFile : vecFiles) {
+        // A file that went away since it was listed is left out quietly.
+        if (!PathFileExistsW(strFile))
+            continue;
+        zRet = hZip.Add(PathFindFileNameW(strFile), strFile);
+        // After a failed addition hZip still completes the archive as it goes: what went in
+        // before stays readable.
+        ERROR_CHECK_BOOLEX_FMT(ZR_OK == zRet, E_FAIL, L"ZipAdd failed:%d,%s ", zRet, strFile.GetString());
+    }
+    // An archive whose closing fails is incomplete: that is a failure too.
+    zRet = hZip.Close();
+    ERROR_CHECK_BOOLEX(ZR_OK == zRet, E_FAIL);
+    hr = S_OK;
+Exit0:
+    return hr;
 }
 
 // ---- The tool library -------------------------------------------------------------------------------

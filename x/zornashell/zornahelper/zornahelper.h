@@ -41,6 +41,28 @@ typedef std::vector<std::pair<CString, CString>> NameIdList;   // (name, id)
 // (parent folder path, child folder path), every child of a parent kept, in the engine's order.
 typedef std::multimap<CString, CString> FolderIdMap;
 
+// Everything RemoveUserRegInfo does to the disk goes through this: a folder's attributes reset,
+// a folder to the shell's recycle bin, a file deleted for good. The program's own remover (the
+// default) uses SetFileAttributesW, DeleteFileToRecycleBin and ForceDeleteFile; tests put in one
+// that records the requests, so that no path outside their own temp folder ever reaches the disk.
+class IFileRemover {
+public:
+    virtual void SetNormalAttributes(LPCWSTR szPath) = 0;
+    virtual HRESULT ToRecycleBin(LPCWSTR szPath) = 0;
+    virtual HRESULT Delete(LPCWSTR szPath) = 0;
+
+protected:
+    ~IFileRemover() = default;
+};
+
+// One remembered binding of the login wizard's disk list (the registry value "HistoryBindPath").
+struct CBindInfo {
+    CString strUserName;  // a folder: the account the engine reports for it; a virtual disk: the id in its image name
+    CString strType;      // the kind as stored: "f" folder, "v" virtual disk
+    CString strUserId;
+    CString strPath;      // every backslash doubled (the list's owner halves them again)
+};
+
 class CZornahelper {
 public:
     static CZornahelper& Instance();
@@ -146,6 +168,7 @@ public:
     HRESULT PauseSync();                                                                      // 76
     HRESULT RestartSync();                                                                    // 77
     HRESULT OnSyncRootChanged(int nValue);                                                    // 78
+    // The signature as OAuth 1.0's HMAC-SHA1 method writes it (Base64 of the digest).
     HRESULT HmacSha1(LPCWSTR szData, LPCWSTR szKey, BSTR* pbstrResult);                       // 86
     HRESULT SetFilterSet(const FilterSet& setFilters);                                        // 87
     // Adds every (parent, child) pair of the reply; a parent keeps all its children.
@@ -193,6 +216,54 @@ public:
     HRESULT CheckAwardNotice(LPCWSTR szNoticeId, int nValue1, int nValue2, CString* pstrFigure);  // 144
     HRESULT ConfirmAwardNotice(CString strNoticeId);                                          // 145
     HRESULT GetAwardNotice(CString* pstrNoticeId);                                            // 146
+
+    // ---- Web requests through the engine ----
+    // The engine sends them within the time-out and gives back the reply text, which belongs to the
+    // caller. A request that carries the account's token goes to an https address.
+    //
+    // vecParams: the URL, the mode (the program always passes "2"), the body. The body is posted
+    // to the URL; an empty one goes as no body. Fewer than three elements: E_INVALIDARG.
+    HRESULT HttpRequestByParams(const std::vector<CString>& vecParams, BSTR* pbstrReply, int nTimeoutSeconds,
+                                AdapterCallback pfnCallback, LPVOID pContext);                // 38
+    // Mode "1" (any case): szPost is posted to szURL, the flag sent is TRUE. Any other mode: a GET
+    // of szURL followed directly by szPost (the caller writes the "?" or "&"), with bFlag.
+    HRESULT HttpRequest(LPCWSTR szURL, LPCWSTR szPost, LPCWSTR szMode, BSTR* pbstrReply, int nTimeoutSeconds,
+                        BOOL bFlag);                                                          // 38
+    HRESULT HttpRequestEx(LPCWSTR szURL, LPCWSTR szParams, BSTR* pbstrReply, int nTimeoutSeconds,
+                          AdapterCallback pfnCallback, LPVOID pContext, BOOL bFlag);          // 88
+    // The daily check-in of the points service. The status is empty on success (then the increase
+    // and the reward size are set), "havegot" when the day's reward was taken already, else
+    // "error"; S_OK whenever a reply in JSON came back.
+    HRESULT CheckIn(CString& strIncrease, CString& strRewardSize, CString& strStatus, AdapterCallback pfnCallback,
+                    LPVOID pContext);
+    // The account's open missions, as the reply text.
+    HRESULT QueryMission(CString& strReply, AdapterCallback pfnCallback, LPVOID pContext);
+
+    // ---- Account history in the registry ----
+    // "HistoryBindPath": records joined by "*", each "user id|path|kind" (kind "f" folder, "v"
+    // virtual disk); "RecycleHistory": the records of accounts removed from it.
+    //
+    // Appends one entry per record whose account name is known; S_OK.
+    HRESULT GetHistoryBindInfos(std::vector<CBindInfo>& vecInfos);
+    // Removes the user's record (ids compare with case; E_FAIL when there is none) and rewrites the
+    // list, dropping malformed records. With bDeleteLocal, the bound folder goes to the recycle bin,
+    // or the disk image is deleted; without it, the folder's ".velta" goes to the recycle bin and
+    // the record is remembered in "RecycleHistory". Nothing is moved or deleted unless the stored
+    // path is a full path of its own: never a drive root, never a relative or wildcard path.
+    HRESULT RemoveUserRegInfo(LPCWSTR szUserId, BOOL bDeleteLocal);
+    // The remover RemoveUserRegInfo uses; the caller keeps it alive. Null: the program's own again.
+    void SetFileRemover(IFileRemover* pRemover);
+    // Puts szItem in place of the user's records of "RecycleHistory", or appends it.
+    HRESULT _AddRecycleUser(LPCWSTR szUserId, LPCWSTR szItem);
+    // The login type, recycle and history records of the id: removed, or moved to the new id.
+    HRESULT DelOldUIDInfo(LPCWSTR szUserId);
+    HRESULT ChangeOldUidInfoToNew(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
+
+    // ---- Error report ----
+    // Writes a ZIP archive of the 7 newest log files and the 3 newest crash dumps of the
+    // configuration folder, logs first, each under its bare name. S_OK when every file went in;
+    // after a failed one the archive is still completed with the files before it.
+    HRESULT GenerateLogFile(LPCWSTR szZipPath);
 
     // ---- The tool library zornatool.dll (no engine needed) ----
     // Non-zero: the tool library did not start.
@@ -251,4 +322,5 @@ private:
     CString m_strConfigPath;
     CString m_strCmdLine;
     CString m_strEngineFolder;
+    IFileRemover* m_pFileRemover;  // never null
 };

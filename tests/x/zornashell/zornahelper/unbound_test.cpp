@@ -236,6 +236,23 @@ std::vector<UnboundCase> Cases()
         {"IsToolRun", [](CZornahelper& g) { return g.IsToolRun(); }, 0, {kCheckD}},
         {"ConfirmAwardNotice", [](CZornahelper& g) { return g.ConfirmAwardNotice(L"i"); }, kFail, {}},
         {"GetAwardNotice", [](CZornahelper& g) { return g.GetAwardNotice(&str); }, kFail, {}},
+        // Web requests: nothing is built without an engine.
+        {"HttpRequestByParams",
+         [](CZornahelper& g) { return g.HttpRequestByParams({L"u", L"2", L"b"}, &bstr, 10, nullptr, nullptr); },
+         kFail, {kCheckA}},
+        {"HttpRequest", [](CZornahelper& g) { return g.HttpRequest(L"u", L"", L"1", &bstr, 10, TRUE); }, kFail,
+         {kCheckA}},
+        {"HttpRequestEx", [](CZornahelper& g) { return g.HttpRequestEx(L"u", L"p", &bstr, 10, nullptr, nullptr, 1); },
+         kFail, {kCheckB}},
+        {"CheckIn",
+         [](CZornahelper& g) {
+             CString strStatus;
+             HRESULT hr = g.CheckIn(str, str, strStatus, nullptr, nullptr);
+             return strStatus == L"error" ? hr : -1;
+         },
+         kFail, Traced("CZornahelper::CheckIn", "(null)", {kCheckA})},
+        {"QueryMission", [](CZornahelper& g) { return g.QueryMission(str, nullptr, nullptr); }, kFail,
+         Traced("CZornahelper::QueryMission", "(null)", {kCheckA})},
     };
 }
 
