@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cwctype>
 #include <vector>
 
 namespace {
@@ -66,9 +67,20 @@ std::vector<CString> SendToValues(const CCommandLineOption& cmdLine)
 // without wildcards go to the shell. An empty value would also end the zero-separated list early
 // and drop every item after it; a relative one would be taken from the current folder; "*" or
 // "?" would make the shell take every matching item. Explorer's Send To never passes such values.
+// The trap: PathIsRelativeW calls "C:", "C:name" and "\name" absolute, yet the first two are
+// relative to the current folder of C: and the last to the current drive's root; only "X:\..."
+// and "\\..." name one place whatever the current folders are.
+bool IsFullPath(const CString& strValue)
+{
+    const bool bDrive = strValue.GetLength() >= 3 && ::iswalpha(strValue[0]) && strValue[1] == L':' &&
+                        strValue[2] == L'\\';
+    const bool bUnc = strValue.GetLength() >= 3 && strValue[0] == L'\\' && strValue[1] == L'\\';
+    return bDrive || bUnc;
+}
+
 bool IsItemPath(const CString& strValue)
 {
-    if (strValue.IsEmpty() || ::PathIsRelativeW(strValue) || strValue.FindOneOf(L"*?") >= 0) {
+    if (!IsFullPath(strValue) || strValue.FindOneOf(L"*?") >= 0) {
         LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"send-to item skipped: %s", static_cast<LPCWSTR>(strValue));
         return false;
     }

@@ -439,6 +439,9 @@ TEST_F(SendToTest, OperationFlagsAndItems)
         {"only a later item there", {strA, strInDest}, false, 1, FO_COPY, 0, {strA, strInDest}},
         {"moved into its own folder", {strInDest}, true, 1, FO_MOVE, FOF_RENAMEONCOLLISION, {strInDest}},
         {"not full paths", {L"relative.txt", m_strSrc + L"\\*.txt", strA, L""}, false, 1, FO_COPY, 0, {strA}},
+        // Relative to a drive's current folder or to the current drive's root: the shell would
+        // move whatever the process's current folders happen to name.
+        {"drive or root relative", {L"C:", L"C:a.txt", L"\\a.txt", strA}, true, 1, FO_MOVE, 0, {strA}},
         {"nothing usable", {L"relative.txt"}, false, 0, 0, 0, {}},
     };
     SetSendToFileOperation(&RecordOperation);
