@@ -76,24 +76,6 @@ Exit0:
     return hr;
 }
 
-CString JoinRecords(const std::vector<CString>& vecRecords)
-{
-    CString strValue;
-    for (size_t i = 0; i < vecRecords.size(); ++i) {
-        if (i > 0)
-            strValue += kRecordSeparator;
-        strValue += vecRecords[i];
-    }
-    return strValue;
-}
-
-std::vector<CString> ReadRecords(LPCWSTR szValueName)
-{
-    std::vector<CString> vecRecords;
-    SplitString(GetRegString(szValueName, L"", FALSE), kRecordSeparator, vecRecords);
-    return vecRecords;
-}
-
 bool IsRecordOf(const std::vector<CString>& vecInfo, LPCWSTR szUserId)
 {
     return !vecInfo.empty() && vecInfo[0].CompareNoCase(szUserId) == 0;
@@ -163,6 +145,24 @@ CString ServerUrl(LPCWSTR szRootKey, LPCWSTR szDefaultRoot, LPCWSTR szPath, BOOL
 }
 
 }  // namespace
+
+CString JoinRecords(const std::vector<CString>& vecRecords)
+{
+    CString strValue;
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        if (i > 0)
+            strValue += kRecordSeparator;
+        strValue += vecRecords[i];
+    }
+    return strValue;
+}
+
+std::vector<CString> ReadRecords(LPCWSTR szValueName)
+{
+    std::vector<CString> vecRecords;
+    SplitString(GetRegString(szValueName, L"", FALSE), kRecordSeparator, vecRecords);
+    return vecRecords;
+}
 
 CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
 {

@@ -7,6 +7,8 @@
 
 #include <atlstr.h>
 
+#include <vector>
+
 #include <windows.h>
 
 // HKEY_CURRENT_USER\<this>
@@ -50,6 +52,9 @@ HRESULT SetBridgeWebPeriod(LPCWSTR szValue);
 // Per-user record lists: records joined by "*", fields by "|", the first field a user id compared
 // without regard to case. The history and recycle lists hold records of exactly three fields; one
 // of another shape leaves the list unchanged and the operation returns FALSE. Empty ids: FALSE.
+// The records of such a list as stored (empty when the value is missing), and records joined back.
+std::vector<CString> ReadRecords(LPCWSTR szValueName);
+CString JoinRecords(const std::vector<CString>& vecRecords);
 BOOL RemoveHistoryBindPathOfUser(LPCWSTR szUserId);
 BOOL ChangeHistoryBindPathUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
 BOOL RemoveRecycleHistoryOfUser(LPCWSTR szUserId);

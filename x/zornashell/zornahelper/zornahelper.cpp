@@ -1234,17 +1234,6 @@ CString JoinRecord(const std::vector<CString>& vecFields)
     return strRecord;
 }
 
-CString JoinRecords(const std::vector<CString>& vecRecords)
-{
-    CString strList;
-    for (size_t i = 0; i < vecRecords.size(); ++i) {
-        if (i)
-            strList += kRecordSeparator;
-        strList += vecRecords[i];
-    }
-    return strList;
-}
-
 // The stored path of a binding is outside input: before anything of it is moved or deleted it
 // must be a full path of its own. "E:" (a drive root without its backslash) names the current
 // folder of E:, a relative path the program's current folder, "..", "." or a wildcard somewhere
@@ -1384,7 +1373,7 @@ HRESULT CZornahelper::GetHistoryBindInfos(std::vector<CBindInfo>& vecInfos)
 {
     std::vector<CString> vecRecords;
     std::vector<CString> vecFields;
-    SplitString(GetRegString(kHistoryBindPath, L"", FALSE), kRecordSeparator, vecRecords);
+    vecRecords = ReadRecords(kHistoryBindPath);
     for (const CString& strRecord : vecRecords) {
         vecFields.clear();
         SplitString(strRecord, kFieldSeparator, vecFields);
@@ -1435,7 +1424,7 @@ HRESULT CZornahelper::_AddRecycleUser(LPCWSTR szUserId, LPCWSTR szItem)
     std::vector<CString> vecKept;
     std::vector<CString> vecFields;
     bool bReplaced = false;
-    SplitString(GetRegString(kRecycleHistory, L"", FALSE), kRecordSeparator, vecRecords);
+    vecRecords = ReadRecords(kRecycleHistory);
     for (const CString& strRecord : vecRecords) {
         if (strRecord.IsEmpty()) {
             ASSERT(0);
