@@ -1188,13 +1188,8 @@ public:
     void DrawHeader(WTL::CDCHandle dc)
     {
         T* pT = static_cast<T*>(this);
-        CRect rcClip;
-        if (!m_bShowHeader || dc.GetClipBox(rcClip) == ERROR)
-            return;
-        CRect rcStrip;
-        this->GetClientRect(rcStrip);
-        rcStrip.bottom = m_nHeaderHeight;
-        if (rcClip.top > rcStrip.bottom)
+        CRect rcClip, rcStrip;
+        if (!GetHeaderStrip(dc, rcClip, rcStrip))
             return;
         const BOOL bThemed = pT->IsThemedLook();
         if (!bThemed)
@@ -1202,21 +1197,8 @@ public:
         WTL::CPen penHighlight, penShadow;
         penHighlight.CreatePen(PS_SOLID, 1, m_palette.lightEdge);
         penShadow.CreatePen(PS_SOLID, 1, m_palette.shadowEdge);
-
-        CRect rcColumn(rcStrip);
-        rcColumn.OffsetRect(-GetHScrollPos(), 0);
-        int nTotal = 0;
-        const int nCount = GetColumnCount();
-        for (int nColumn = 0; nColumn < nCount; ++nColumn, rcColumn.left = rcColumn.right) {
-            CListColumnInfo column;
-            if (!GetColumn(nColumn, column))
-                break;
-            rcColumn.right = rcColumn.left + column.nWidth;
-            nTotal += column.nWidth;
-            if (rcColumn.right < rcClip.left)
-                continue;
-            if (rcColumn.left > rcClip.right)
-                break;
+        const int nTotal = WalkHeaderColumns(rcClip, rcStrip, [&](int nColumn, const CListColumnInfo& column,
+                                                                  const CRect& rcColumn) {
             if (bThemed) {
                 const int nState = nColumn == m_nHighlightColumn ? HIS_PRESSED
                                    : nColumn == m_nHotColumn     ? HIS_HOT
@@ -1235,7 +1217,7 @@ public:
             }
             dc.SelectFont(pT->GetHeaderFont());
             DrawHeaderLabel(dc, nColumn, column, rcColumn, bThemed);
-        }
+        });
         if (bThemed) {
             if (nTotal < rcStrip.Width())
                 m_thmHeader.DrawThemeBackground(dc, HP_HEADERITEM, HIS_NORMAL,
@@ -1244,6 +1226,42 @@ public:
             dc.Draw3dRect(CRect(rcStrip.left, rcStrip.top, rcStrip.right + 2, rcStrip.bottom), m_palette.lightEdge,
                           m_palette.shadowEdge);
         }
+    }
+
+    // The header strip (the client area's top, the header height tall) and the clip box; FALSE
+    // when there is nothing to draw: the header is hidden, the clip box cannot be read or lies
+    // below the strip.
+    BOOL GetHeaderStrip(WTL::CDCHandle dc, CRect& rcClip, CRect& rcStrip)
+    {
+        if (!m_bShowHeader || dc.GetClipBox(rcClip) == ERROR)
+            return FALSE;
+        this->GetClientRect(rcStrip);
+        rcStrip.bottom = m_nHeaderHeight;
+        return rcClip.top <= rcStrip.bottom;
+    }
+
+    // Calls fn(position, column, header cell) for every column that meets the clip box, left to
+    // right; the sum of the widths up to the column that ended the walk.
+    template <class F>
+    int WalkHeaderColumns(const CRect& rcClip, const CRect& rcStrip, F&& fn)
+    {
+        CRect rcColumn(rcStrip);
+        rcColumn.OffsetRect(-GetHScrollPos(), 0);
+        int nTotal = 0;
+        const int nCount = GetColumnCount();
+        for (int nColumn = 0; nColumn < nCount; ++nColumn, rcColumn.left = rcColumn.right) {
+            CListColumnInfo column;
+            if (!GetColumn(nColumn, column))
+                break;
+            rcColumn.right = rcColumn.left + column.nWidth;
+            nTotal += column.nWidth;
+            if (rcColumn.right < rcClip.left)
+                continue;
+            if (rcColumn.left > rcClip.right)
+                break;
+            fn(nColumn, column, rcColumn);
+        }
+        return nTotal;
     }
 
     // A column's image, text and sort mark in its header cell, in the font already selected.
