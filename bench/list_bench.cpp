@@ -115,6 +115,8 @@ struct TemplateList {
     BOOL Ready() { return list.IsWindow(); }
 };
 
+// The argument: 1 with the header strip, 0 without (the list view's header is a child window of
+// its own that its WM_PRINTCLIENT does not paint).
 void BM_TemplateListPaintAtBottom(benchmark::State& state)
 {
     TemplateList f;
@@ -122,12 +124,13 @@ void BM_TemplateListPaintAtBottom(benchmark::State& state)
         state.SkipWithError("list not created");
         return;
     }
+    f.list.ShowHeader(state.range(0) != 0);
     f.list.EnsureItemVisible(kRows - 1);
     Canvas canvas;
     for (auto _ : state)
         canvas.Paint(f.list);
 }
-BENCHMARK(BM_TemplateListPaintAtBottom);
+BENCHMARK(BM_TemplateListPaintAtBottom)->Arg(1)->Arg(0);
 
 void BM_StockListViewPaintAtBottom(benchmark::State& state)
 {
@@ -143,6 +146,9 @@ void BM_StockListViewPaintAtBottom(benchmark::State& state)
         return;
     }
     ::SendMessageW(hList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    // The same font as the template's rows: the text output is most of either paint.
+    TemplateList fontSource;
+    ::SendMessageW(hList, WM_SETFONT, reinterpret_cast<WPARAM>(fontSource.list.GetListFont()), FALSE);
     for (int nColumn = 0; nColumn < kColumns; ++nColumn) {
         LVCOLUMNW column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
