@@ -267,3 +267,14 @@ CString GetFileName(LPCWSTR szFullPath)
     int nSlash = strPath.ReverseFind(L'\\');
     return nSlash >= 0 ? strPath.Mid(nSlash + 1) : strPath;
 }
+
+CString GetSystemLibraryPath(LPCWSTR szName)
+{
+    WCHAR szDir[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return CString();
+    CPath path(szDir);
+    path.Append(szName);
+    return static_cast<const CString&>(path);
+}

@@ -58,3 +58,8 @@ CString GetFileDir(LPCWSTR szFullPath);
 // The part after the last backslash, after dropping one trailing backslash ("D:\a\b\" gives "b");
 // the whole text when it has no backslash. A null path is logged and gives an empty text.
 CString GetFileName(LPCWSTR szFullPath);
+
+// The full path of a library in the system folder ("C:\Windows\system32\<name>"): libraries are
+// loaded by full path, so that a copy planted beside the program is never picked up. Empty when the
+// system folder cannot be read.
+CString GetSystemLibraryPath(LPCWSTR szName);

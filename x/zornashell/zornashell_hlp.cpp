@@ -22,17 +22,6 @@ constexpr INT_PTR kShellExecuteMaxError = 32;  // ShellExecute results up to 32 
 
 typedef HRESULT(WINAPI* PFN_SHGetIDispatchForFolder)(LPCITEMIDLIST pidl, IWebBrowserApp** ppBrowser);
 
-CString GetSystemLibraryPath(LPCWSTR szName)
-{
-    WCHAR szDir[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    CPath path(szDir);
-    path.Append(szName);
-    return static_cast<const CString&>(path);
-}
-
 HRESULT SystemFindFolderWindow(LPCITEMIDLIST pidlFolder, HWND* phWnd)
 {
     HRESULT hr = E_FAIL;
