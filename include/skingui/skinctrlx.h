@@ -22,7 +22,6 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
-
 namespace SKINGUI {
 
 template <class T, class TBase = CSkinWindow, class TWinTraits = ATL::CControlWinTraits>
