@@ -43,3 +43,9 @@ void AddInnerRoundRectToPath(Gdiplus::GraphicsPath& path, Gdiplus::REAL x, Gdipl
     path.AddLine(x, bottom - r, x, y + r);
     path.AddArc(x, y, d, d, 180, 90);
 }
+
+void DrawImageStretched(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const RECT& rect)
+{
+    graphics.DrawImage(pImage, static_cast<INT>(rect.left), static_cast<INT>(rect.top),
+                       static_cast<INT>(rect.right - rect.left), static_cast<INT>(rect.bottom - rect.top));
+}

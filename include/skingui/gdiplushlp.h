@@ -20,3 +20,6 @@ void AddRoundRectToPath(Gdiplus::GraphicsPath& path, const RECT& rect, Gdiplus::
 // r <= 0 it is the plain rectangle over those pixels.
 void AddInnerRoundRectToPath(Gdiplus::GraphicsPath& path, Gdiplus::REAL x, Gdiplus::REAL y, Gdiplus::REAL width,
                              Gdiplus::REAL height, Gdiplus::REAL r);
+
+// Draws the image stretched over the rectangle (left, top, width, height).
+void DrawImageStretched(Gdiplus::Graphics& graphics, Gdiplus::Image* pImage, const RECT& rect);

@@ -1,5 +1,7 @@
 #include "skingui/zmdialogimpl.h"
 
+#include "skingui/paintdc.h"
+
 #include <atlstr.h>
 
 #include <gdiplus.h>
@@ -269,12 +271,9 @@ void CZMFrame::DrawFrame(HWND hWnd)
         CString strTitle;
         ATL::CWindow(hWnd).GetWindowText(strTitle);
         if (!strTitle.IsEmpty()) {
-            const HFONT hFont = reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0));
-            const HGDIOBJ hOldFont = hFont != nullptr ? ::SelectObject(dcMem, hFont) : nullptr;
+            SKINGUI::CSelectedFont font(dcMem, reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0)));
             ::SetBkMode(dcMem, TRANSPARENT);
             ::DrawTextW(dcMem, strTitle, strTitle.GetLength(), &rcTitle, DT_VCENTER | DT_SINGLELINE);
-            if (hOldFont != nullptr)
-                ::SelectObject(dcMem, hOldFont);
         }
     }
     m_btnMin.Draw(dcMem);

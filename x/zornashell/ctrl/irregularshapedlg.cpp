@@ -2,6 +2,7 @@
 
 #include "errorcheck/errorcheck.h"
 #include "oneshotswitch.h"
+#include "skingui/paintdc.h"
 #include "skingui/layeredwnd.h"
 #include "zorna/zorna_hlp.h"
 
@@ -334,12 +335,8 @@ LRESULT CIrregularShapeDlg::OnShowWindow(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIrregularShapeDlg::OnPaint(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    if (wParam != 0) {
-        ShowPicture(reinterpret_cast<HDC>(wParam), m_bHover);
-    } else {
-        WTL::CPaintDC dc(m_hWnd);
-        ShowPicture(dc, m_bHover);
-    }
+    SKINGUI::CWParamPaintDC dc(m_hWnd, wParam);
+    ShowPicture(dc, m_bHover);
     return 0;
 }
 

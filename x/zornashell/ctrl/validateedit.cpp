@@ -1,6 +1,7 @@
 #include "ctrl/validateedit.h"
 
 #include "errorcheck/errorcheck.h"
+#include "skingui/paintdc.h"
 #include "zorna/zorna_hlp.h"
 
 #include <regex>
@@ -85,11 +86,8 @@ LRESULT CalcCentredClient(HWND hWnd, WPARAM wParam, LPARAM lParam)
     SIZE size = {};
     {
         WTL::CClientDC dc(hWnd);
-        const HFONT hFont = reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0));
-        const HGDIOBJ hOld = hFont != nullptr ? ::SelectObject(dc, hFont) : nullptr;
+        SKINGUI::CSelectedFont font(dc, reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0)));
         ::GetTextExtentPoint32W(dc, kMeasureText, lstrlenW(kMeasureText), &size);
-        if (hOld != nullptr)
-            ::SelectObject(dc, hOld);
     }
     const int nHeight = rcWindow.bottom - rcWindow.top;
     if (size.cy < nHeight) {
@@ -126,8 +124,7 @@ void DrawCue(HWND hWnd, HDC hDC, const CString& strCue, COLORREF crCue)
 {
     RECT rc = {};
     ::GetClientRect(hWnd, &rc);
-    const HFONT hFont = reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0));
-    const HGDIOBJ hOld = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    SKINGUI::CSelectedFont font(hDC, reinterpret_cast<HFONT>(::SendMessageW(hWnd, WM_GETFONT, 0, 0)));
     ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     const DWORD dwMargins = static_cast<DWORD>(::SendMessageW(hWnd, EM_GETMARGINS, 0, 0));
     rc.left += LOWORD(dwMargins);
@@ -135,8 +132,6 @@ void DrawCue(HWND hWnd, HDC hDC, const CString& strCue, COLORREF crCue)
     ::SetBkMode(hDC, TRANSPARENT);
     ::SetTextColor(hDC, crCue);
     ::DrawTextW(hDC, strCue, strCue.GetLength(), &rc, DT_SINGLELINE);
-    if (hOld != nullptr)
-        ::SelectObject(hDC, hOld);
 }
 
 }  // namespace editex

@@ -19,6 +19,8 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include "skingui/paintdc.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -189,12 +191,8 @@ private:
             bHandled = FALSE;
             return 0;
         }
-        if (wParam != 0) {
-            pT->DoPaint(reinterpret_cast<HDC>(wParam));
-        } else {
-            WTL::CPaintDC dc(pT->m_hWnd);
-            pT->DoPaint(dc);
-        }
+        SKINGUI::CWParamPaintDC dc(pT->m_hWnd, wParam);
+        pT->DoPaint(dc);
         return 0;
     }
     LRESULT OnNcCalcSize(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
