@@ -1,5 +1,6 @@
 #include "ctrl/irregularshapedlg.h"
 
+#include "common/systemfunction.h"
 #include "errorcheck/errorcheck.h"
 #include "oneshotswitch.h"
 #include "skingui/paintdc.h"
@@ -132,8 +133,7 @@ private:
 bool Is64BitProcess(HANDLE hProcess)
 {
     typedef BOOL(WINAPI * PFN_IsWow64Process)(HANDLE, PBOOL);
-    const auto pfnIsWow64Process = reinterpret_cast<PFN_IsWow64Process>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    const auto pfnIsWow64Process = GetSystemFunction<PFN_IsWow64Process>(L"kernel32.dll", "IsWow64Process");
     BOOL bWow64 = FALSE;
 #ifdef _WIN64
     const bool bSystem64 = true;
