@@ -35,7 +35,7 @@ CMainDlg::CMainDlg(CZornahelper& gateway) : m_StateDispatch(this, gateway), m_ga
 
 CMainDlg::~CMainDlg()
 {
-    CloseSpaceThread(INFINITE);
+    CloseSpaceThread(kSpaceThreadWaitMs);
     if (IsWindow())
         DestroyWindow();
 }
@@ -303,7 +303,7 @@ void CMainDlg::UnInit()
     KillTimer(kHalfHourTimer);
     KillTimer(kWebSpanTimer);
     KillTimer(kFirstIdleTimer);
-    CloseSpaceThread(INFINITE);
+    CloseSpaceThread(kSpaceThreadWaitMs);
 }
 
 void CMainDlg::LoadTrayIcons()

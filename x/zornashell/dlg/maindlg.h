@@ -85,6 +85,9 @@ public:
     static constexpr int kBalloonServiceTicks = 20;  // timer 1 ticks between balloon services
     static constexpr int kTrayRebuildTries = 30;     // timer 3 ticks without an icon before the end
     static constexpr UINT kTrayIconId = 202;
+    // How long the end of the program waits for the space-figure worker (an engine call): it
+    // touches nothing of the window's, so one that takes longer is left to end by itself.
+    static constexpr DWORD kSpaceThreadWaitMs = 10000;
 
     // The program uses the process's gateway; tests give their own.
     explicit CMainDlg(CZornahelper& gateway = CZornahelper::Instance());

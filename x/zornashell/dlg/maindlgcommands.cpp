@@ -29,7 +29,6 @@ constexpr int kRebindState = 21;   // the engine's "sync folder missing" state
 constexpr int kFamilyHelpPositions = 3;
 constexpr int kFamilyFirstPosition = 2;
 constexpr int kIsentPosition = 3;
-constexpr DWORD kSpaceThreadWaitMs = 10000;
 const wchar_t kBlockedToken[] = L"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF";  // 30 'F': a blocked account
 
 BOOL WINAPI SystemAskSavePath(HWND hOwner, LPCWSTR szName, LPCWSTR szTitle, CString* pstrPath)
@@ -196,7 +195,7 @@ void CMainDlg::StartSpaceInfoThread()
 {
     if (m_hThreadUpdateSpaceInfo && ::WaitForSingleObject(m_hThreadUpdateSpaceInfo, 0) == WAIT_TIMEOUT)
         return;
-    CloseSpaceThread(INFINITE);  // one that has ended
+    CloseSpaceThread(0);  // one that has ended
     SpaceTask* pTask = new (std::nothrow) SpaceTask{m_hWnd, &m_gateway};
     if (pTask)
         m_hThreadUpdateSpaceInfo = reinterpret_cast<HANDLE>(

@@ -211,7 +211,7 @@ TEST_F(LinkTest, SignedLinksAreByteExact)
     EXPECT_EQ("https://www.tessaly.example/api.php?ac=client&op=clientsso&acmod=invite&t=1700000000&n=12345"
               "&sid=dG9rfn4%2FPz4%3D&s=UQi%2FRRLgXChbUAxReVJ5CEPd2K0%3D 5",
               Opened());
-    EXPECT_EQ("sso" "tok~~??>&1700000000&12345&invite", EngineCalls("HmacSha1")[0]["args"][0].asString());
+    EXPECT_EQ("sso" "tok~~?\?>&1700000000&12345&invite", EngineCalls("HmacSha1")[0]["args"][0].asString());
     EXPECT_FALSE(appcoretest::LogHas(m_log, "0123456789abcdefgh"));
 
     // The account page by the bound e-mail address; the space page signed, never with "?sid=".

@@ -40,7 +40,7 @@ TEST(SsoEncodingTest, Base64OfEveryTailLength)
         const char* encoded;
     };
     const Row rows[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"demo>>?~", "ZGVtbz4+P34="},
-                        {"tok~~??>", "dG9rfn4/Pz4="}};
+                        {"tok~~?\?>", "dG9rfn4/Pz4="}};
     for (const Row& row : rows)
         EXPECT_EQ(row.encoded, std::string(Base64Encode(reinterpret_cast<const BYTE*>(row.bytes), strlen(row.bytes))));
 }

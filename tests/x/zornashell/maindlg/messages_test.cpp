@@ -169,8 +169,9 @@ TEST_F(MainDlgTest, KeepSharedFilesAnswersOnlyYesOrNo)
         Pump();
         std::vector<Json::Value> calls = EngineCalls("KeepSharedFiles");
         ASSERT_EQ(static_cast<size_t>(row.calls), calls.size());
-        if (row.keep >= 0)
+        if (row.keep >= 0) {
             EXPECT_EQ(row.keep, calls.back()["args"][1].asInt());
+        }
     }
     EXPECT_THAT(CallsStartingWith("CMessageDlg::Set"),
                 testing::Contains("CMessageDlg::SetMessage このコンピュータ内の共有されたファイルを保留しますか？|共有の終了|0|2"));
