@@ -34,6 +34,13 @@ inline void SetTrayNotifyFunc(PFN_ShellNotifyIcon pfn)
     TrayNotifyFunc() = pfn ? pfn : &::Shell_NotifyIconW;
 }
 
+// The third version of the shell's icon record (through guidItem): its size whatever the build
+// targets, for the shell of every supported system. The headers name it only for Vista and later.
+constexpr DWORD kNotifyIconDataV3Size = FIELD_OFFSET(NOTIFYICONDATAW, guidItem) + sizeof(GUID);
+#ifndef _WIN64
+static_assert(kNotifyIconDataV3Size == 952, "the third version's size in the 32-bit build");
+#endif
+
 // The tray commands the mix-in sends itself.
 constexpr WORD kTrayCmdDoubleClick = 32780;  // open the sync folder
 constexpr WORD kTrayCmdMenuDisabled = 32803; // the settings, while the menu is disabled
@@ -98,8 +105,7 @@ public:
     CTrayIconImpl() : WM_TRAYICON(::RegisterWindowMessageW(L"WM_TRAYICON")), m_hooker(static_cast<T*>(this))
     {
         std::memset(&m_nid, 0, sizeof(m_nid));
-        // The third version's size, in both builds: the shell of every supported system takes it.
-        m_nid.cbSize = NOTIFYICONDATAW_V3_SIZE;
+        m_nid.cbSize = kNotifyIconDataV3Size;
     }
     virtual ~CTrayIconImpl() { RemoveIcon(); }
     CTrayIconImpl(const CTrayIconImpl&) = delete;
