@@ -45,8 +45,10 @@ int Run()
     _Module.AddMessageLoop(&theLoop);
     SetMainMessageLoop(&theLoop);
 
-    ERROR_CHECK_COM(CShellApp::CreateInstance(&spShellApp));
-    ERROR_CHECK_COM(static_cast<CShellApp*>(spShellApp.p)->Init());
+    hr = CShellApp::CreateInstance(&spShellApp);
+    ERROR_CHECK_COM(hr);
+    hr = static_cast<CShellApp*>(spShellApp.p)->Init();
+    ERROR_CHECK_COM(hr);
     nRet = theLoop.Run();
 Exit0:
     SetMainMessageLoop(nullptr);
