@@ -10,6 +10,7 @@
 // The exit code is 0, except the message loop's own result and the crash handler's 1.
 #include "commandlineoption.h"
 #include "configsetup.h"
+#include "messageloop.h"
 #include "errorcheck/errorcheck.h"
 #include "oneshotswitch.h"
 #include "shellapp.h"
@@ -44,6 +45,7 @@ int Run()
     CString strConfigPath = _InitConfig(g_CmdLineOption);
     CZornahelper::Instance().SetStartupInfo(strConfigPath, g_CmdLineOption.GetCmdLine());
     _Module.AddMessageLoop(&theLoop);
+    SetMainMessageLoop(&theLoop);
 
     hr = CShellApp::CreateInstance(&spShellApp);
     ERROR_CHECK_COM(hr);
@@ -51,6 +53,7 @@ int Run()
     ERROR_CHECK_COM(hr);
     nRet = theLoop.Run();
 Exit0:
+    SetMainMessageLoop(nullptr);
     _Module.RemoveMessageLoop();
     spShellApp.Release();
     return nRet;
