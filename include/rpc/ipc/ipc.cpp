@@ -4,6 +4,8 @@
 #include "rpc/ipc/npipe.h"
 
 #include <cwchar>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 const wchar_t kSyncCenterPipeName[] = L"_rpcfrm_pipname_zorna_";
@@ -40,17 +42,111 @@ void WriteTestName(wchar_t* szChosen, size_t nMaxChars, LPCWSTR szName)
     ::ReleaseSRWLockExclusive(&g_pipeNameLock);
 }
 
-// The pipe is opened by a name anyone can create: only a server in the caller's own session is
-// told anything. A refused server is logged and the pipe closed.
+// The last server process that passed the checks, held open: while the handle is held its id
+// cannot pass to another process, so the same id of a process still running is the same server,
+// and a process never changes its session or user. Spares the checks' calls on every request (the
+// extension asks for every item Explorer shows).
+class CVerifiedServer {
+public:
+    ~CVerifiedServer()
+    {
+        if (m_hProcess)
+            ::CloseHandle(m_hProcess);
+    }
+
+    bool IsKnown(DWORD dwProcessId)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_hProcess && m_dwProcessId == dwProcessId && ::WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+    }
+
+    void Remember(DWORD dwProcessId)
+    {
+        HANDLE hProcess = ::OpenProcess(SYNCHRONIZE, FALSE, dwProcessId);
+        if (!hProcess)
+            return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::swap(hProcess, m_hProcess);
+        m_dwProcessId = dwProcessId;
+        if (hProcess)
+            ::CloseHandle(hProcess);
+    }
+
+private:
+    std::mutex m_lock;
+    DWORD m_dwProcessId = 0;
+    HANDLE m_hProcess = nullptr;
+};
+
+CVerifiedServer& VerifiedServer()
+{
+    static CVerifiedServer s_server;
+    return s_server;
+}
+
+// The pipe is opened by a name anyone can create: only a server of the caller's own user, in the
+// caller's own session, is told anything. A refused server is logged and the pipe closed.
 bool CheckServer(CNamedPipe& pipe, const ClientCallOptions& options)
 {
-    BOOL (*pfnCheck)(DWORD) = options.pfnCheckServer ? options.pfnCheckServer : IsServerInCallerSession;
+    // Only the program's own checks are remembered, never those a test puts in their place.
+    const bool bDefaultCheck = !options.pfnCheckServer || options.pfnCheckServer == IsServerInCallerSession;
+    BOOL (*pfnCheck)(DWORD) = bDefaultCheck ? IsServerInCallerSession : options.pfnCheckServer;
     ULONG ulServerProcessId = 0;
-    if (::GetNamedPipeServerProcessId(pipe.GetHandle(), &ulServerProcessId) && pfnCheck(ulServerProcessId))
+    if (!::GetNamedPipeServerProcessId(pipe.GetHandle(), &ulServerProcessId))
+        ulServerProcessId = 0;
+    else if (bDefaultCheck && VerifiedServer().IsKnown(ulServerProcessId))
         return true;
+    if (ulServerProcessId && pfnCheck(ulServerProcessId) && IsServerRunAsCaller(ulServerProcessId)) {
+        if (bDefaultCheck)
+            VerifiedServer().Remember(ulServerProcessId);
+        return true;
+    }
     LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Refused: process %u", ulServerProcessId);
     pipe.Close();
     return false;
+}
+
+// The time left of a call's bound (INFINITE: no bound). Tick counts wrap after 49.7 days; the
+// difference of two of them does not.
+class CCallDeadline {
+public:
+    explicit CCallDeadline(DWORD dwBudgetMs) : m_dwStart(::GetTickCount()), m_dwBudget(dwBudgetMs) {}
+
+    // The smaller of dwStepMs and the time left; 0 once the bound has run out.
+    DWORD Limit(DWORD dwStepMs) const
+    {
+        if (m_dwBudget == INFINITE)
+            return dwStepMs;
+        const DWORD dwSpent = ::GetTickCount() - m_dwStart;
+        const DWORD dwLeft = dwSpent >= m_dwBudget ? 0 : m_dwBudget - dwSpent;
+        return dwLeft < dwStepMs ? dwLeft : dwStepMs;
+    }
+
+private:
+    DWORD m_dwStart;
+    DWORD m_dwBudget;
+};
+
+// Waits for a free instance within the step's share of the call's bound. (A wait of 0 would be
+// the pipe's own default time-out, so a spent bound does not wait at all.)
+bool WaitForInstance(LPCWSTR szPipeName, const CCallDeadline& deadline)
+{
+    const DWORD dwWait = deadline.Limit(kPipeWaitMs);
+    return dwWait > 0 && CNamedPipe::Wait(szPipeName, dwWait);
+}
+
+// One write or read, bounded by the step's own time-out and what is left of the call's bound.
+bool Transfer(CNamedPipe& pipe, bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone,
+              const ClientCallOptions& options, const CCallDeadline& deadline)
+{
+    *pdwDone = 0;
+    const DWORD dwLimit = deadline.Limit(options.dwReplyTimeoutMs);
+    if (dwLimit == 0) {
+        ::SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    pipe.SetIoTimeout(dwLimit);
+    return bWrite ? pipe.Write(pBuffer, dwCount, pdwDone) : pipe.Read(pBuffer, dwCount, pdwDone);
 }
 
 // Connects, sends the request and reads the whole reply into `reply` (steps that can fail without
@@ -68,6 +164,7 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     LONGLONG nStreamLen = 0;
     DWORD dwWrite = 0;
     DWORD dwRead = 0;
+    const CCallDeadline deadline(options.dwCallTimeoutMs);
 
     // A free instance is taken at once: that is where both waits would return at once, and each
     // wait is a costly round trip. Otherwise (every instance busy, no pipe, no access) the two
@@ -75,11 +172,11 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     bRet = szPipeName && *szPipeName &&
            pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
     if (!bRet) {
-        if (!CNamedPipe::Wait(szPipeName, kPipeWaitMs)) {
+        if (!WaitForInstance(szPipeName, deadline)) {
             hr = RPC_E_SERVER_DIED;  // nobody serves the pipe: the caller decides what that means
             goto Exit0;
         }
-        if (CNamedPipe::Wait(szPipeName, kPipeWaitMs)) {
+        if (WaitForInstance(szPipeName, deadline)) {
             bRet = pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
             if (!bRet)
                 LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Pipe Busy");
@@ -88,24 +185,23 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     if (bRet)
         bRet = CheckServer(pipe, options);
     ERROR_CHECK_BOOLEX(bRet, RPC_E_CONNECTION_TERMINATED);
-    pipe.SetIoTimeout(options.dwReplyTimeoutMs);
 
     stream.PushFrontFuncName(szMethodPath);
     nLength = stream.Flatten(&pBuf);
     ERROR_CHECK_BOOLEX(pBuf, RPC_E_CLIENT_CANTMARSHAL_DATA);
     nStreamLen = nLength;
-    bRet = pipe.Write(&nLength, sizeof(int), &dwWrite);
+    bRet = Transfer(pipe, true, &nLength, sizeof(int), &dwWrite, options, deadline);
     ERROR_CHECK_BOOLEX(bRet && dwWrite == sizeof(int), RPC_E_CLIENT_CANTMARSHAL_DATA);
-    bRet = pipe.Write(pBuf, nLength, &dwWrite);
+    bRet = Transfer(pipe, true, pBuf, nLength, &dwWrite, options, deadline);
     ERROR_CHECK_BOOLEX(bRet && dwWrite == nStreamLen, RPC_E_CLIENT_CANTMARSHAL_DATA);
 
-    bRet = pipe.Read(&nReplyLength, sizeof(int), &dwRead);
+    bRet = Transfer(pipe, false, &nReplyLength, sizeof(int), &dwRead, options, deadline);
     nStreamLen = nReplyLength;
     ERROR_CHECK_BOOLEX(bRet && nStreamLen > 0 && dwRead == sizeof(int), RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     // R comes from whoever serves the pipe: checked before anything is allocated for it.
     ERROR_CHECK_BOOLEX(nStreamLen <= options.dwMaxReplyBytes, RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     reply.resize(nReplyLength);
-    bRet = pipe.Read(reply.data(), nReplyLength, &dwRead);
+    bRet = Transfer(pipe, false, reply.data(), nReplyLength, &dwRead, options, deadline);
     ERROR_CHECK_BOOLEX(bRet && dwRead == nStreamLen, RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     hr = S_OK;
 Exit0:
@@ -124,6 +220,61 @@ BOOL IsServerInCallerSession(DWORD dwProcessId)
     DWORD dwServerSession = kNoSession;
     return s_dwOwnSession != kNoSession && ::ProcessIdToSessionId(dwProcessId, &dwServerSession) &&
            dwServerSession == s_dwOwnSession;
+}
+
+namespace {
+
+// The user of the calling process, read once: a process never changes its user.
+const std::vector<BYTE>& OwnUserSid()
+{
+    static const std::vector<BYTE> s_sid = [] {
+        std::vector<BYTE> sid;
+        HANDLE hToken = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
+            return sid;
+        DWORD cb = 0;
+        ::GetTokenInformation(hToken, TokenUser, nullptr, 0, &cb);
+        std::vector<BYTE> info(cb);
+        if (cb >= sizeof(TOKEN_USER) && ::GetTokenInformation(hToken, TokenUser, info.data(), cb, &cb)) {
+            PSID pSid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+            if (::IsValidSid(pSid)) {
+                const BYTE* p = static_cast<const BYTE*>(pSid);
+                sid.assign(p, p + ::GetLengthSid(pSid));
+            }
+        }
+        ::CloseHandle(hToken);
+        return sid;
+    }();
+    return s_sid;
+}
+
+}  // namespace
+
+BOOL IsServerRunAsCaller(DWORD dwProcessId)
+{
+    const std::vector<BYTE>& ownSid = OwnUserSid();
+    if (ownSid.empty())
+        return FALSE;
+    // The limited right (enough for the token) is what a process of another integrity level
+    // grants; systems before it know only the full query right.
+    HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+    if (!hProcess)
+        hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, dwProcessId);
+    if (!hProcess)
+        return FALSE;
+    BOOL bSame = FALSE;
+    HANDLE hToken = nullptr;
+    if (::OpenProcessToken(hProcess, TOKEN_QUERY, &hToken)) {
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD cb = 0;
+        if (::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &cb)) {
+            PSID pSid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+            bSame = ::IsValidSid(pSid) && ::EqualSid(pSid, const_cast<BYTE*>(ownSid.data()));
+        }
+        ::CloseHandle(hToken);
+    }
+    ::CloseHandle(hProcess);
+    return bSame;
 }
 
 HRESULT ClientCall(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream, const ClientCallOptions* pOptions)
