@@ -1,7 +1,10 @@
 #include "rpc/ipc/ipc.h"
 
+#include "common/systemfunction.h"
 #include "errorcheck/errorcheck.h"
 #include "rpc/ipc/npipe.h"
+
+#include <atlbase.h>
 
 #include <cwchar>
 #include <mutex>
@@ -21,26 +24,32 @@ constexpr DWORD kNoSession = 0xFFFFFFFF;
 
 // Room for the longest pipe name the system accepts.
 constexpr size_t kMaxPipeNameChars = 256;
-SRWLOCK g_pipeNameLock = SRWLOCK_INIT;
 wchar_t g_szPipeName[kMaxPipeNameChars + 1];  // empty: kSyncCenterPipeName
-wchar_t g_szMutexName[MAX_PATH + 1];           // empty: kInstanceMutexName, under g_pipeNameLock too
+wchar_t g_szMutexName[MAX_PATH + 1];           // empty: kInstanceMutexName; both under TestNameLock()
+
+typedef ATL::CComCritSecLock<ATL::CComAutoCriticalSection> NameLock;
+
+ATL::CComAutoCriticalSection& TestNameLock()
+{
+    static ATL::CComAutoCriticalSection s_lock;
+    return s_lock;
+}
 
 // A name a test has chosen (empty: the program's own).
 CString ReadTestName(const wchar_t* szChosen, const wchar_t* szDefault)
 {
-    ::AcquireSRWLockShared(&g_pipeNameLock);
-    CString strName = szChosen[0] ? szChosen : szDefault;
-    ::ReleaseSRWLockShared(&g_pipeNameLock);
-    return strName;
+    NameLock lock(TestNameLock());
+    return CString(szChosen[0] ? szChosen : szDefault);
 }
 
 void WriteTestName(wchar_t* szChosen, size_t nMaxChars, LPCWSTR szName)
 {
-    ::AcquireSRWLockExclusive(&g_pipeNameLock);
+    NameLock lock(TestNameLock());
     wcsncpy(szChosen, szName ? szName : L"", nMaxChars);
     szChosen[nMaxChars] = L'\0';
-    ::ReleaseSRWLockExclusive(&g_pipeNameLock);
 }
+
+typedef BOOL(WINAPI* PFN_GetNamedPipeServerProcessId)(HANDLE hPipe, PULONG pulServerProcessId);
 
 // The last server process that passed the checks, held open: while the handle is held its id
 // cannot pass to another process, so the same id of a process still running is the same server,
@@ -86,13 +95,20 @@ CVerifiedServer& VerifiedServer()
 
 // The pipe is opened by a name anyone can create: only a server of the caller's own user, in the
 // caller's own session, is told anything. A refused server is logged and the pipe closed.
+// Windows XP cannot name the process that serves a pipe (the function came with Vista): there the
+// checks are skipped and the call goes on as before they existed; wherever the function exists,
+// its failure refuses the server like a foreign session or user does.
 bool CheckServer(CNamedPipe& pipe, const ClientCallOptions& options)
 {
+    static const PFN_GetNamedPipeServerProcessId pfnServerProcessId =
+        GetSystemFunction<PFN_GetNamedPipeServerProcessId>(L"kernel32.dll", "GetNamedPipeServerProcessId");
+    if (!pfnServerProcessId)
+        return true;
     // Only the program's own checks are remembered, never those a test puts in their place.
     const bool bDefaultCheck = !options.pfnCheckServer || options.pfnCheckServer == IsServerInCallerSession;
     BOOL (*pfnCheck)(DWORD) = bDefaultCheck ? IsServerInCallerSession : options.pfnCheckServer;
     ULONG ulServerProcessId = 0;
-    if (!::GetNamedPipeServerProcessId(pipe.GetHandle(), &ulServerProcessId))
+    if (!pfnServerProcessId(pipe.GetHandle(), &ulServerProcessId))
         ulServerProcessId = 0;
     else if (bDefaultCheck && VerifiedServer().IsKnown(ulServerProcessId))
         return true;
@@ -110,19 +126,24 @@ bool CheckServer(CNamedPipe& pipe, const ClientCallOptions& options)
 // difference of two of them does not.
 class CCallDeadline {
 public:
-    explicit CCallDeadline(DWORD dwBudgetMs) : m_dwStart(::GetTickCount()), m_dwBudget(dwBudgetMs) {}
+    CCallDeadline(DWORD dwBudgetMs, CNamedPipe::PFNTICKCOUNT pfnTickCount)
+        : m_pfnTickCount(pfnTickCount ? pfnTickCount : ::GetTickCount), m_dwStart(m_pfnTickCount()),
+          m_dwBudget(dwBudgetMs)
+    {
+    }
 
     // The smaller of dwStepMs and the time left; 0 once the bound has run out.
     DWORD Limit(DWORD dwStepMs) const
     {
         if (m_dwBudget == INFINITE)
             return dwStepMs;
-        const DWORD dwSpent = ::GetTickCount() - m_dwStart;
+        const DWORD dwSpent = m_pfnTickCount() - m_dwStart;
         const DWORD dwLeft = dwSpent >= m_dwBudget ? 0 : m_dwBudget - dwSpent;
         return dwLeft < dwStepMs ? dwLeft : dwStepMs;
     }
 
 private:
+    CNamedPipe::PFNTICKCOUNT m_pfnTickCount;
     DWORD m_dwStart;
     DWORD m_dwBudget;
 };
@@ -133,20 +154,6 @@ bool WaitForInstance(LPCWSTR szPipeName, const CCallDeadline& deadline)
 {
     const DWORD dwWait = deadline.Limit(kPipeWaitMs);
     return dwWait > 0 && CNamedPipe::Wait(szPipeName, dwWait);
-}
-
-// One write or read, bounded by the step's own time-out and what is left of the call's bound.
-bool Transfer(CNamedPipe& pipe, bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone,
-              const ClientCallOptions& options, const CCallDeadline& deadline)
-{
-    *pdwDone = 0;
-    const DWORD dwLimit = deadline.Limit(options.dwReplyTimeoutMs);
-    if (dwLimit == 0) {
-        ::SetLastError(ERROR_TIMEOUT);
-        return false;
-    }
-    pipe.SetIoTimeout(dwLimit);
-    return bWrite ? pipe.Write(pBuffer, dwCount, pdwDone) : pipe.Read(pBuffer, dwCount, pdwDone);
 }
 
 // Connects, sends the request and reads the whole reply into `reply` (steps that can fail without
@@ -164,7 +171,7 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     LONGLONG nStreamLen = 0;
     DWORD dwWrite = 0;
     DWORD dwRead = 0;
-    const CCallDeadline deadline(options.dwCallTimeoutMs);
+    const CCallDeadline deadline(options.dwCallTimeoutMs, options.pfnTickCount);
 
     // A free instance is taken at once: that is where both waits would return at once, and each
     // wait is a costly round trip. Otherwise (every instance busy, no pipe, no access) the two
@@ -185,23 +192,25 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     if (bRet)
         bRet = CheckServer(pipe, options);
     ERROR_CHECK_BOOLEX(bRet, RPC_E_CONNECTION_TERMINATED);
+    // The writes and reads get their own bound, and no more than what is left of the call's.
+    pipe.SetIoTimeout(deadline.Limit(options.dwReplyTimeoutMs), options.pfnTickCount);
 
     stream.PushFrontFuncName(szMethodPath);
     nLength = stream.Flatten(&pBuf);
     ERROR_CHECK_BOOLEX(pBuf, RPC_E_CLIENT_CANTMARSHAL_DATA);
     nStreamLen = nLength;
-    bRet = Transfer(pipe, true, &nLength, sizeof(int), &dwWrite, options, deadline);
+    bRet = pipe.Write(&nLength, sizeof(int), &dwWrite);
     ERROR_CHECK_BOOLEX(bRet && dwWrite == sizeof(int), RPC_E_CLIENT_CANTMARSHAL_DATA);
-    bRet = Transfer(pipe, true, pBuf, nLength, &dwWrite, options, deadline);
+    bRet = pipe.Write(pBuf, nLength, &dwWrite);
     ERROR_CHECK_BOOLEX(bRet && dwWrite == nStreamLen, RPC_E_CLIENT_CANTMARSHAL_DATA);
 
-    bRet = Transfer(pipe, false, &nReplyLength, sizeof(int), &dwRead, options, deadline);
+    bRet = pipe.Read(&nReplyLength, sizeof(int), &dwRead);
     nStreamLen = nReplyLength;
     ERROR_CHECK_BOOLEX(bRet && nStreamLen > 0 && dwRead == sizeof(int), RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     // R comes from whoever serves the pipe: checked before anything is allocated for it.
     ERROR_CHECK_BOOLEX(nStreamLen <= options.dwMaxReplyBytes, RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     reply.resize(nReplyLength);
-    bRet = Transfer(pipe, false, reply.data(), nReplyLength, &dwRead, options, deadline);
+    bRet = pipe.Read(reply.data(), nReplyLength, &dwRead);
     ERROR_CHECK_BOOLEX(bRet && dwRead == nStreamLen, RPC_E_CLIENT_CANTUNMARSHAL_DATA);
     hr = S_OK;
 Exit0:
@@ -232,11 +241,10 @@ const std::vector<BYTE>& OwnUserSid()
         HANDLE hToken = nullptr;
         if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
             return sid;
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
         DWORD cb = 0;
-        ::GetTokenInformation(hToken, TokenUser, nullptr, 0, &cb);
-        std::vector<BYTE> info(cb);
-        if (cb >= sizeof(TOKEN_USER) && ::GetTokenInformation(hToken, TokenUser, info.data(), cb, &cb)) {
-            PSID pSid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+        if (::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &cb)) {
+            PSID pSid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
             if (::IsValidSid(pSid)) {
                 const BYTE* p = static_cast<const BYTE*>(pSid);
                 sid.assign(p, p + ::GetLengthSid(pSid));
@@ -256,8 +264,9 @@ BOOL IsServerRunAsCaller(DWORD dwProcessId)
     if (ownSid.empty())
         return FALSE;
     // The limited right (enough for the token) is what a process of another integrity level
-    // grants; systems before it know only the full query right.
-    HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+    // grants; Windows XP knows only the full query right.
+    constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+    HANDLE hProcess = ::OpenProcess(kQueryLimitedInformation, FALSE, dwProcessId);
     if (!hProcess)
         hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, dwProcessId);
     if (!hProcess)

@@ -8,8 +8,9 @@
 //
 // Calls are synchronous on the caller's thread, each with its own connection and stream; any
 // thread may call at any time (the shell extension calls from Explorer's threads). Nothing waits
-// without a bound: the pipe waits are 1000 ms each and every read and write of a call is bounded
-// by kReplyTimeoutMs.
+// without a bound: the pipe waits are 1000 ms each, and the writes and reads of a call together
+// get kReplyTimeoutMs from the moment the pipe is open; a caller may bound the whole call as well
+// (ClientCallOptions::dwCallTimeoutMs).
 #pragma once
 
 #include "rpc/paramstream.h"
@@ -25,16 +26,17 @@ extern const wchar_t kInstanceMutexName[];   // "Brenmoor_Pellacor_Instance_Mute
 
 // Time the client gives the pipe to free an instance, for each of its two waits.
 constexpr DWORD kPipeWaitMs = 1000;
-// Bound of each read and write of a call. The server may carry out slow work before it answers
-// (ending a share, ejecting the disk: web requests with limits of up to 30 s), so the bound lies
-// well beyond that and only ever ends a call to a server that has stopped answering.
+// Bound of all the writes and reads of one call together. The server may carry out slow work
+// before it answers (ending a share, ejecting the disk: web requests with limits of up to 30 s),
+// so the bound lies well beyond that and only ever ends a call to a server that has stopped
+// answering or answers drop by drop.
 constexpr DWORD kReplyTimeoutMs = 60000;
 // Largest reply the client accepts (R); a larger count is refused before anything is allocated.
 // Replies carry an HRESULT, a few integers and paths: far below this.
 constexpr DWORD kMaxReplyBytes = 1024 * 1024;
 
-// The checks the client makes of the pipe it opened before it sends anything (anyone can create a
-// pipe of the name; only the user's own program is told anything):
+// The checks the client makes of the process that serves the pipe before it sends anything
+// (anyone can create a pipe of the name; only the user's own program is told anything):
 // TRUE when the process dwProcessId runs in the caller's session.
 BOOL IsServerInCallerSession(DWORD dwProcessId);
 // TRUE when the process dwProcessId runs as the caller's user (the user of its token).
@@ -46,6 +48,7 @@ struct ClientCallOptions {
     DWORD dwMaxReplyBytes = kMaxReplyBytes;
     // The session check (tests replace it); the user check is always made.
     BOOL (*pfnCheckServer)(DWORD dwServerProcessId) = IsServerInCallerSession;
+    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;  // the clock of the bounds
     // Bound of the whole call: the waits for a free instance, every write and every read.
     // INFINITE: each step has only its own bound. Callers on a window's thread set it, so a busy
     // or hung server costs them at most this long.
@@ -56,7 +59,7 @@ struct ClientCallOptions {
 //   RPC_E_SERVER_DIED             no instance became free within 1000 ms (or the call's bound):
 //                                 nobody serves the pipe
 //   RPC_E_CONNECTION_TERMINATED   the second wait or the open failed, or the server is not in the
-//                                 caller's session
+//                                 caller's session or not run as the caller's user
 //   RPC_E_CLIENT_CANTMARSHAL_DATA a write failed or was short
 //   RPC_E_CLIENT_CANTUNMARSHAL_DATA a read failed, was short or timed out; R <= 0 or too large;
 //                                 the call's bound ran out before the reply was read
