@@ -74,7 +74,7 @@ PredefinedKeyOverride::~PredefinedKeyOverride()
     RegOverridePredefKey(m_hPredefined, nullptr);
     RegCloseKey(m_override);
     RegCloseKey(m_key);
-    RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
 }
 

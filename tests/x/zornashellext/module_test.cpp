@@ -8,6 +8,7 @@
 #include "zorna/zorna_hlp.h"
 
 #include <sddl.h>
+#include <shlwapi.h>
 
 #include <gmock/gmock.h>
 
@@ -96,7 +97,7 @@ TEST_F(RepairTest, AMissingRegistrationIsRepairedForTheUserAtTheFirstClassObject
     EXPECT_THAT(Keys(HKEY_CLASSES_ROOT), IsEmpty());
 
     // Only the first call checks.
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes");
+    SHDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Classes");
     spFactory.Release();
     ASSERT_EQ(S_OK, m_dll.GetClassObject(kClsidSynced, IID_IClassFactory, reinterpret_cast<void**>(&spFactory)));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userMenuClass));
