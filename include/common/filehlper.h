@@ -63,3 +63,12 @@ CString GetFileName(LPCWSTR szFullPath);
 // loaded by full path, so that a copy planted beside the program is never picked up. Empty when the
 // system folder cannot be read.
 CString GetSystemLibraryPath(LPCWSTR szName);
+
+// The ends of a path: with bLeading a leading backslash is added when the path is empty or lacks
+// one, without it one leading backslash is removed; bTrailing likewise for the trailing one.
+void NormalizePathEnds(CString& strPath, BOOL bLeading, BOOL bTrailing);
+// TRUE when szPath lies in szFolder: both get a leading backslash, the folder a trailing one and
+// the path one exactly when bTrailing is set (so with it a folder lies in itself, without it only
+// what is inside does); ASCII letters compare without regard to case, every other character
+// exactly. "D:\Sync2\a" does not lie in "D:\Sync".
+BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing);
