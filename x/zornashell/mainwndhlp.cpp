@@ -220,44 +220,6 @@ BOOL IsMultiProcessor()
     return FALSE;
 }
 
-void NormalizePathEnds(CString& strPath, BOOL bLeading, BOOL bTrailing)
-{
-    if (bLeading) {
-        if (strPath.IsEmpty() || strPath[0] != L'\\')
-            strPath.Insert(0, L'\\');
-    } else if (!strPath.IsEmpty() && strPath[0] == L'\\') {
-        strPath.Delete(0);
-    }
-    int n = strPath.GetLength();
-    if (bTrailing) {
-        if (n == 0 || strPath[n - 1] != L'\\')
-            strPath += L'\\';
-    } else if (n > 0 && strPath[n - 1] == L'\\') {
-        strPath.Delete(n - 1);
-    }
-}
-
-BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing)
-{
-    CString strPath(szPath ? szPath : L"");
-    CString strFolder(szFolder ? szFolder : L"");
-    NormalizePathEnds(strPath, TRUE, bTrailing);
-    NormalizePathEnds(strFolder, TRUE, TRUE);
-    if (strPath.GetLength() < strFolder.GetLength())
-        return FALSE;
-    for (int i = 0; i < strFolder.GetLength(); ++i) {
-        WCHAR a = strPath[i];
-        WCHAR b = strFolder[i];
-        if (a >= L'A' && a <= L'Z')
-            a = static_cast<WCHAR>(a - L'A' + L'a');
-        if (b >= L'A' && b <= L'Z')
-            b = static_cast<WCHAR>(b - L'A' + L'a');
-        if (a != b)
-            return FALSE;
-    }
-    return TRUE;
-}
-
 CString GetSyncRelativePath(LPCWSTR szFullPath)
 {
     CString strFull(szFullPath ? szFullPath : L"");

@@ -6,6 +6,8 @@
 
 #include <atlstr.h>
 
+#include "common/filehlper.h"
+
 #include <windows.h>
 
 class CRecordTree;
@@ -42,12 +44,7 @@ BOOL IsWindowsVistaOrLater();
 BOOL IsMultiProcessor();
 
 // ---- Paths ----
-// Leading (trailing) flag set: a backslash is added at the start (end) when missing; clear: one
-// is removed.
-void NormalizePathEnds(CString& strPath, BOOL bLeading, BOOL bTrailing);
-// TRUE when the path lies under the folder (ASCII letters compared without case). With bTrailing
-// the folder itself counts as under itself.
-BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing);
+// NormalizePathEnds and IsPathUnder are in common/filehlper.h.
 // The path below the sync folder ("SyncRoot"), beginning with a backslash; "\" for the folder
 // itself; any other path unchanged. The form in which the engine takes paths of the sync folder.
 CString GetSyncRelativePath(LPCWSTR szFullPath);
