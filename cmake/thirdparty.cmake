@@ -10,9 +10,9 @@ foreach(_pkg jsoncpp tinyxml zlib benchmark)
     endif()
 endforeach()
 
-# Third-party code is not ours to clean up: no warnings from it.
+# Third-party code is not ours to clean up or step through: no warnings, no debug information.
 function(tessaly_thirdparty_target target)
-    target_compile_options(${target} PRIVATE -w)
+    target_compile_options(${target} PRIVATE -w -g0)
     set_target_properties(${target} PROPERTIES FOLDER thirdparty POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
