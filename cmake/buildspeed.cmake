@@ -31,7 +31,7 @@ endif()
 # programs) are parsed once per build tree instead of once per source file. Two donor targets
 # compile them; tessaly_share_pch() gives every other target of ours one of the two. A target
 # whose flags differ from the donor's still builds: the compiler then reads the headers as text.
-add_library(tessaly_pch_product STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+add_library(tessaly_pch_product STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
 target_precompile_headers(tessaly_pch_product PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/product.h>)
 
@@ -79,7 +79,7 @@ function(tessaly_share_pch)
         get_target_property(_is_test ${_target} TESSALY_TEST)
         if(_is_test OR _libs MATCHES "(^|;)(gtest|gmock|gtest_main|gmock_main)(;|$)")
             if(NOT _have_test_pch)
-                add_library(tessaly_pch_test STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+                add_library(tessaly_pch_test STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
                 target_link_libraries(tessaly_pch_test PRIVATE gmock gtest)
                 target_precompile_headers(tessaly_pch_test PRIVATE
                     $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/test.h>)
