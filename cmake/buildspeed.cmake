@@ -11,8 +11,9 @@ if(NOT TESSALY_FULL_DEBUG)
 endif()
 
 # Compiler cache, kept with the third-party sources outside the repository. Paths are hashed
-# relative to the checkout, so worktrees and fresh clones at other paths share entries; the
-# precompiled header is cached too, which keeps the objects that use it cacheable.
+# relative to the checkout, so worktrees and fresh clones at other paths share entries. Depend
+# mode takes the headers from the compiler's own dependency list instead of running the
+# preprocessor a second time on every miss.
 find_program(TESSALY_CCACHE ccache)
 set(TESSALY_CCACHE_DIR "$ENV{HOME}/.cache/tessaly/ccache" CACHE PATH "Compiler cache folder")
 if(TESSALY_CCACHE)
@@ -20,6 +21,7 @@ if(TESSALY_CCACHE)
         CCACHE_DIR=${TESSALY_CCACHE_DIR}
         CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
         CCACHE_NOHASHDIR=1
+        CCACHE_DEPEND=1
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         CCACHE_MAXSIZE=4G
         ${TESSALY_CCACHE})
@@ -31,12 +33,25 @@ endif()
 # programs) are parsed once per build tree instead of once per source file. Two donor targets
 # compile them; tessaly_share_pch() gives every other target of ours one of the two. A target
 # whose flags differ from the donor's still builds: the compiler then reads the headers as text.
+# They are the default only without the compiler cache: a cache hit of an object that uses a
+# precompiled header must read the whole header file (100-250 MB) and costs about seven times a
+# plain hit, and the header itself is rebuilt in every fresh tree, so with a warm cache the plain
+# build is far faster and a cold one only a little slower.
+if(TESSALY_CCACHE)
+    set(_pch_default OFF)
+else()
+    set(_pch_default ON)
+endif()
+option(TESSALY_PCH "Shared precompiled headers" ${_pch_default})
 add_library(tessaly_pch_product STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
 target_precompile_headers(tessaly_pch_product PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/product.h>)
 
 # tessaly_share_pch(): called once at the end of the top-level list, when every target exists.
 function(tessaly_share_pch)
+    if(NOT TESSALY_PCH)
+        return()
+    endif()
     set(_dirs ${PROJECT_SOURCE_DIR})
     set(_targets)
     while(_dirs)
