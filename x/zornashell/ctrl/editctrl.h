@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ctrl/list/listctrldata.h"
+#include "ctrl/validateedit.h"
 #include "errorcheck/errorcheck.h"
 
 #include <atlctrls.h>
@@ -105,10 +106,12 @@ private:
     HFONT m_hFont = NULL;  // not owned: the edit's font
 };
 
+// The field has the look of the program's edits (CEditExImpl: centred line, ring, cue text).
 template <class T, class TList, class TBase>
 class CACEditImpl
     : public ATL::CWindowImpl<T, TBase,
-                              ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>> {
+                              ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>>,
+      public CEditExImpl<T> {
     using WindowBase =
         ATL::CWindowImpl<T, TBase, ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>>;
 
@@ -154,6 +157,7 @@ public:
         MESSAGE_HANDLER(WM_ACEDIT_FROMLIST, OnFromList)
         REFLECTED_COMMAND_CODE_HANDLER(EN_CHANGE, OnChange)
         REFLECTED_COMMAND_CODE_HANDLER(EN_KILLFOCUS, OnKillFocus)
+        CHAIN_MSG_MAP(CEditExImpl<T>)
         DEFAULT_REFLECTION_HANDLER()
     END_MSG_MAP()
 
@@ -264,9 +268,13 @@ protected:
     TList m_listWnd;
 };
 
-// The account field of the share pages.
-class CACValidateEdit : public CACEditImpl<CACValidateEdit, CACEditList, WTL::CEditT<ATL::CWindow>> {
+// The account field of the share pages, with validators.
+class CACValidateEdit : public CACEditImpl<CACValidateEdit, CACEditList, WTL::CEditT<ATL::CWindow>>,
+                        public CValidateImpl<CACValidateEdit> {
 public:
+    // The mix-in's balloon, not the edit wrapper's.
+    using CValidateImpl<CACValidateEdit>::ShowBalloonTip;
+
     BEGIN_MSG_MAP(CACValidateEdit)
         CHAIN_MSG_MAP(CACEditImpl)
     END_MSG_MAP()

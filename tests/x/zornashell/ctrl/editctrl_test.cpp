@@ -294,6 +294,22 @@ TEST_F(EditFixture, FocusLossHidesAndFontsGoToTheRows)
     EXPECT_FALSE(Shown());
 }
 
+TEST_F(EditFixture, TheFieldValidatesAndHasTheEditsLook)
+{
+    edit.AddValidator(new CRequiredValidator(L"required"));
+    EXPECT_FALSE(edit.IsValid());
+    Type(L"someone@example.com");
+    EXPECT_TRUE(edit.IsValid());
+
+    // The look's frame: one line of the font centred in the 24-pixel control.
+    edit.UpdateFrame();
+    CRect rcWindow, rcClient;
+    ::GetWindowRect(hEdit, rcWindow);
+    ::GetClientRect(hEdit, rcClient);
+    EXPECT_EQ(rcWindow.Width() - 2, rcClient.Width());
+    EXPECT_LT(rcClient.Height(), rcWindow.Height());
+}
+
 TEST_F(EditFixture, TheDropDownGoesWithTheEdit)
 {
     const HWND hDropDown = edit.DropDown();
