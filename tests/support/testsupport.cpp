@@ -56,6 +56,22 @@ UserKeyOverride::~UserKeyOverride()
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
 }
 
+MachineKeyOverride::MachineKeyOverride()
+{
+    m_name = L"Software\\TessalyTest\\" + UniqueName(L"machine");
+    RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_key);
+}
+
+MachineKeyOverride::~MachineKeyOverride()
+{
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    // Emptied through its own handle: HKEY_CURRENT_USER may have been redirected since.
+    RegDeleteTreeW(m_key, nullptr);
+    RegCloseKey(m_key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+}
+
 bool RedirectUserKey(const wchar_t* szName)
 {
     HKEY hKey = nullptr;

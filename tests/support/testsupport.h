@@ -47,6 +47,20 @@ private:
     HKEY m_key = nullptr;
 };
 
+// HKEY_LOCAL_MACHINE of this process becomes a key of its own (made under HKEY_CURRENT_USER as it
+// is at construction) for the life of the object: installation settings of a test's own.
+class MachineKeyOverride {
+public:
+    MachineKeyOverride();
+    ~MachineKeyOverride();
+    MachineKeyOverride(const MachineKeyOverride&) = delete;
+    MachineKeyOverride& operator=(const MachineKeyOverride&) = delete;
+
+private:
+    std::wstring m_name;
+    HKEY m_key = nullptr;
+};
+
 // In a child process: HKEY_CURRENT_USER becomes the key szName (a UserKeyOverride's Name()) until
 // the process ends. FALSE when the key cannot be opened.
 bool RedirectUserKey(const wchar_t* szName);
