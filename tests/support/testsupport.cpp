@@ -68,10 +68,8 @@ MachineKeyOverride::MachineKeyOverride()
 MachineKeyOverride::~MachineKeyOverride()
 {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    // Emptied through its own handle: HKEY_CURRENT_USER may have been redirected since.
-    RegDeleteTreeW(m_key, nullptr);
     RegCloseKey(m_key);
-    RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
 }
 
 bool RedirectUserKey(const wchar_t* szName)

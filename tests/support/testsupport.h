@@ -47,8 +47,10 @@ private:
     HKEY m_key = nullptr;
 };
 
-// HKEY_LOCAL_MACHINE of this process becomes a key of its own (made under HKEY_CURRENT_USER as it
-// is at construction) for the life of the object: installation settings of a test's own.
+// HKEY_LOCAL_MACHINE of this process becomes a key of its own for the life of the object:
+// installation settings of a test's own. The key lies under HKEY_CURRENT_USER as it is at
+// construction, which it must still be at destruction (an override of it made earlier lives
+// longer).
 class MachineKeyOverride {
 public:
     MachineKeyOverride();
