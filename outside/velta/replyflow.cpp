@@ -1,5 +1,6 @@
 #include "replyflow.h"
 
+#include "calllog.h"
 #include "scenariofile.h"
 
 #include <map>
@@ -61,6 +62,17 @@ bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven)
     if (expected.isNull())
         return true;
     return szGiven && outside::TextOf(reply, "password") == szGiven;
+}
+
+bool AccountOfToken(const Json::Value& tokens, Account* pAccount)
+{
+    const Json::Value& entry = outside::MemberOf(tokens, outside::Utf8(pAccount->token).c_str());
+    if (!entry.isObject())
+        return false;
+    pAccount->userId = outside::TextOf(entry, "userId");
+    pAccount->userName = outside::TextOf(entry, "userName");
+    pAccount->key = outside::TextOf(entry, "key");
+    return true;
 }
 
 }  // namespace velta

@@ -2,6 +2,7 @@
 // the parts of the scenario's answers that make a retry or a cancelled request testable.
 #pragma once
 
+#include "engine.h"
 #include "zornahelper/ishelladapter.h"
 
 #include <json/json.h>
@@ -26,5 +27,10 @@ HRESULT AskCallbackForReply(const Json::Value& reply, AdapterCallback pfnCallbac
 // A reply holding "password" accepts only that password (a disk created with another one does not
 // open); without it any password is accepted. The call log never shows either.
 bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven);
+
+// The scenario's "tokens": {"<token>": {"userId", "userName", "key"}} name the account a token
+// belongs to, as the service would confirm it: true, with that account's id, name and key in
+// *pAccount, when its token is one of them.
+bool AccountOfToken(const Json::Value& tokens, Account* pAccount);
 
 }  // namespace velta

@@ -277,8 +277,12 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetUserInfo(BSTR* pbstrUserName, BSTR* 
     CCall call(m_engine, 9, "GetUserInfo", {Given(pbstrUserName), Given(pbstrToken), Given(pbstrUserId), Given(pbstrKey)});
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
-        // Before a login the engine knows no account: empty texts.
+        // Before a login the engine knows no account (empty texts), unless it holds a token whose
+        // account the scenario names.
         Account account = m_engine.IsLoggedIn() ? m_engine.GetAccount() : Account();
+        Account given = m_engine.GetAccount();
+        if (AccountOfToken(m_engine.Section("tokens"), &given))
+            account = given;
         PutBstr(pbstrUserName, account.userName);
         PutBstr(pbstrToken, account.token);
         PutBstr(pbstrUserId, account.userId);
