@@ -187,7 +187,7 @@ TEST_F(AccountStateTest, WebApiAddressesAndTheSecureSwitch)
 
 TEST_F(AccountStateTest, DefaultDiskPasswordIsTheInstallationsAndNeverLogged)
 {
-    testsupport::MachineKeyOverride machine;
+    testsupport::PredefinedKeyOverride machine(HKEY_LOCAL_MACHINE);
     EXPECT_EQ("", U(GetDefaultDiskPassword()));
     EXPECT_EQ(std::vector<std::string>({"ERROR_CHECK_BOOL:!strDefaultPassword.IsEmpty()"}), m_log.Texts());
 

@@ -46,7 +46,7 @@ protected:
     bool Logged(const std::string& line) const;
 
     testsupport::UserKeyOverride m_user;
-    testsupport::MachineKeyOverride m_machine;
+    testsupport::PredefinedKeyOverride m_machine{HKEY_LOCAL_MACHINE};
     CThreadManage m_pool;
     std::unique_ptr<EngineSession> m_session;
     std::unique_ptr<CLoginModel> m_model;
