@@ -19,6 +19,8 @@
 
 #include <windows.h>
 
+#include <oaidl.h>
+
 #include <functional>
 #include <memory>
 
@@ -52,6 +54,18 @@ struct CLoginResult {
     CString msg;
 };
 
+// The outcome of a registration request as the registration page reads it.
+struct CRegisterResult {
+    enum { kOk = 0, kAlreadyRegistered = 1, kCheckCodeError = 2, kOther = 3 };
+    int nCode = kOther;
+    bool bParseFailed = false;
+    CString msg;  // the reply's "msg", or the whole reply when it could not be read
+
+    bool IsOk() const { return nCode == kOk; }
+    // Reads the service's JSON reply; false (logged, bParseFailed set) when it cannot be read.
+    bool FromJson(LPCWSTR szText);
+};
+
 class CLoginModel {
 public:
     // The program's gateway and thread pool (the folder loader runs on the pool).
@@ -78,6 +92,49 @@ public:
     bool IsBusy() const { return m_hThread != nullptr; }
     // The system reports a connection that is not switched to offline.
     bool IsOnline() const;
+
+    // ---- Registration ----
+    // One registration request over https with up to nTries attempts (network failures are tried
+    // again; more than one attempt is reported to the engine under "register"); the service's reply
+    // read into pResult when the request succeeded.
+    HRESULT Register(LPCWSTR szEmail, LPCWSTR szPassword, CRegisterResult* pResult, int nTimeoutSec, int nTries);
+    // Register, then the confirmation mail asked for when the service answered "ok" (its outcome is
+    // not looked at).
+    HRESULT RegisterAndSendMail(LPCWSTR szEmail, LPCWSTR szPassword, CRegisterResult* pResult, int nTimeoutSec,
+                                int nTries);
+    // RegisterAndSendMail (10 s, 2 attempts) under the network-failure rule of RetryLogin.
+    HRESULT RetryRegister(LPCWSTR szEmail, LPCWSTR szPassword, CRegisterResult* pResult);
+    // RetryRegister on a worker thread, as LoginOnThread runs RetryLogin (the same refusal while one runs).
+    HRESULT RegisterOnThread(LPCWSTR szEmail, LPCWSTR szPassword, CRegisterResult* pResult);
+    // The engine's request (flag TRUE) to the full address, attempted up to nTries times while it
+    // fails with a network failure; never repeated over another scheme. With bReport, more than
+    // one attempt is reported. The last attempt's result.
+    HRESULT _RequestWithRetry(LPCWSTR szUrl, LPCWSTR szBody, LPCWSTR szMode, BSTR* pbstrReply, int nTimeoutSec,
+                              int nTries, bool bReport);
+
+    // ---- QQ account login ----
+    // The address of QQ's authorisation page for a new QQ login, with a new random state; empty
+    // when no random state could be had. The page opens it in a window of its own.
+    CString BeginQQLogin();
+    // A navigation of the page: true when it goes to the redirect address carrying the state of
+    // the login begun last, which lets GetQQNickName go on; false for any other address.
+    bool CheckQQRedirect(LPCWSTR szUrl);
+    // Script method GetQQNickName(vericode, token, openid) (arguments last first): the verifier
+    // exchanged for an access token and the user's QQ profile fetched (signed requests, a new
+    // nonce each); the profile's reply text is the result. S_OK always; no result when a step
+    // failed, without three arguments, without a returned redirect for this login, without the
+    // consumer secret (the engine's setting "QQConsumerSecret") or when QQ names another openid.
+    HRESULT GetQQNickName(UINT cArgs, const VARIANT* args, VARIANT* pVarResult);
+    // Script method SaveQQLoginRes([[previousUserId,] key,] token, emailStatus, loginExtra,
+    // displayName, email, userName, userId): records the service account of the QQ user once the
+    // engine confirms the token as that account's (else E_ACCESSDENIED, nothing recorded); login
+    // type "qq", the login done. Fewer than seven arguments: E_POINTER. Another account than the
+    // model's: its remembered records moved (account fixed) or dropped when previousUserId names
+    // the model's account, else 0x80041016 for a previousUserId "[object Object]" and E_FAIL.
+    HRESULT SaveQQLoginRes(UINT cArgs, const VARIANT* args, VARIANT* pVarResult);
+    // OAuth 1.0 HMAC-SHA1: the engine's signature of the base string (method, address, parameter
+    // string, each percent-encoded, joined by "&"), percent-encoded for a query.
+    CString MakeOAuthSignature(LPCWSTR szMethod, LPCWSTR szUrl, LPCWSTR szParams, LPCWSTR szKey);
 
     // ---- Set-up of a login ----
     // Copies the request; for kinds 2 to 5 with an account name, the account and the remembered
@@ -148,6 +205,8 @@ public:
 
     // Replaces the connection test (tests); null: the system's.
     void SetConnectionCheck(bool (*pfnIsOnline)()) { m_pfnIsOnline = pfnIsOnline; }
+    // Replaces the random source of the QQ login's states and nonces (tests); null: the system's.
+    void SetRandomSource(bool (*pfnRandom)(BYTE*, DWORD)) { m_pfnRandom = pfnRandom; }
 
 private:
     // Runs the work on a worker thread while this thread pumps its messages (see LoginOnThread).
@@ -158,6 +217,14 @@ private:
     // The engine's login-retry mode switched off when it is on.
     void LeaveRetryMode();
     static unsigned __stdcall WorkerProc(void* pTask);
+    bool Random(BYTE* pBuffer, DWORD cbBuffer) const;
+    // Ten decimal digits, empty when no random bytes could be had.
+    CString NewQQNonce() const;
+    // A GET of the endpoint with the parameters and their signature under the key.
+    HRESULT SignedQQRequest(LPCWSTR szEndpoint, const CString& strParams, const CString& strKey, CString* pstrReply);
+    // S_OK when the engine, given the token, names szUserId as its account; else the engine gets
+    // back the token it held and E_ACCESSDENIED.
+    HRESULT ConfirmQQAccount(LPCWSTR szToken, LPCWSTR szUserId);
 
     LoginRequest m_request;
     LoginResult m_result;
@@ -167,4 +234,7 @@ private:
     CZornahelper& m_gateway;
     CFolderLoader m_folderLoader;
     bool (*m_pfnIsOnline)();
+    bool (*m_pfnRandom)(BYTE*, DWORD);
+    CString m_strQQState;  // the state of the QQ login begun last; empty when none
+    bool m_bQQReturned;    // that login came back through the redirect with its state
 };
