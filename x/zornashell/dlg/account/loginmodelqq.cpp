@@ -115,7 +115,7 @@ bool CLoginModel::CheckQQRedirect(LPCWSTR szUrl)
 {
     CString strUrl(szUrl);
     const CString strRedirect = GetWebServerUrl(kQQRedirectPath, TRUE);
-    if (strUrl.GetLength() < strRedirect.GetLength() || strUrl.Left(strRedirect.GetLength()).CompareNoCase(strRedirect) != 0)
+    if (strUrl.Left(strRedirect.GetLength()).CompareNoCase(strRedirect) != 0)
         return false;
     const CString strState = PairValue(SplitPairs(strUrl.Mid(strRedirect.GetLength())), L"state");
     m_bQQReturned = !m_strQQState.IsEmpty() && strState == m_strQQState;

@@ -89,22 +89,24 @@ TEST_F(QQLoginTest, AuthorisationAddressCarriesANewStateThatTheRedirectMustRetur
     Model().SetRandomSource(CountingRandom);
     g_nextByte = 0;
     EXPECT_EQ("https://openapi.qq.example/oauth2.0/authorize?response_type=code&client_id=581940"
-              "&redirect_uri=https%3A%2F%2Fwww.tessaly.example%2Fapi.php%3Fac%3Doauth%26op%3Dtencent%26act%3Doauthcallback%26f%3Dpc"
-              "&scope=get_user_info,add_share,upload_pic,add_album,list_album&state=000102030405060708090a0b0c0d0e0f",
+              "&redirect_uri=https%3A%2F%2Fwww.tessaly.example%2Fapi.php"
+              "%3Fac%3Doauth%26op%3Dtencent%26act%3Doauthcallback%26f%3Dpc"
+              "&scope=get_user_info,add_share,upload_pic,add_album,list_album"
+              "&state=000102030405060708090a0b0c0d0e0f",
               U(Model().BeginQQLogin()));
-    const std::string kState = "&state=101112131415161718191a1b1c1d1e1f";
-    EXPECT_EQ(kState, U(Model().BeginQQLogin()).substr(U(Model().BeginQQLogin()).size() - kState.size())) << "drawn anew";
+    const std::string again = U(Model().BeginQQLogin());
+    EXPECT_EQ("&state=101112131415161718191a1b1c1d1e1f", again.substr(again.find("&state="))) << "drawn anew";
 
     Model().SetRandomSource(nullptr);
     const std::string first = U(Model().BeginQQLogin());
     const std::string second = U(Model().BeginQQLogin());
     EXPECT_NE(first, second) << "the system's source";
-    const std::string state = second.substr(second.find("&state=") + 7);
-    EXPECT_EQ(32u, state.size());
-    EXPECT_FALSE(Model().CheckQQRedirect(CA2W((std::string(kRedirect) + "&code=c&state=" + first.substr(first.find("&state=") + 7)).c_str())))
-        << "the state of an earlier login";
-    EXPECT_FALSE(Model().CheckQQRedirect(CA2W(("https://elsewhere.example/?state=" + state).c_str())));
-    EXPECT_TRUE(Model().CheckQQRedirect(CA2W((std::string(kRedirect) + "&code=c&state=" + state).c_str())));
+    auto stateOf = [](const std::string& url) { return url.substr(url.find("&state=") + 7); };
+    auto redirect = [this](const std::string& url) { return Model().CheckQQRedirect(CA2W(url.c_str())); };
+    EXPECT_EQ(32u, stateOf(second).size());
+    EXPECT_FALSE(redirect(kRedirect + ("&code=c&state=" + stateOf(first)))) << "the state of an earlier login";
+    EXPECT_FALSE(redirect("https://elsewhere.example/?state=" + stateOf(second)));
+    EXPECT_TRUE(redirect(kRedirect + ("&code=c&state=" + stateOf(second))));
 }
 
 // The worked example: fixed clock and random bytes, the consumer secret of the scenario; the base

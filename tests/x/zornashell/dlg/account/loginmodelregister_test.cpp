@@ -12,7 +12,8 @@ using namespace logintest;
 namespace {
 
 const char kRegisterUrl[] = "https://www.tessaly.example/register/clientaction/";
-const char kMailUrl[] = "https://www.tessaly.example/api.php?ac=email&op=sendregemail&email=user%2Btag%40example.com&userid=";
+const char kMailUrl[] =
+    "https://www.tessaly.example/api.php?ac=email&op=sendregemail&email=user%2Btag%40example.com&userid=";
 
 class RegisterTest : public LoginModelTest {
 protected:
@@ -33,6 +34,13 @@ protected:
         return reports;
     }
 };
+
+// The report of two attempts as the engine receives it.
+std::string Report(const char* reason, const char* status)
+{
+    return std::string("register <?xml version=\"1.0\" encoding=\"utf-8\" ?><info><trycount>2</trycount><reason>") +
+           reason + "</reason><status>" + status + "</status></info>";
+}
 
 void SetChannel(LPCWSTR szChannel)
 {
@@ -87,23 +95,25 @@ TEST_F(RegisterTest, AnswersRepetitionsAndTheirReport)
         std::vector<std::string> requests;
         std::vector<std::string> reports;
     } cases[] = {
-        {"a network failure, then the account", R"({"url": "/register/", "sequence": [{"hr": "0x80044002"}, {"reply": "{\"msg\":\"ok\"}"}]})",
-         true, S_OK, 0, false, "ok", {kRegister, kRegister, kMail},
-         {"register <?xml version=\"1.0\" encoding=\"utf-8\" ?><info><trycount>2</trycount><reason>80044002</reason><status>0</status></info>"}},
-        {"already registered, in other capitals: no mail", R"({"url": "/register/", "reply": "{\"msg\":\"AlreadyReg\"}"})",
-         true, S_OK, 1, false, "AlreadyReg", {kRegister}, {}},
+        {"a network failure, then the account",
+         R"({"url": "/register/", "sequence": [{"hr": "0x80044002"}, {"reply": "{\"msg\":\"ok\"}"}]})", true, S_OK,
+         0, false, "ok", {kRegister, kRegister, kMail}, {Report("80044002", "0")}},
+        {"already registered, in other capitals: no mail",
+         R"({"url": "/register/", "reply": "{\"msg\":\"AlreadyReg\"}"})", true, S_OK, 1, false, "AlreadyReg",
+         {kRegister}, {}},
         {"a wrong check code", R"({"url": "/register/", "reply": "{\"msg\":\"checkcodeerror\"}"})", true, S_OK, 2,
          false, "checkcodeerror", {kRegister}, {}},
-        {"a reply that is not JSON: S_OK, the whole reply kept", R"({"url": "/register/", "reply": "<html>busy</html>"})",
-         true, S_OK, 3, true, "<html>busy</html>", {kRegister}, {}},
+        {"a reply that is not JSON: S_OK, the whole reply kept",
+         R"({"url": "/register/", "reply": "<html>busy</html>"})", true, S_OK, 3, true, "<html>busy</html>",
+         {kRegister}, {}},
         {"network failures throughout, online: two attempts, the retry mode, two more",
-         R"({"url": "/register/", "sequence": [{"hr": "0x80044001"}, {"hr": "0x80044003"}, {"hr": "0x80044004"}, {"hr": "0x80044005"}]})",
+         R"({"url": "/register/",
+             "sequence": [{"hr": "0x80044001"}, {"hr": "0x80044003"}, {"hr": "0x80044004"}, {"hr": "0x80044005"}]})",
          true, static_cast<HRESULT>(0x80044005), 3, false, "", {kRegister, kRegister, kRegister, kRegister},
-         {"register <?xml version=\"1.0\" encoding=\"utf-8\" ?><info><trycount>2</trycount><reason>80044003</reason><status>80044003</status></info>",
-          "register <?xml version=\"1.0\" encoding=\"utf-8\" ?><info><trycount>2</trycount><reason>80044005</reason><status>80044005</status></info>"}},
+         {Report("80044003", "80044003"), Report("80044005", "80044005")}},
         {"network failures offline: no connection after the first two attempts",
-         R"({"url": "/register/", "hr": "0x80044002"})", false, kLoginNoConnection, 3, false, "", {kRegister, kRegister},
-         {"register <?xml version=\"1.0\" encoding=\"utf-8\" ?><info><trycount>2</trycount><reason>80044002</reason><status>80044002</status></info>"}},
+         R"({"url": "/register/", "hr": "0x80044002"})", false, kLoginNoConnection, 3, false, "",
+         {kRegister, kRegister}, {Report("80044002", "80044002")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
