@@ -39,3 +39,38 @@ function(tessaly_art target outdir)
     endforeach()
     add_custom_target(${target} DEPENDS ${_outputs})
 endfunction()
+
+# Type libraries. widl's type-library writer needs the platform's standard OLE type library to
+# refer to IDispatch and IUnknown (importlib("stdole2.tlb")) instead of copying them in; Wine
+# installs one. Our IDL files import platform/idl/oaidl.idl for the base types.
+find_path(TESSALY_STDOLE2_DIR stdole2.tlb
+    PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
+          /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT TESSALY_STDOLE2_DIR)
+    message(FATAL_ERROR "stdole2.tlb not found: install wine64")
+endif()
+
+# tessaly_typelib(<target> <idl file>)
+# Compiles the IDL file with widl into <name>.tlb (for a resource script's TYPELIB entry) and
+# <name>.h (its interfaces and ids for C++), both in the current binary folder. <target> is an
+# interface library that gives that folder to its users; a target that compiles the .tlb into a
+# resource script also needs add_dependencies(<user> <target>_files), and the script the source
+# property OBJECT_DEPENDS on the .tlb (tessaly_typelib sets TESSALY_TYPELIB_<target> to its path).
+function(tessaly_typelib target idl)
+    get_filename_component(_name ${idl} NAME_WE)
+    get_filename_component(_idl ${idl} ABSOLUTE)
+    set(_tlb ${CMAKE_CURRENT_BINARY_DIR}/${_name}.tlb)
+    set(_h ${CMAKE_CURRENT_BINARY_DIR}/${_name}.h)
+    set(_widl ${TOOLCHAIN_PREFIX}-widl -I ${PROJECT_SOURCE_DIR}/platform/idl -L ${TESSALY_STDOLE2_DIR})
+    add_custom_command(OUTPUT ${_tlb} ${_h}
+        COMMAND ${_widl} -t -o ${_tlb} ${_idl}
+        COMMAND ${_widl} -h -o ${_h} ${_idl}
+        DEPENDS ${_idl} ${PROJECT_SOURCE_DIR}/platform/idl/oaidl.idl
+        VERBATIM)
+    add_custom_target(${target}_files DEPENDS ${_tlb} ${_h})
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_BINARY_DIR})
+    add_dependencies(${target} ${target}_files)
+    set(TESSALY_TYPELIB_${target} ${_tlb} CACHE INTERNAL "")
+endfunction()

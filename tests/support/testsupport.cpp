@@ -38,19 +38,19 @@ TempFolder::~TempFolder()
     DeleteTree(m_path);
 }
 
-UserKeyOverride::UserKeyOverride()
+KeyOverride::KeyOverride(HKEY hPredefined) : m_predefined(hPredefined)
 {
     static LONG counter = 0;
     wchar_t name[96];
     swprintf(name, 96, L"Software\\TessalyTest\\%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
     m_name = name;
     RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-    RegOverridePredefKey(HKEY_CURRENT_USER, m_key);
+    RegOverridePredefKey(m_predefined, m_key);
 }
 
-UserKeyOverride::~UserKeyOverride()
+KeyOverride::~KeyOverride()
 {
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(m_predefined, nullptr);
     RegCloseKey(m_key);
     RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());

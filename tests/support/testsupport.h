@@ -29,22 +29,34 @@ private:
 void DeleteTree(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 
-// HKEY_CURRENT_USER of this process becomes a key of its own (under Software\TessalyTest of the
-// real one) for the life of the object, so that tests running side by side never see each
-// other's settings and never touch the user's own. Name() is the key's path under the real
-// HKEY_CURRENT_USER, for a child process to redirect itself to the same key (RedirectUserKey).
-class UserKeyOverride {
+// A predefined registry key of this process (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE) becomes a
+// key of its own (under Software\TessalyTest of the current user's key) for the life of the
+// object, so that tests running side by side never see each other's settings and never touch the
+// real ones. Name() is the key's path under HKEY_CURRENT_USER, for a child process to redirect
+// itself to the same key (RedirectUserKey). Overrides nest: destroy them in reverse order.
+class KeyOverride {
 public:
-    UserKeyOverride();
-    ~UserKeyOverride();
-    UserKeyOverride(const UserKeyOverride&) = delete;
-    UserKeyOverride& operator=(const UserKeyOverride&) = delete;
+    explicit KeyOverride(HKEY hPredefined);
+    ~KeyOverride();
+    KeyOverride(const KeyOverride&) = delete;
+    KeyOverride& operator=(const KeyOverride&) = delete;
 
     const std::wstring& Name() const { return m_name; }
 
 private:
+    HKEY m_predefined;
     std::wstring m_name;
     HKEY m_key = nullptr;
+};
+
+class UserKeyOverride : public KeyOverride {
+public:
+    UserKeyOverride() : KeyOverride(HKEY_CURRENT_USER) {}
+};
+
+class MachineKeyOverride : public KeyOverride {
+public:
+    MachineKeyOverride() : KeyOverride(HKEY_LOCAL_MACHINE) {}
 };
 
 // In a child process: HKEY_CURRENT_USER becomes the key szName (a UserKeyOverride's Name()) until
