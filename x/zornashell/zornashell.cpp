@@ -12,6 +12,7 @@
 #include "errorcheck/errorcheck.h"
 #include "oneshotswitch.h"
 #include "shellapp.h"
+#include "skingui/gdiplusstartup.h"
 #include "startup.h"
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
@@ -20,7 +21,8 @@
 #include <atlbase.h>
 
 #include <commctrl.h>
-#include <gdiplus.h>
+
+#include <optional>
 
 using WTL::CAppModule;
 using WTL::CMessageLoop;
@@ -57,8 +59,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
     int nRet = 0;
     HANDLE hMutex = nullptr;
     BOOL bSecondInstance = FALSE;
-    ULONG_PTR ulGdiplusToken = 0;
-    Gdiplus::GdiplusStartupInput gdiplusInput;
+    std::optional<CGdiPlusStartup> gdiplus;  // the program's GDI+, from step 1 to step 5
     INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
 
     ::CoInitialize(nullptr);
@@ -66,7 +67,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
     ::InitCommonControlsEx(&icc);
     _Module.Init(nullptr, hInstance);
     g_CmdLineOption.Parse(lpCmdLine);
-    Gdiplus::GdiplusStartup(&ulGdiplusToken, &gdiplusInput, nullptr);
+    gdiplus.emplace();
 
     _WaitForOldInstance(g_CmdLineOption);
     if (_DoOneShotSwitch(g_CmdLineOption) != kOneShotEnd) {
@@ -79,7 +80,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
         }
     }
 
-    Gdiplus::GdiplusShutdown(ulGdiplusToken);
+    gdiplus.reset();
     if (hMutex) {
         if (!bSecondInstance)
             ::ReleaseMutex(hMutex);
