@@ -1,13 +1,20 @@
 # Helpers shared by the project's CMakeLists.
 include(GoogleTest)
 
-# tessaly_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DEPENDS <targets...>])
-# One GoogleTest executable. Tests are registered only when an emulator can run them.
+# tessaly_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DEPENDS <targets...>]
+#                  [RESOURCE_LOCK <name>])
+# One GoogleTest executable. Tests are registered only when an emulator can run them; tests that
+# share a resource lock (machine-wide registry keys of the test prefix, say) never run at once.
 function(tessaly_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    set(_properties TIMEOUT 120)
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND _properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set_target_properties(${name} PROPERTIES TESSALY_TEST TRUE)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
@@ -16,7 +23,7 @@ function(tessaly_add_test name)
             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 120)
+            PROPERTIES ${_properties})
     endif()
 endfunction()
 
@@ -40,37 +47,35 @@ function(tessaly_art target outdir)
     add_custom_target(${target} DEPENDS ${_outputs})
 endfunction()
 
-# Type libraries. widl's type-library writer needs the platform's standard OLE type library to
-# refer to IDispatch and IUnknown (importlib("stdole2.tlb")) instead of copying them in; Wine
-# installs one. Our IDL files import platform/idl/oaidl.idl for the base types.
-find_path(TESSALY_STDOLE2_DIR stdole2.tlb
+# tessaly_typelib(<out variable> <idl file>)
+# Compiles a type library with the toolchain's widl (for the build's bitness) into the current
+# binary folder and sets the variable to the .tlb's path; the same command writes <name>.h there,
+# the library's interfaces and ids for C++. The IDL imports "unknwn.idl" (or "oaidl.idl", which adds
+# IDispatch for dual and dispatch interfaces) of the platform layer and takes the system's types
+# from importlib("stdole2.tlb"), which widl reads from Wine's copy at build time. A resource script
+# takes the library as `1 TYPELIB "<name>.tlb"`; list the .tlb among the target's sources so it is
+# built first (a target in another folder that includes the header depends on a custom target
+# over the .tlb instead).
+find_program(TESSALY_WIDL ${TOOLCHAIN_PREFIX}-widl REQUIRED)
+find_path(TESSALY_STDOLE_DIR stdole2.tlb
     PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
           /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
-    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT TESSALY_STDOLE2_DIR)
-    message(FATAL_ERROR "stdole2.tlb not found: install wine64")
-endif()
-
-# tessaly_typelib(<target> <idl file>)
-# Compiles the IDL file with widl into <name>.tlb (for a resource script's TYPELIB entry) and
-# <name>.h (its interfaces and ids for C++), both in the current binary folder. <target> is an
-# interface library that gives that folder to its users; a target that compiles the .tlb into a
-# resource script also needs add_dependencies(<user> <target>_files), and the script the source
-# property OBJECT_DEPENDS on the .tlb (tessaly_typelib sets TESSALY_TYPELIB_<target> to its path).
-function(tessaly_typelib target idl)
-    get_filename_component(_name ${idl} NAME_WE)
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+function(tessaly_typelib out_var idl)
     get_filename_component(_idl ${idl} ABSOLUTE)
+    get_filename_component(_name ${idl} NAME_WE)
     set(_tlb ${CMAKE_CURRENT_BINARY_DIR}/${_name}.tlb)
     set(_h ${CMAKE_CURRENT_BINARY_DIR}/${_name}.h)
-    set(_widl ${TOOLCHAIN_PREFIX}-widl -I ${PROJECT_SOURCE_DIR}/platform/idl -L ${TESSALY_STDOLE2_DIR})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(_bits -m64)
+    else()
+        set(_bits -m32)
+    endif()
+    set(_base ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl)
     add_custom_command(OUTPUT ${_tlb} ${_h}
-        COMMAND ${_widl} -t -o ${_tlb} ${_idl}
-        COMMAND ${_widl} -h -o ${_h} ${_idl}
-        DEPENDS ${_idl} ${PROJECT_SOURCE_DIR}/platform/idl/oaidl.idl
+        COMMAND ${TESSALY_WIDL} ${_bits} -t -I ${_base} -L ${TESSALY_STDOLE_DIR} -o ${_tlb} ${_idl}
+        COMMAND ${TESSALY_WIDL} ${_bits} -h -I ${_base} -o ${_h} ${_idl}
+        DEPENDS ${_idl} ${_base}/unknwn.idl ${_base}/oaidl.idl
         VERBATIM)
-    add_custom_target(${target}_files DEPENDS ${_tlb} ${_h})
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_BINARY_DIR})
-    add_dependencies(${target} ${target}_files)
-    set(TESSALY_TYPELIB_${target} ${_tlb} CACHE INTERNAL "")
+    set(${out_var} ${_tlb} PARENT_SCOPE)
 endfunction()

@@ -40,19 +40,39 @@ TempFolder::~TempFolder()
     DeleteTree(m_path);
 }
 
-KeyOverride::KeyOverride(HKEY hPredefined) : m_predefined(hPredefined)
+UserKeyOverride::UserKeyOverride()
 {
     static LONG counter = 0;
     wchar_t name[96];
     swprintf(name, 96, L"Software\\TessalyTest\\%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
     m_name = name;
     RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-    RegOverridePredefKey(m_predefined, m_key);
+    RegOverridePredefKey(HKEY_CURRENT_USER, m_key);
 }
 
-KeyOverride::~KeyOverride()
+UserKeyOverride::~UserKeyOverride()
 {
-    RegOverridePredefKey(m_predefined, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(m_key);
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+}
+
+PredefinedKeyOverride::PredefinedKeyOverride(HKEY hPredefined, REGSAM samOverride) : m_hPredefined(hPredefined)
+{
+    static LONG counter = 0;
+    wchar_t name[96];
+    swprintf(name, 96, L"Software\\TessalyTest\\root%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    m_name = name;
+    RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+    RegOpenKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, samOverride, &m_override);
+    RegOverridePredefKey(m_hPredefined, m_override);
+}
+
+PredefinedKeyOverride::~PredefinedKeyOverride()
+{
+    RegOverridePredefKey(m_hPredefined, nullptr);
+    RegCloseKey(m_override);
     RegCloseKey(m_key);
     SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());

@@ -29,34 +29,40 @@ private:
 void DeleteTree(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 
-// A predefined registry key of this process (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE) becomes a
-// key of its own (under Software\TessalyTest of the current user's key) for the life of the
-// object, so that tests running side by side never see each other's settings and never touch the
-// real ones. Name() is the key's path under HKEY_CURRENT_USER, for a child process to redirect
-// itself to the same key (RedirectUserKey). Overrides nest: destroy them in reverse order.
-class KeyOverride {
+// HKEY_CURRENT_USER of this process becomes a key of its own (under Software\TessalyTest of the
+// real one) for the life of the object, so that tests running side by side never see each
+// other's settings and never touch the user's own. Name() is the key's path under the real
+// HKEY_CURRENT_USER, for a child process to redirect itself to the same key (RedirectUserKey).
+class UserKeyOverride {
 public:
-    explicit KeyOverride(HKEY hPredefined);
-    ~KeyOverride();
-    KeyOverride(const KeyOverride&) = delete;
-    KeyOverride& operator=(const KeyOverride&) = delete;
+    UserKeyOverride();
+    ~UserKeyOverride();
+    UserKeyOverride(const UserKeyOverride&) = delete;
+    UserKeyOverride& operator=(const UserKeyOverride&) = delete;
 
     const std::wstring& Name() const { return m_name; }
 
 private:
-    HKEY m_predefined;
     std::wstring m_name;
     HKEY m_key = nullptr;
 };
 
-class UserKeyOverride : public KeyOverride {
+// Another predefined key of this process (HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, ...) becomes a
+// fresh key of its own for the life of the object, as UserKeyOverride does for
+// HKEY_CURRENT_USER. Make it after any UserKeyOverride of the same test. With samOverride the
+// process sees the key through a handle of only those rights (KEY_READ: a key it may not write).
+class PredefinedKeyOverride {
 public:
-    UserKeyOverride() : KeyOverride(HKEY_CURRENT_USER) {}
-};
+    explicit PredefinedKeyOverride(HKEY hPredefined, REGSAM samOverride = KEY_ALL_ACCESS);
+    ~PredefinedKeyOverride();
+    PredefinedKeyOverride(const PredefinedKeyOverride&) = delete;
+    PredefinedKeyOverride& operator=(const PredefinedKeyOverride&) = delete;
 
-class MachineKeyOverride : public KeyOverride {
-public:
-    MachineKeyOverride() : KeyOverride(HKEY_LOCAL_MACHINE) {}
+private:
+    HKEY m_hPredefined;
+    std::wstring m_name;  // under HKEY_CURRENT_USER
+    HKEY m_key = nullptr;
+    HKEY m_override = nullptr;
 };
 
 // In a child process: HKEY_CURRENT_USER becomes the key szName (a UserKeyOverride's Name()) until

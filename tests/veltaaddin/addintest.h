@@ -49,7 +49,7 @@ public:
     static std::vector<CStringW> s_traces;
 
 protected:
-    testsupport::MachineKeyOverride m_machine;
+    testsupport::PredefinedKeyOverride m_machine{HKEY_LOCAL_MACHINE};
     veltatest::CStandInFiles m_files;
     std::vector<CComObject<CConnect>*> m_objects;
 };

@@ -22,17 +22,6 @@ constexpr INT_PTR kShellExecuteMaxError = 32;  // ShellExecute results up to 32 
 
 typedef HRESULT(WINAPI* PFN_SHGetIDispatchForFolder)(LPCITEMIDLIST pidl, IWebBrowserApp** ppBrowser);
 
-CString GetSystemLibraryPath(LPCWSTR szName)
-{
-    WCHAR szDir[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    CPath path(szDir);
-    path.Append(szName);
-    return static_cast<const CString&>(path);
-}
-
 HRESULT SystemFindFolderWindow(LPCITEMIDLIST pidlFolder, HWND* phWnd)
 {
     HRESULT hr = E_FAIL;
@@ -52,7 +41,8 @@ HRESULT SystemFindFolderWindow(LPCITEMIDLIST pidlFolder, HWND* phWnd)
         hr = S_FALSE;
         goto Exit0;
     }
-    ERROR_CHECK_COM(spBrowser->get_HWND(&hBrowserWnd));
+    hr = spBrowser->get_HWND(&hBrowserWnd);
+    ERROR_CHECK_COM(hr);
     *phWnd = reinterpret_cast<HWND>(hBrowserWnd);
     hr = *phWnd ? S_OK : S_FALSE;
 Exit0:
@@ -104,7 +94,8 @@ HRESULT OpenFolderInExplorer(CString strPath)
     LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"path: %s", strPath.GetString());
     if (!ATLPath::FileExists(strPath))
         goto Exit0;
-    ERROR_CHECK_COM(::SHParseDisplayName(strPath, nullptr, &pidl, 0, nullptr));
+    hr = ::SHParseDisplayName(strPath, nullptr, &pidl, 0, nullptr);
+    ERROR_CHECK_COM(hr);
     if (ATLPath::IsDirectory(strPath)) {
         HWND hWnd = nullptr;
         hr = shell.pfnFindFolderWindow(pidl, &hWnd);
@@ -123,12 +114,19 @@ HRESULT OpenFolderInExplorer(CString strPath)
             hr = S_OK;
         }
     } else {
-        ERROR_CHECK_COM(shell.pfnOpenFolderAndSelect(pidl));
+        hr = shell.pfnOpenFolderAndSelect(pidl);
+        ERROR_CHECK_COM(hr);
     }
 Exit0:
     if (pidl)
         ::ILFree(pidl);
     return hr;
+}
+
+BOOL ShellOpen(LPCWSTR szTarget, int nShow)
+{
+    HINSTANCE hRet = CurrentShell().pfnShellExecute(nullptr, L"open", szTarget, nullptr, nullptr, nShow);
+    return reinterpret_cast<INT_PTR>(hRet) > kShellExecuteMaxError;
 }
 
 HRESULT OpenPath(LPCWSTR szPath)
@@ -215,28 +213,57 @@ CString GetShellExtDllPath()
     return CString(szPath);
 }
 
-HRESULT _RemoveShellNameSpaceLink()
+namespace {
+
+// The export being called through GuardedCall, which calls functions without arguments.
+thread_local FARPROC t_pfnShellExtExport = nullptr;
+
+HRESULT __cdecl CallRemoveShellNameSpaceLinkExport()
+{
+    return reinterpret_cast<PFN_RemoveShellNameSpaceLink>(reinterpret_cast<void*>(t_pfnShellExtExport))();
+}
+
+HRESULT __cdecl CallAddShellNameSpaceLinkExport()
+{
+    return reinterpret_cast<PFN_AddShellNameSpaceLink>(reinterpret_cast<void*>(t_pfnShellExtExport))(0);
+}
+
+// Loads the extension for the call, calls the export through pfnCaller under the guard, frees it.
+HRESULT CallShellExtExport(const char* szExport, PFN_GuardedProc pfnCaller, LPCWSTR szFaultCheck)
 {
     HRESULT hr = S_OK;
     DWORD dwExceptionCode = 0;
-    PFN_RemoveShellNameSpaceLink pfnRemove = nullptr;
     HMODULE hModule = ::LoadLibraryW(GetShellExtDllPath());
     if (!hModule)
         return HRESULT_FROM_WIN32(::GetLastError());
-    pfnRemove = reinterpret_cast<PFN_RemoveShellNameSpaceLink>(
-        reinterpret_cast<void*>(::GetProcAddress(hModule, kRemoveShellNameSpaceLinkExport)));
-    if (!pfnRemove) {
+    t_pfnShellExtExport = ::GetProcAddress(hModule, szExport);
+    if (!t_pfnShellExtExport) {
         hr = HRESULT_FROM_WIN32(::GetLastError());
         goto Exit0;
     }
-    if (!GuardedCall(pfnRemove, &hr, &dwExceptionCode)) {
-        LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: %s (exception %08x)",
-                  L"!\"RemoveShellNameSpaceLink raised an exception\"", dwExceptionCode);
+    if (!GuardedCall(pfnCaller, &hr, &dwExceptionCode)) {
+        LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: %s (exception %08x)", szFaultCheck,
+                  dwExceptionCode);
         hr = E_UNEXPECTED;
         goto Exit0;
     }
     ERROR_CHECK_COM(hr);
 Exit0:
+    t_pfnShellExtExport = nullptr;
     ::FreeLibrary(hModule);
     return hr;
+}
+
+}  // namespace
+
+HRESULT _RemoveShellNameSpaceLink()
+{
+    return CallShellExtExport(kRemoveShellNameSpaceLinkExport, &CallRemoveShellNameSpaceLinkExport,
+                              L"!\"RemoveShellNameSpaceLink raised an exception\"");
+}
+
+HRESULT CallAddShellNameSpaceLink()
+{
+    return CallShellExtExport(kAddShellNameSpaceLinkExport, &CallAddShellNameSpaceLinkExport,
+                              L"!L\"AddShellNameSpaceLink err\"");
 }
