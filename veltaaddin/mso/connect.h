@@ -15,6 +15,7 @@
 #pragma once
 
 #include "filedialogrunner.h"
+#include "resource.h"
 #include "saveformat.h"
 #include "veltaaddin.h"  // generated from veltaaddin.idl
 
@@ -51,6 +52,8 @@ public:
     using PowerPointEvents = IDispEventSimpleImpl<1, CConnect, &PowerPoint::DIID_EApplication>;
 
     CConnect();
+
+    DECLARE_REGISTRY_RESOURCEID(IDR_CONNECT)
 
     // IDispatch is the IUICallback face, so that the ribbon's callback names resolve.
     BEGIN_COM_MAP(CConnect)
