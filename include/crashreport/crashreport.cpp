@@ -1,5 +1,6 @@
 #include "crashreport/crashreport.h"
 
+#include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
 
@@ -67,15 +68,6 @@ CString BesideModule(HMODULE hModule, LPCWSTR szName)
         return CString();
     ::PathRemoveFileSpecW(szPath);
     return JoinPath(szPath, szName);
-}
-
-CString SystemLibrary(LPCWSTR szName)
-{
-    WCHAR szDir[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    return JoinPath(szDir, szName);
 }
 
 ULONGLONG ToUInt64(const FILETIME& ft)
@@ -194,7 +186,7 @@ bool CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
 {
     PFN_MiniDumpWriteDump pfnWriteDump = nullptr;
     if (!m_hDbgHelp)
-        m_hDbgHelp = ::LoadLibraryW(m_strDumpLibrary.IsEmpty() ? SystemLibrary(L"dbghelp.dll") : m_strDumpLibrary);
+        m_hDbgHelp = ::LoadLibraryW(m_strDumpLibrary.IsEmpty() ? GetSystemLibraryPath(L"dbghelp.dll") : m_strDumpLibrary);
     if (m_hDbgHelp)
         pfnWriteDump = reinterpret_cast<PFN_MiniDumpWriteDump>(
             reinterpret_cast<void*>(::GetProcAddress(m_hDbgHelp, "MiniDumpWriteDump")));

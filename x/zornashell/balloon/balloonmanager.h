@@ -57,9 +57,16 @@ public:
 
 class CBalloonManager {
 public:
-    // Registers the manager and its sync-status balloon with the dispatcher; UnInit removes them.
-    HRESULT Init(CZornaStateDispatch* pDispatch);
+    // The notify window (the main window, owner of every balloon and target of WM_MAIN_SHOWBALLOON),
+    // the tray icon's id; registers the manager and its sync-status balloon with the dispatcher.
+    // UnInit removes them and closes every balloon.
+    HRESULT Init(HWND hNotifyWnd, UINT nTrayIconId, CZornaStateDispatch* pDispatch);
     void UnInit();
+    // The main window's handler of WM_MAIN_SHOWBALLOON: shows a request parked by another thread.
+    LRESULT OnBalloonRequest(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void CloseAllBalloons(BOOL bAnimate);
+    // A hover over the tray icon began or ended: TRUE when the sync-status balloon is shown.
+    BOOL ShowSyncBalloon(BOOL bEntered, POINT pt, BOOL bClicked);
     // A modal context when pnModalResult is given.
     CBalloonContext* CreateContext(BalloonCallback pfnCallback, LPVOID pUserData, int* pnModalResult);
     // Any thread: off the main thread the request is queued for it (and waits only for a modal
@@ -79,4 +86,8 @@ public:
     // Any thread: the record (valid for the call only) goes to the front of the recent list,
     // marked new.
     HRESULT AddRecentRecord(const RecentSyncRecord* pRecord);
+    // Forgets every record (the user logged out).
+    void Clear();
+    // Reads the newest nCount history records from the engine again.
+    void RefreshHistory(int nCount);
 };

@@ -71,6 +71,35 @@ void CBalloonManager::ShowBalloonWithCallback(int nType, LPCWSTR szTitle, LPCWST
     ShowBalloon(nType, szTitle, szMessage, szExtra, dwShowingTime, pContext);
 }
 
+HRESULT CBalloonManager::Init(HWND, UINT nTrayIconId, CZornaStateDispatch*)
+{
+    neighbours::Record(L"CBalloonManager::Init " + std::to_wstring(nTrayIconId));
+    return S_OK;
+}
+
+void CBalloonManager::UnInit()
+{
+    neighbours::Record(L"CBalloonManager::UnInit");
+}
+
+LRESULT CBalloonManager::OnBalloonRequest(UINT, WPARAM, LPARAM)
+{
+    neighbours::Record(L"CBalloonManager::OnBalloonRequest");
+    return 0;
+}
+
+void CBalloonManager::CloseAllBalloons(BOOL bAnimate)
+{
+    neighbours::Record(L"CBalloonManager::CloseAllBalloons " + std::to_wstring(bAnimate));
+}
+
+BOOL CBalloonManager::ShowSyncBalloon(BOOL bEntered, POINT, BOOL bClicked)
+{
+    neighbours::Record(L"CBalloonManager::ShowSyncBalloon " + std::to_wstring(bEntered) + L" " +
+                       std::to_wstring(bClicked));
+    return neighbours::TestBehaviour().bSyncBalloonShown;
+}
+
 BOOL CBalloonManager::ShowPendingBalloons()
 {
     neighbours::Record(L"CBalloonManager::ShowPendingBalloons");

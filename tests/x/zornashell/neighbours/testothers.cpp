@@ -22,6 +22,16 @@ HRESULT CRecentSyncRecords::AddRecentRecord(const RecentSyncRecord* pRecord)
     return neighbours::TestBehaviour().hrCall;
 }
 
+void CRecentSyncRecords::Clear()
+{
+    neighbours::Record(L"CRecentSyncRecords::Clear");
+}
+
+void CRecentSyncRecords::RefreshHistory(int nCount)
+{
+    neighbours::Record(L"CRecentSyncRecords::RefreshHistory " + std::to_wstring(nCount));
+}
+
 CSendToDlg::CSendToDlg() = default;
 CSendToDlg::~CSendToDlg() = default;
 
@@ -51,6 +61,16 @@ int CForceShutDownDlg::Show(HWND, ForceShutDownCallback pfnCallback, LPVOID pCon
     g_shutDownCallback.pfnCallback = pfnCallback;
     g_shutDownCallback.pContext = pContext;
     return 1;
+}
+
+void CForceShutDownDlg::Cancel()
+{
+    neighbours::Record(L"CForceShutDownDlg::Cancel");
+}
+
+void CForceShutDownDlg::Close()
+{
+    neighbours::Record(L"CForceShutDownDlg::Close");
 }
 
 BOOL CForceShutDownDlg::IsWindow() const
