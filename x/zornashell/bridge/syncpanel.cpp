@@ -510,7 +510,7 @@ void CSyncPanel::OnStateChanged(const ZornaState* pState)
         ResetLabel(TRUE);
         ShowPauseButton(FALSE);
         WCHAR szError[kZornaTextLength] = {};
-        wcsncpy_s(szError, pState->TaskFailed.Files[0].szReason, _TRUNCATE);
+        ::lstrcpynW(szError, pState->TaskFailed.Files[0].szReason, kZornaTextLength);  // the engine's may be unterminated
         if (LoadResString(IDS_ERR_SPACE_FULL).CompareNoCase(szError) == 0) {
             SetStatus(IDS_SPACE_FULL);
             SetLinkText(LoadResString(IDS_FREE_SPACE));

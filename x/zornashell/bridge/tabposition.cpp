@@ -181,8 +181,9 @@ void CTabPosition::ReadForegroundSelection(HWND hWnd, const CString& strFolder, 
         ExplorerInfo info = {};
         CString strItem;
         if (EnumSelection(strFolder, pFolder, pFolderView, strItem) && m_vecSelection.size() == 1) {
-            wcsncpy_s(info.szFolderPath, strFolder, _TRUNCATE);
-            wcsncpy_s(info.szItemName, strItem, _TRUNCATE);
+            // Cut to the record's room, always terminated (lstrcpynW: the secure copies are not on XP).
+            ::lstrcpynW(info.szFolderPath, strFolder, kZornaTextLength);
+            ::lstrcpynW(info.szItemName, strItem, kZornaTextLength);
             info.bIsFolder = ::PathIsDirectoryW(m_vecSelection[0]) ? 1 : 0;
         }
         m_info = info;

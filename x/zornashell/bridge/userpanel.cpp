@@ -524,6 +524,8 @@ void CUserPanel::OnStateChanged(const ZornaState* pState)
         Reset();
         return;
     }
+    if (!IsWindow())
+        return;  // the workers answer to the window
     if (pState->eType == ZNST_AllFileHasSync && !m_QuotaTask.IsRunning())
         m_QuotaTask.Start(m_hWnd, m_engine, FALSE);
     if (m_bQuotaKnown || m_QuotaThread.IsRunning())
@@ -532,7 +534,7 @@ void CUserPanel::OnStateChanged(const ZornaState* pState)
         return;
     m_UserButton.SetName(m_engine.GetUserName());
     m_strBindEmail = m_engine.GetBindEmail();
-    if (m_strBindEmail.IsEmpty() && m_engine.GetUserConfig(kBindEmailTip, L"1") == L"1" && IsWindow()) {
+    if (m_strBindEmail.IsEmpty() && m_engine.GetUserConfig(kBindEmailTip, L"1") == L"1") {
         if (!m_Tip.IsWindow()) {
             RECT rcEmpty = {};
             m_Tip.Create(GetParent(), rcEmpty, nullptr, WS_CHILD, 0, CQQUserTip::kTipId);
@@ -542,8 +544,7 @@ void CUserPanel::OnStateChanged(const ZornaState* pState)
         m_Tip.ShowWindow(SW_SHOW);
         PlaceTip();
     }
-    if (IsWindow())
-        m_QuotaThread.Start(m_hWnd, m_engine, TRUE);
+    m_QuotaThread.Start(m_hWnd, m_engine, TRUE);
 }
 
 LRESULT CUserPanel::OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
