@@ -1,11 +1,14 @@
 #include "ctrl/imagebuttons.h"
 
 #include "common/filehlper.h"
+#include "zornashell_hlp.h"
 
 namespace {
 
 constexpr UINT kSplitterImages[] = {647, 676, 648, 645, 675, 646};
 constexpr UINT kSlideImages[] = {682, 685, 683, 684};
+constexpr UINT kSlideLeftLabel = 748;   // "同期"
+constexpr UINT kSlideRightLabel = 747;  // "一時停止"
 constexpr UINT kCheckBoxFirstImage = 686;
 constexpr UINT kCheckBoxLastImage = 692;
 constexpr UINT kUserInfoImages[] = {667, 679, 680};
@@ -99,6 +102,78 @@ void CImageSlideBtn::Init()
     m_sizeThumb = m_ImageList.GetImageCount() >= 2 ? ImageSize(m_ImageList, 1) : SIZE{0, 0};
     if (m_hHandCursor == nullptr)
         m_hHandCursor = HandCursor();
+}
+
+CImageSlideBtn::CImageSlideBtn() : m_strLeftLabel(LoadResString(kSlideLeftLabel)), m_strRightLabel(LoadResString(kSlideRightLabel))
+{
+}
+
+void CImageSlideBtn::SetSlideState(int nState)
+{
+    if (nState == m_nSlideState)
+        return;
+    m_nSlideState = nState;
+    RedrawNow();
+}
+
+void CImageSlideBtn::SetLabelFont(HFONT hFont)
+{
+    m_hLabelFont = hFont;
+    RedrawNow();
+}
+
+void CImageSlideBtn::RedrawNow()
+{
+    if (IsWindow())
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CImageSlideBtn::DoPaint(HDC hDC)
+{
+    RECT rcArea = {};
+    GetClientRect(&rcArea);
+    const BOOL bPressed = (GetState() & BST_PUSHED) != 0;
+    const BOOL bDisabled = (GetStyle() & WS_DISABLED) != 0;
+    {
+        Gdiplus::Graphics graphics(hDC);
+        WTL::CBrush brush(::CreateSolidBrush(m_crBk));
+        ::FillRect(hDC, &rcArea, brush);
+        DrawImage(graphics, 0, rcArea);
+        RECT rcKnob = rcArea;
+        if (m_nSlideState != 0)
+            rcKnob.right = rcArea.left + m_sizeThumb.cx;
+        else
+            rcKnob.left = rcArea.right - m_sizeThumb.cx;
+        DrawImage(graphics, GetStateImageIndex(m_bHover, FALSE, bPressed, bDisabled), rcKnob);
+    }
+    DrawLabels(hDC, rcArea);
+}
+
+void CImageSlideBtn::DrawLabels(HDC hDC, const RECT& rcArea)
+{
+    const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
+    const HFONT hFont = m_hLabelFont != nullptr ? m_hLabelFont : GetFont();
+    const HGDIOBJ hOldFont = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    const COLORREF crLeft = (m_nSlideState == 1 ? m_crActive : m_crInactive).ToCOLORREF();
+    const COLORREF crRight = (m_nSlideState == 1 ? m_crInactive : m_crActive).ToCOLORREF();
+    const COLORREF crOldText = ::GetTextColor(hDC);
+    const UINT nFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    RECT rcLeft = {rcArea.left, rcArea.top, rcArea.left + m_sizeThumb.cx, rcArea.bottom};
+    ::SetTextColor(hDC, crLeft);
+    ::DrawTextW(hDC, m_strLeftLabel, -1, &rcLeft, nFormat);
+    RECT rcRight = {rcArea.right - m_sizeThumb.cx, rcArea.top, rcArea.right, rcArea.bottom};
+    ::SetTextColor(hDC, crRight);
+    ::DrawTextW(hDC, m_strRightLabel, -1, &rcRight, nFormat);
+    ::SetTextColor(hDC, crOldText);
+    if (hOldFont != nullptr)
+        ::SelectObject(hDC, hOldFont);
+    ::SetBkMode(hDC, nOldMode);
+}
+
+LRESULT CImageSlideBtn::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Invalidate(FALSE);
+    return 1;
 }
 
 void CImageCheckBox::Init()

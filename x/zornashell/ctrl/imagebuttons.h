@@ -35,14 +35,40 @@ private:
     LRESULT OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
 };
 
-// The on/off switch of the sync page: pictures 682, 685, 683, 684, indexes (1, 2, 3, 1); the
-// size of picture 1 is the thumb's.
+// The on/off switch of the sync page: pictures 682 (the track), 685, 683, 684 (the knob), indexes
+// (1, 2, 3, 1); the size of picture 1 is the knob's. State 1 puts the knob on the left label
+// ("同期", synchronisation runs), state 0 on the right one ("一時停止"); the label under the knob is
+// drawn dark. A click reaches the parent as WM_COMMAND; the switch never changes its own state.
 class CImageSlideBtn : public WTL::Blend::CImageButtonT<CImageSlideBtn> {
 public:
+    CImageSlideBtn();
     void Init();
+
+    // A changed state is redrawn at once while the window exists.
+    void SetSlideState(int nState);
+    int GetSlideState() const { return m_nSlideState; }
+    // The labels' font (not owned); the window's own font while none is set.
+    void SetLabelFont(HFONT hFont);
+    void DoPaint(HDC hDC) override;
+
+    BEGIN_MSG_MAP(CImageSlideBtn)
+        MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBkgnd)
+        CHAIN_MSG_MAP(WTL::Blend::CImageButtonT<CImageSlideBtn>)
+    END_MSG_MAP()
 
     SIZE m_sizeThumb = {};
     HCURSOR m_hHandCursor = nullptr;
+    CString m_strLeftLabel;
+    CString m_strRightLabel;
+    Gdiplus::Color m_crActive = Gdiplus::Color(255, 55, 72, 34);
+    Gdiplus::Color m_crInactive = Gdiplus::Color(255, 106, 106, 106);
+    int m_nSlideState = 1;
+    HFONT m_hLabelFont = nullptr;
+
+private:
+    void DrawLabels(HDC hDC, const RECT& rcArea);
+    void RedrawNow();
+    LRESULT OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&);
 };
 
 // The on/off switches of the assistant: pictures 686 to 692, indexes (1, 2, 3, 1) while on (the
