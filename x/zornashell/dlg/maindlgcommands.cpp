@@ -497,13 +497,13 @@ void CMainDlg::ShowSyncListDlg(int nTab)
     if (!m_SyncListDlg.IsWindow()) {
         m_SyncListDlg.SetSyncRunning(!m_bPaused);
         m_SyncListDlg.Create(m_hWnd);
-        m_SyncListDlg.SetMainWnd(m_hWnd);
-        m_SyncListDlg.SetStateDispatch(&m_StateDispatch);
+        m_SyncListDlg.SetNotifyWindow(m_hWnd);
+        m_SyncListDlg.SetDispatcher(&m_StateDispatch);
     }
     if (!m_SyncListDlg.IsWindow())
         return;
     if (nTab >= 0)
-        m_SyncListDlg.SetActiveTab(nTab);
+        m_SyncListDlg.SelectPage(nTab);
     m_SyncListDlg.ShowWindow(SW_RESTORE);
     m_SyncListDlg.BringWindowToTop();
 }

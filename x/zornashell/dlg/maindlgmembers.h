@@ -12,6 +12,7 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "dlg/sync/synclistdlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -182,17 +183,6 @@ public:
 // The first-run guide: constructed and destroyed with the main window, never shown here.
 class CNewUserGuidWnd : public ATL::CWindow {};
 
-// The sync activity window.
-class CSyncListDlg : public ATL::CWindow {
-public:
-    void SetSyncRunning(BOOL bRunning);
-    HWND Create(HWND hOwner);
-    void SetMainWnd(HWND hMainWnd);
-    void SetStateDispatch(CZornaStateDispatch* pDispatch);
-    void SetActiveTab(int nIndex);
-    // The rows being synchronised, from a polled record.
-    void Refresh(const ZornaState& state);
-};
 
 // ---- The message dialog of the skinned controls ----
 

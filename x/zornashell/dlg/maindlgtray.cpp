@@ -162,7 +162,7 @@ void CMainDlg::UpdateSyncTooltip(const ZornaState* pZornaState)
     CString strTip = MakeSyncTooltip(*pZornaState);
     if (pZornaState->Sync.nUploadCount != 0 || pZornaState->Sync.nDownloadCount != 0) {
         if (m_SyncListDlg.IsWindow())
-            m_SyncListDlg.Refresh(*pZornaState);
+            m_SyncListDlg.UpdateActiveRows(*pZornaState);
     }
     SetTooltipText(strTip, FALSE);
 }

@@ -142,18 +142,6 @@ INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }
 void CPhotoBackupDlg::SetOwner(HWND) { Record(L"CPhotoBackupDlg::SetOwner"); }
 INT_PTR CPhotoBackupDlg::DoModal(HWND) { return Run(L"CPhotoBackupDlg"); }
 
-// ---- The main window's own later windows ----
-void CSyncListDlg::SetSyncRunning(BOOL bRunning) { Record(L"CSyncListDlg::SetSyncRunning " + std::to_wstring(bRunning)); }
-HWND CSyncListDlg::Create(HWND)
-{
-    Record(L"CSyncListDlg::Create");
-    return nullptr;
-}
-void CSyncListDlg::SetMainWnd(HWND) { Record(L"CSyncListDlg::SetMainWnd"); }
-void CSyncListDlg::SetStateDispatch(CZornaStateDispatch*) { Record(L"CSyncListDlg::SetStateDispatch"); }
-void CSyncListDlg::SetActiveTab(int nIndex) { Record(L"CSyncListDlg::SetActiveTab " + std::to_wstring(nIndex)); }
-void CSyncListDlg::Refresh(const ZornaState& state) { Record(L"CSyncListDlg::Refresh " + std::to_wstring(state.eType)); }
-
 // ---- The message dialog ----
 void CMessageDlg::SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode)
 {

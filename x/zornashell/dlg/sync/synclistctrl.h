@@ -81,12 +81,34 @@ public:
         return TRUE;
     }
 
-    // Scroll bars recomputed and the list repainted (when its window exists).
+    // Scroll bars recomputed and the list repainted (when its window exists); inside a batch, once
+    // at its end.
     void Refresh()
     {
-        if (this->IsWindow())
+        if (m_nBatch > 0)
+            m_bRefreshPending = TRUE;
+        else if (this->IsWindow())
             this->RefreshList();
     }
+
+    // The row changes of one refresh tick, held together: the list refreshes once when the last
+    // batch ends.
+    class CBatch {
+    public:
+        explicit CBatch(CSyncRowList& list) : m_list(list) { ++m_list.m_nBatch; }
+        ~CBatch()
+        {
+            if (--m_list.m_nBatch == 0 && m_list.m_bRefreshPending) {
+                m_list.m_bRefreshPending = FALSE;
+                m_list.Refresh();
+            }
+        }
+        CBatch(const CBatch&) = delete;
+        CBatch& operator=(const CBatch&) = delete;
+
+    private:
+        CSyncRowList& m_list;
+    };
 
     virtual BOOL IsSamePath(int nRow, LPCWSTR szPath)
     {
@@ -110,8 +132,8 @@ public:
             m_vecRows.clear();
             m_mapPaths.clear();
             m_bMapStale = FALSE;
-            if (this->IsWindow())
-                CListImpl<T>::DeleteAllItems();
+            this->m_setSelectedItems.clear();
+            Refresh();
         }
         return TRUE;
     }
@@ -205,8 +227,12 @@ protected:
     {
         m_vecRows.erase(m_vecRows.begin() + nIndex);
         m_bMapStale = TRUE;
-        if (this->IsWindow())
+        if (m_nBatch > 0) {
+            this->m_setSelectedItems.erase(nIndex);
+            m_bRefreshPending = TRUE;
+        } else if (this->IsWindow()) {
             CListImpl<T>::DeleteItem(nIndex);
+        }
     }
     // The row's record replaced in place.
     void ReplaceRow(int nIndex, const SyncItemInfo& info, BOOL bPriority)
@@ -241,6 +267,8 @@ private:
 
     std::unordered_map<std::wstring, int> m_mapPaths;  // path key -> first row with it
     BOOL m_bMapStale = FALSE;
+    int m_nBatch = 0;
+    BOOL m_bRefreshPending = FALSE;
 };
 
 // The files being synchronised.

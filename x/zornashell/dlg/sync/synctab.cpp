@@ -101,7 +101,7 @@ LRESULT CSyncTab::OnSetCursor(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CSyncTab::OnForwardCommand(WORD, WORD, HWND, BOOL&)
 {
+    // The parent's answer comes back: the pause switch learns from it that a request failed.
     const MSG* pMsg = GetCurrentMessage();
-    ::SendMessageW(GetParent(), WM_COMMAND, pMsg->wParam, pMsg->lParam);
-    return 0;
+    return ::SendMessageW(GetParent(), WM_COMMAND, pMsg->wParam, pMsg->lParam);
 }
