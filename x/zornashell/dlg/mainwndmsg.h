@@ -15,6 +15,7 @@
 #include <memory>
 
 constexpr UINT WM_MAIN_CMDLINE = WM_USER + 1;         // lParam: owned text, the forwarded switch
+constexpr UINT WM_MAIN_SHOWBALLOON = WM_USER + 2;     // the balloon manager's own hand-over
 constexpr UINT WM_MAIN_SHARE = WM_USER + 3;           // lParam: owned text "file id|session|user name"
 constexpr UINT WM_MAIN_PUBLINK = WM_USER + 5;         // lParam: owned text, the path
 constexpr UINT WM_MAIN_OPTIONS = WM_USER + 8;         // sent; lParam: std::vector<int>* holding the page
