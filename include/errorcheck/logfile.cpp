@@ -248,9 +248,12 @@ std::string CLogFile::BuildLine(int level, const char* file, int line, LPCWSTR t
     snprintf(ids, sizeof ids, " \t%08lx:%08lx \t", GetCurrentProcessId(), GetCurrentThreadId());
     std::string out = head + m_module + ids + ToAnsi(text);
     if (m_level > LOG_LEVEL_INFO) {
+        // The source file's name only: the build names sources by their folders too, with '/'.
         const char* name = file ? file : "";
-        if (const char* backslash = strrchr(name, '\\'))
-            name = backslash + 1;
+        for (const char* p = name; *p; ++p) {
+            if (*p == '\\' || *p == '/')
+                name = p + 1;
+        }
         char where[32];
         snprintf(where, sizeof where, "(%d)", line);
         out += std::string(" \tFL:") + name + where;

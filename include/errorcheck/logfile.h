@@ -2,7 +2,8 @@
 //
 // Lines are in the ANSI code page:
 //   "2012/07/16 10:05:03 \tI \tVeltaShell \t00000a1c:00000b20 \ttext\r\n"
-// and, when the writer's level is above 4, with " \tFL:file(line)" before the line break.
+// and, when the writer's level is above 4, with " \tFL:file(line)" before the line break, where
+// file is the source file's name without its folders ("FL:startup.cpp(57)").
 // Writers of every process (the tray program and the shell extension) serialise on one named
 // mutex, so they may append to the same file.
 //

@@ -26,7 +26,6 @@ CThreadPool::CThreadPool(int initnum, PFNCREATEWORKTHREAD pfnCreate)
     ASSERT(initnum > 0 && initnum <= 30);
     m_nInitNum = std::min(std::max(initnum, 1), kMaxBusy);
     m_nIdleFloor = m_nInitNum > 10 ? m_nInitNum - 10 : 2;
-    ::InitializeConditionVariable(&m_cvFinished);
     for (int i = 0; i < m_nInitNum; ++i)
         AddWorker();
 }
@@ -147,7 +146,13 @@ void CThreadPool::OnTaskFinished(CWorkThread* pWorker, UINT uiTaskId)
             MoveWorker(m_lstBusy, m_lstIdle, pWorker);
         }
     }
-    ::WakeAllConditionVariable(&m_cvFinished);
+    WakeWaiters();
+}
+
+void CThreadPool::WakeWaiters()
+{
+    for (HANDLE hWaiter : m_vecWaiters)
+        ::SetEvent(hWaiter);
 }
 
 BOOL CThreadPool::HasTask(UINT uiTaskId) const
@@ -159,18 +164,33 @@ BOOL CThreadPool::HasTask(UINT uiTaskId) const
 BOOL CThreadPool::WaitTask(UINT uiTaskId, DWORD dwTimeout)
 {
     PoolLock lock(m_csPool);
-    const ULONGLONG ullStart = ::GetTickCount64();
+    if (!m_mapTasks.count(uiTaskId))
+        return TRUE;
+    // Registered under the lock before it is let go: a task that leaves the map from then on
+    // sets it, so no wake-up falls between the test and the wait.
+    HANDLE hWaiter = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!hWaiter)
+        return FALSE;
+    m_vecWaiters.push_back(hWaiter);
+    const DWORD dwStart = ::GetTickCount();
+    BOOL bFinished = TRUE;
     while (m_mapTasks.count(uiTaskId)) {
         DWORD dwWait = INFINITE;
         if (dwTimeout != INFINITE) {
-            ULONGLONG ullElapsed = ::GetTickCount64() - ullStart;
-            if (ullElapsed >= dwTimeout)
-                return FALSE;
-            dwWait = static_cast<DWORD>(dwTimeout - ullElapsed);
+            DWORD dwElapsed = ::GetTickCount() - dwStart;  // unsigned: right across the wrap
+            if (dwElapsed >= dwTimeout) {
+                bFinished = FALSE;
+                break;
+            }
+            dwWait = dwTimeout - dwElapsed;
         }
-        ::SleepConditionVariableCS(&m_cvFinished, &m_csPool.m_sec, dwWait);
+        lock.Unlock();
+        ::WaitForSingleObject(hWaiter, dwWait);
+        lock.Lock();
     }
-    return TRUE;
+    m_vecWaiters.erase(std::find(m_vecWaiters.begin(), m_vecWaiters.end(), hWaiter));
+    ::CloseHandle(hWaiter);
+    return bFinished;
 }
 
 void CThreadPool::StopTask(UINT uiTaskId)
@@ -204,7 +224,7 @@ void CThreadPool::TerminateAll()
         // No worker is left to take the queued tasks: whoever waits for one is let go.
         for (const QueuedTask& queued : m_queTasks)
             m_mapTasks.erase(queued.second);
-        ::WakeAllConditionVariable(&m_cvFinished);
+        WakeWaiters();
     }
     for (CWorkThread* pWorker : workers)
         pWorker->StopCurrentTask();

@@ -5,7 +5,8 @@
 // id counter, so that every decision between them is one step: a submission either gives the
 // task to an idle worker or queues it, and a worker that finishes either takes the next queued
 // task or becomes idle. It is held only for list operations; threads are created, ended and
-// waited for, and tasks' Stop called, without it.
+// waited for, and tasks' Stop called, without it. Waiters for a task register an event of their
+// own under the lock and are woken through it whenever a task leaves the map.
 #pragma once
 
 #include "threadmanage/workthread.h"
@@ -18,6 +19,7 @@
 #include <list>
 #include <map>
 #include <utility>
+#include <vector>
 
 class IThreadTask;
 
@@ -62,9 +64,11 @@ private:
     void MoveWorker(std::list<CWorkThread*>& from, std::list<CWorkThread*>& to, CWorkThread* pWorker);
     // Without the lock: starts a worker and puts it into the idle list.
     void AddWorker();
+    // Under the lock: wakes every WaitTask.
+    void WakeWaiters();
 
     mutable ATL::CComAutoCriticalSection m_csPool;
-    CONDITION_VARIABLE m_cvFinished;  // signalled whenever a task leaves the map
+    std::vector<HANDLE> m_vecWaiters;  // events of the WaitTask calls now waiting
     std::list<CWorkThread*> m_lstAll;
     std::list<CWorkThread*> m_lstIdle;
     std::list<CWorkThread*> m_lstBusy;

@@ -144,7 +144,7 @@ void CPipeServer::WaitForClientClose(HANDLE hPipe)
     if (!ReadFile(hPipe, &byIgnored, 1, &dwRead, &ov) && GetLastError() == ERROR_IO_PENDING) {
         HANDLE handles[] = {ov.hEvent, m_hStopEvent};
         if (WaitForMultipleObjects(2, handles, FALSE, kIoTimeoutMs) != WAIT_OBJECT_0)
-            CancelIoEx(hPipe, &ov);
+            CancelIo(hPipe);  // issued by this thread
         GetOverlappedResult(hPipe, &ov, &dwRead, TRUE);  // over before ov and the byte go
     }
     CloseHandle(ov.hEvent);

@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include <shlwapi.h>
+
 #include <thread>
 #include <vector>
 
@@ -52,7 +54,7 @@ UserKeyOverride::~UserKeyOverride()
 {
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     RegCloseKey(m_key);
-    RegDeleteTreeW(HKEY_CURRENT_USER, m_name.c_str());
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
 }
 

@@ -67,6 +67,13 @@ Exit0:
     return hr;
 }
 
+// The entry, then the number of the program's entry; each logs its own failure.
+HRESULT WritePlaceAndIndex(CRegKey& key, DWORD dwIndex, LPCWSTR szValue)
+{
+    HRESULT hr = WritePlace(key, dwIndex, szValue);
+    return SUCCEEDED(hr) ? WriteIndex(key, dwIndex) : hr;
+}
+
 void CreatePlacesBar(LPCWSTR szTarget)
 {
     CRegKey key;
@@ -168,12 +175,14 @@ HRESULT CreateSendToShortcut(LPCWSTR szName)
         CPath pathVeltaExe(GetBinPath());
         CString strLink;
         CHECK_COM(hr);
-        CHECK_COM(spLink.CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER));
+        hr = spLink.CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER);
+        CHECK_COM(hr);
         pathVeltaExe.Append(kVeltaExeName);
         ERROR_CHECK_BOOLEX(pathVeltaExe.FileExists(), E_FAIL);
         spLink->SetPath(pathVeltaExe);
         spLink->SetArguments(L"-SendTo");
-        CHECK_COM(spLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&spFile)));
+        hr = spLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&spFile));
+        CHECK_COM(hr);
         hr = GetSendToLinkPath(strLink, szName);
         if (FAILED(hr))
             goto Exit0;
@@ -215,8 +224,7 @@ HRESULT SetPlacesBar()
         ULONG cbData = sizeof(szData);
         LONG lResult = key.QueryValue(PlaceName(i), &dwType, szData, &cbData);
         if (lResult == ERROR_FILE_NOT_FOUND) {
-            ERROR_CHECK_COM(WritePlace(key, i, strSyncRoot));
-            ERROR_CHECK_COM(WriteIndex(key, i));
+            hr = WritePlaceAndIndex(key, i, strSyncRoot);
             break;
         }
         if (i == kReplacedEntry && lResult == ERROR_SUCCESS) {
@@ -228,8 +236,7 @@ HRESULT SetPlacesBar()
                 L"delete Key/Value "
                 L"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Comdlg32\\PlacesBar\\placesbar "
                 L"Failed!");
-            ERROR_CHECK_COM(WritePlace(key, i, strTarget));
-            ERROR_CHECK_COM(WriteIndex(key, i));
+            hr = WritePlaceAndIndex(key, i, strTarget);
             break;
         }
     }

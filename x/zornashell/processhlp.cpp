@@ -1,6 +1,7 @@
 #include "processhlp.h"
 
 #include "common/filehlper.h"
+#include "common/systemfunction.h"
 #include "dlg/maindlg.h"
 #include "errorcheck/errorcheck.h"
 
@@ -27,12 +28,33 @@ bool HasImageName(LPCWSTR szPath, LPCWSTR szImageName)
     return szPath && *szPath && _wcsicmp(::PathFindFileNameW(szPath), szImageName) == 0;
 }
 
+typedef BOOL(WINAPI* PFN_QueryFullProcessImageNameW)(HANDLE hProcess, DWORD dwFlags, LPWSTR szExeName,
+                                                     PDWORD pdwSize);
+
+// Since Vista the image name needs no more than the right to query limited information; Windows XP
+// has neither that right nor the function, and reads the name through the process-status library
+// with the full query right (its device form of the path ends in the same file name).
+PFN_QueryFullProcessImageNameW QueryImageNameFunction()
+{
+    static const PFN_QueryFullProcessImageNameW pfnQuery =
+        GetSystemFunction<PFN_QueryFullProcessImageNameW>(L"kernel32.dll", "QueryFullProcessImageNameW");
+    return pfnQuery;
+}
+
+DWORD ImageNameAccess()
+{
+    return QueryImageNameFunction() ? PROCESS_QUERY_LIMITED_INFORMATION : PROCESS_QUERY_INFORMATION;
+}
+
 // The image of the process behind the handle (which keeps its id from being reused meanwhile).
 bool HandleHasImageName(HANDLE hProcess, LPCWSTR szImageName)
 {
     WCHAR szPath[kPathChars] = {};
     DWORD cch = kPathChars;
-    return ::QueryFullProcessImageNameW(hProcess, 0, szPath, &cch) && HasImageName(szPath, szImageName);
+    PFN_QueryFullProcessImageNameW pfnQuery = QueryImageNameFunction();
+    bool bRead = pfnQuery ? pfnQuery(hProcess, 0, szPath, &cch) != FALSE
+                          : ::GetProcessImageFileNameW(hProcess, szPath, kPathChars) != 0;
+    return bRead && HasImageName(szPath, szImageName);
 }
 
 struct CloseRequest {
@@ -120,7 +142,7 @@ HRESULT EndOtherInstance(DWORD dwProcessId, LPCWSTR szImageName, DWORD dwGraceMs
     HANDLE hProcess = nullptr;
     if (dwProcessId == 0 || dwProcessId == ::GetCurrentProcessId() || !IsInCallerSession(dwProcessId))
         goto Exit0;
-    hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwProcessId);
+    hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | ImageNameAccess(), FALSE, dwProcessId);
     if (!hProcess || !HandleHasImageName(hProcess, szImageName))
         goto Exit0;
     hr = S_OK;

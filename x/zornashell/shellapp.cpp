@@ -80,13 +80,15 @@ HRESULT CShellApp::Init()
     CTraceStack trace(__FILE__, __LINE__, L"CShellApp::Init()", &hr, nullptr, TRUE);
     m_dwMainThreadId = ::GetCurrentThreadId();
     CThreadManage::Instance().Init(kPoolThreads);
-    ERROR_CHECK_COM(CZornahelper::Instance().Init(this));
+    hr = CZornahelper::Instance().Init(this);
+    ERROR_CHECK_COM(hr);
     if (g_CmdLineOption.HasOption(L"-silent", TRUE))
         m_MainDlg.SetSilent();
     m_MainDlg.CreateMainWindow(this);
     ERROR_CHECK_BOOLEX(m_MainDlg.m_hWnd, E_FAIL);
     CZornahelper::Instance().SetMainWnd(m_MainDlg.m_hWnd);
-    ERROR_CHECK_COM(CZornahelper::Instance().StartTryLogin());
+    hr = CZornahelper::Instance().StartTryLogin();
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
@@ -399,7 +401,8 @@ STDMETHODIMP CShellApp::RefreshHistoryRecords(int nValue)
     HRESULT hr = E_FAIL;
     if (!_HasWindow(__FILE__, __LINE__))
         return hr;
-    ERROR_CHECK_COM(m_MainDlg.RefreshHistoryRecords(nValue));
+    hr = m_MainDlg.RefreshHistoryRecords(nValue);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
@@ -414,7 +417,8 @@ STDMETHODIMP CShellApp::SetExplorerInfo(ExplorerInfo info)
     HRESULT hr = E_FAIL;
     if (!_HasWindow(__FILE__, __LINE__))
         return hr;
-    ERROR_CHECK_COM(m_MainDlg.SetExplorerInfo(info));
+    hr = m_MainDlg.SetExplorerInfo(info);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }

@@ -51,16 +51,17 @@ HANDLE _CreateInstanceMutex(BOOL* pbSecondInstance)
     return _hMutex;
 }
 
+// A failure is logged where it happens (the pipe client, the stream): nothing more here.
 HRESULT AskUserHasLogined(int* pnLogined)
 {
-    HRESULT hr = E_FAIL;
     CParamStream stream;
     int nLogined = 0;
     *pnLogined = 0;
-    ERROR_CHECK_COM(_IPCCallSyncCenter(L"userhaslogined", stream));
-    ERROR_CHECK_COM(stream.PopBuffer(&nLogined, sizeof(nLogined)));
-    *pnLogined = nLogined;
-Exit0:
+    HRESULT hr = _IPCCallSyncCenter(L"userhaslogined", stream);
+    if (SUCCEEDED(hr))
+        hr = stream.PopBuffer(&nLogined, sizeof(nLogined));
+    if (SUCCEEDED(hr))
+        *pnLogined = nLogined;
     return hr;
 }
 

@@ -43,8 +43,10 @@ int Run()
     CZornahelper::Instance().SetStartupInfo(strConfigPath, g_CmdLineOption.GetCmdLine());
     _Module.AddMessageLoop(&theLoop);
 
-    ERROR_CHECK_COM(CShellApp::CreateInstance(&spShellApp));
-    ERROR_CHECK_COM(static_cast<CShellApp*>(spShellApp.p)->Init());
+    hr = CShellApp::CreateInstance(&spShellApp);
+    ERROR_CHECK_COM(hr);
+    hr = static_cast<CShellApp*>(spShellApp.p)->Init();
+    ERROR_CHECK_COM(hr);
     nRet = theLoop.Run();
 Exit0:
     _Module.RemoveMessageLoop();

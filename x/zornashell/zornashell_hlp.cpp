@@ -52,7 +52,8 @@ HRESULT SystemFindFolderWindow(LPCITEMIDLIST pidlFolder, HWND* phWnd)
         hr = S_FALSE;
         goto Exit0;
     }
-    ERROR_CHECK_COM(spBrowser->get_HWND(&hBrowserWnd));
+    hr = spBrowser->get_HWND(&hBrowserWnd);
+    ERROR_CHECK_COM(hr);
     *phWnd = reinterpret_cast<HWND>(hBrowserWnd);
     hr = *phWnd ? S_OK : S_FALSE;
 Exit0:
@@ -104,7 +105,8 @@ HRESULT OpenFolderInExplorer(CString strPath)
     LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"path: %s", strPath.GetString());
     if (!ATLPath::FileExists(strPath))
         goto Exit0;
-    ERROR_CHECK_COM(::SHParseDisplayName(strPath, nullptr, &pidl, 0, nullptr));
+    hr = ::SHParseDisplayName(strPath, nullptr, &pidl, 0, nullptr);
+    ERROR_CHECK_COM(hr);
     if (ATLPath::IsDirectory(strPath)) {
         HWND hWnd = nullptr;
         hr = shell.pfnFindFolderWindow(pidl, &hWnd);
@@ -123,7 +125,8 @@ HRESULT OpenFolderInExplorer(CString strPath)
             hr = S_OK;
         }
     } else {
-        ERROR_CHECK_COM(shell.pfnOpenFolderAndSelect(pidl));
+        hr = shell.pfnOpenFolderAndSelect(pidl);
+        ERROR_CHECK_COM(hr);
     }
 Exit0:
     if (pidl)

@@ -1,7 +1,10 @@
 #include "rpc/ipc/ipc.h"
 
+#include "common/systemfunction.h"
 #include "errorcheck/errorcheck.h"
 #include "rpc/ipc/npipe.h"
+
+#include <atlbase.h>
 
 #include <cwchar>
 #include <vector>
@@ -19,34 +22,47 @@ constexpr DWORD kNoSession = 0xFFFFFFFF;
 
 // Room for the longest pipe name the system accepts.
 constexpr size_t kMaxPipeNameChars = 256;
-SRWLOCK g_pipeNameLock = SRWLOCK_INIT;
 wchar_t g_szPipeName[kMaxPipeNameChars + 1];  // empty: kSyncCenterPipeName
-wchar_t g_szMutexName[MAX_PATH + 1];           // empty: kInstanceMutexName, under g_pipeNameLock too
+wchar_t g_szMutexName[MAX_PATH + 1];           // empty: kInstanceMutexName; both under TestNameLock()
+
+typedef ATL::CComCritSecLock<ATL::CComAutoCriticalSection> NameLock;
+
+ATL::CComAutoCriticalSection& TestNameLock()
+{
+    static ATL::CComAutoCriticalSection s_lock;
+    return s_lock;
+}
 
 // A name a test has chosen (empty: the program's own).
 CString ReadTestName(const wchar_t* szChosen, const wchar_t* szDefault)
 {
-    ::AcquireSRWLockShared(&g_pipeNameLock);
-    CString strName = szChosen[0] ? szChosen : szDefault;
-    ::ReleaseSRWLockShared(&g_pipeNameLock);
-    return strName;
+    NameLock lock(TestNameLock());
+    return CString(szChosen[0] ? szChosen : szDefault);
 }
 
 void WriteTestName(wchar_t* szChosen, size_t nMaxChars, LPCWSTR szName)
 {
-    ::AcquireSRWLockExclusive(&g_pipeNameLock);
+    NameLock lock(TestNameLock());
     wcsncpy(szChosen, szName ? szName : L"", nMaxChars);
     szChosen[nMaxChars] = L'\0';
-    ::ReleaseSRWLockExclusive(&g_pipeNameLock);
 }
+
+typedef BOOL(WINAPI* PFN_GetNamedPipeServerProcessId)(HANDLE hPipe, PULONG pulServerProcessId);
 
 // The pipe is opened by a name anyone can create: only a server in the caller's own session is
 // told anything. A refused server is logged and the pipe closed.
+// Windows XP cannot name the process that serves a pipe (the function came with Vista): there the
+// check is skipped and the call goes on as before it existed; wherever the function exists, its
+// failure refuses the server like a foreign session does.
 bool CheckServer(CNamedPipe& pipe, const ClientCallOptions& options)
 {
+    static const PFN_GetNamedPipeServerProcessId pfnServerProcessId =
+        GetSystemFunction<PFN_GetNamedPipeServerProcessId>(L"kernel32.dll", "GetNamedPipeServerProcessId");
+    if (!pfnServerProcessId)
+        return true;
     BOOL (*pfnCheck)(DWORD) = options.pfnCheckServer ? options.pfnCheckServer : IsServerInCallerSession;
     ULONG ulServerProcessId = 0;
-    if (::GetNamedPipeServerProcessId(pipe.GetHandle(), &ulServerProcessId) && pfnCheck(ulServerProcessId))
+    if (pfnServerProcessId(pipe.GetHandle(), &ulServerProcessId) && pfnCheck(ulServerProcessId))
         return true;
     LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Refused: process %u", ulServerProcessId);
     pipe.Close();
@@ -88,7 +104,7 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     if (bRet)
         bRet = CheckServer(pipe, options);
     ERROR_CHECK_BOOLEX(bRet, RPC_E_CONNECTION_TERMINATED);
-    pipe.SetIoTimeout(options.dwReplyTimeoutMs);
+    pipe.SetIoTimeout(options.dwReplyTimeoutMs, options.pfnTickCount);
 
     stream.PushFrontFuncName(szMethodPath);
     nLength = stream.Flatten(&pBuf);

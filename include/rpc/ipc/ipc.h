@@ -8,8 +8,8 @@
 //
 // Calls are synchronous on the caller's thread, each with its own connection and stream; any
 // thread may call at any time (the shell extension calls from Explorer's threads). Nothing waits
-// without a bound: the pipe waits are 1000 ms each and every read and write of a call is bounded
-// by kReplyTimeoutMs.
+// without a bound: the pipe waits are 1000 ms each, and the writes and reads of a call together
+// get kReplyTimeoutMs from the moment the pipe is open.
 #pragma once
 
 #include "rpc/paramstream.h"
@@ -25,9 +25,10 @@ extern const wchar_t kInstanceMutexName[];   // "Brenmoor_Pellacor_Instance_Mute
 
 // Time the client gives the pipe to free an instance, for each of its two waits.
 constexpr DWORD kPipeWaitMs = 1000;
-// Bound of each read and write of a call. The server may carry out slow work before it answers
-// (ending a share, ejecting the disk: web requests with limits of up to 30 s), so the bound lies
-// well beyond that and only ever ends a call to a server that has stopped answering.
+// Bound of all the writes and reads of one call together. The server may carry out slow work
+// before it answers (ending a share, ejecting the disk: web requests with limits of up to 30 s),
+// so the bound lies well beyond that and only ever ends a call to a server that has stopped
+// answering or answers drop by drop.
 constexpr DWORD kReplyTimeoutMs = 60000;
 // Largest reply the client accepts (R); a larger count is refused before anything is allocated.
 // Replies carry an HRESULT, a few integers and paths: far below this.
@@ -42,6 +43,7 @@ struct ClientCallOptions {
     DWORD dwReplyTimeoutMs = kReplyTimeoutMs;
     DWORD dwMaxReplyBytes = kMaxReplyBytes;
     BOOL (*pfnCheckServer)(DWORD dwServerProcessId) = IsServerInCallerSession;
+    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;  // the clock of dwReplyTimeoutMs
 };
 
 // Result codes of the transport (besides the method's own hr).

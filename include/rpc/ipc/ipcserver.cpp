@@ -92,7 +92,7 @@ HRESULT AcceptPipeClient(HANDLE hPipe, HANDLE hStopEvent)
             HANDLE handles[2] = {ov.hEvent, hStopEvent};
             DWORD dwWait = ::WaitForMultipleObjects(hStopEvent ? 2 : 1, handles, FALSE, INFINITE);
             if (dwWait != WAIT_OBJECT_0) {
-                ::CancelIoEx(hPipe, &ov);
+                ::CancelIo(hPipe);  // issued by this thread
                 hr = S_FALSE;
             }
             DWORD dwIgnored = 0;

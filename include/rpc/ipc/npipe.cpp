@@ -21,7 +21,8 @@ bool BuildPipePath(LPCWSTR szPipeName, wchar_t (&szPath)[kMaxPipePath])
 }  // namespace
 
 CNamedPipe::CNamedPipe()
-    : m_hPipe(INVALID_HANDLE_VALUE), m_hIoEvent(nullptr), m_bOverlapped(false), m_dwIoTimeout(INFINITE)
+    : m_hPipe(INVALID_HANDLE_VALUE), m_hIoEvent(nullptr), m_bOverlapped(false), m_dwIoTimeout(INFINITE),
+      m_dwIoStart(0), m_pfnTickCount(::GetTickCount)
 {
 }
 
@@ -81,6 +82,22 @@ bool CNamedPipe::Read(void* pBuffer, DWORD dwCount, DWORD* pdwRead)
     return Transfer(false, pBuffer, dwCount, pdwRead);
 }
 
+void CNamedPipe::SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount)
+{
+    m_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
+    m_dwIoTimeout = dwTimeoutMs;
+    m_dwIoStart = m_pfnTickCount();
+}
+
+DWORD CNamedPipe::RemainingIoMs() const
+{
+    if (m_dwIoTimeout == INFINITE)
+        return INFINITE;
+    // Unsigned subtraction: right across the tick counter's wrap after 49.7 days.
+    DWORD dwElapsed = m_pfnTickCount() - m_dwIoStart;
+    return dwElapsed < m_dwIoTimeout ? m_dwIoTimeout - dwElapsed : 0;
+}
+
 bool CNamedPipe::Transfer(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone)
 {
     ASSERT(m_hPipe != ((HANDLE)(LONG_PTR)-1));
@@ -92,25 +109,10 @@ bool CNamedPipe::Transfer(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwD
         bRet = bWrite ? ::WriteFile(m_hPipe, pBuffer, dwCount, &dwDone, nullptr)
                       : ::ReadFile(m_hPipe, pBuffer, dwCount, &dwDone, nullptr);
     } else {
-        OVERLAPPED ov = {};
-        ov.hEvent = m_hIoEvent;
-        bRet = bWrite ? ::WriteFile(m_hPipe, pBuffer, dwCount, nullptr, &ov)
-                      : ::ReadFile(m_hPipe, pBuffer, dwCount, nullptr, &ov);
-        if (bRet) {
-            bRet = ::GetOverlappedResult(m_hPipe, &ov, &dwDone, FALSE);  // completed at once
-        } else if (::GetLastError() == ERROR_IO_PENDING) {
-            // The operation owns pBuffer and ov until it has completed: on a time-out it is
-            // cancelled and then waited for, never abandoned.
-            bool bTimedOut = ::WaitForSingleObject(m_hIoEvent, m_dwIoTimeout) != WAIT_OBJECT_0;
-            if (bTimedOut)
-                ::CancelIoEx(m_hPipe, &ov);
-            bRet = ::GetOverlappedResult(m_hPipe, &ov, &dwDone, bTimedOut);
-            if (!bRet && bTimedOut)
-                ::SetLastError(ERROR_TIMEOUT);
-        }
+        bRet = TransferOverlapped(bWrite, pBuffer, dwCount, &dwDone);
     }
-    // A read in message mode that fills the buffer before the message ends: the rest stays in
-    // the pipe for the next read; this read delivered all it was asked for.
+    // A read in message mode that fills the buffer before the message ends: it delivered all it
+    // was asked for, and the rest of the message stays in the pipe for the next read.
     if (!bRet && !bWrite && ::GetLastError() == ERROR_MORE_DATA)
         bRet = TRUE;
     DWORD dwError = ::GetLastError();
@@ -118,6 +120,37 @@ bool CNamedPipe::Transfer(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwD
     if (pdwDone)
         *pdwDone = dwDone;
     ::SetLastError(dwError);
+    return bRet != FALSE;
+}
+
+bool CNamedPipe::TransferOverlapped(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone)
+{
+    DWORD dwWaitMs = RemainingIoMs();
+    if (dwWaitMs == 0) {
+        ::SetLastError(ERROR_TIMEOUT);  // the budget is spent: nothing more is started
+        return false;
+    }
+    OVERLAPPED ov = {};
+    ov.hEvent = m_hIoEvent;
+    BOOL bRet = bWrite ? ::WriteFile(m_hPipe, pBuffer, dwCount, nullptr, &ov)
+                       : ::ReadFile(m_hPipe, pBuffer, dwCount, nullptr, &ov);
+    DWORD dwError = bRet ? ERROR_SUCCESS : ::GetLastError();
+    if (bRet || dwError == ERROR_MORE_DATA) {
+        // Completed at once, a message-mode read also with ERROR_MORE_DATA: either way the byte
+        // count is only in ov.
+        return ::GetOverlappedResult(m_hPipe, &ov, pdwDone, FALSE) != FALSE;
+    }
+    if (dwError != ERROR_IO_PENDING)
+        return false;
+    // The operation owns pBuffer and ov until it has completed: on a time-out it is cancelled and
+    // then waited for, never abandoned. CancelIo cancels what this thread issued on the handle,
+    // which is this operation: the object belongs to one thread.
+    bool bTimedOut = ::WaitForSingleObject(m_hIoEvent, dwWaitMs) != WAIT_OBJECT_0;
+    if (bTimedOut)
+        ::CancelIo(m_hPipe);
+    bRet = ::GetOverlappedResult(m_hPipe, &ov, pdwDone, bTimedOut);
+    if (!bRet && bTimedOut && ::GetLastError() == ERROR_OPERATION_ABORTED)
+        ::SetLastError(ERROR_TIMEOUT);
     return bRet != FALSE;
 }
 

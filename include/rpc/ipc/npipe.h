@@ -2,13 +2,18 @@
 // handed over with Attach.
 //
 // Read and Write are one ReadFile or WriteFile each. On a handle opened or attached as
-// overlapped they wait at most the I/O time-out (SetIoTimeout) and then cancel the operation and
-// let it complete before returning, so a peer that never answers cannot hold the caller and no
-// pending operation outlives the caller's buffer; a time-out counts as a failed operation
-// (GetLastError() gives ERROR_TIMEOUT). A handle without FILE_FLAG_OVERLAPPED blocks as the
-// system does.
+// overlapped, every Read and Write after SetIoTimeout shares one time budget: each waits at most
+// what is left of it (and none starts once it is spent), then cancels the operation and lets it
+// complete before returning, so a peer that never answers, or answers drop by drop, cannot hold
+// the caller beyond the budget, and no pending operation outlives the caller's buffer. A time-out
+// counts as a failed operation (GetLastError() gives ERROR_TIMEOUT). A handle without
+// FILE_FLAG_OVERLAPPED blocks as the system does.
 //
-// One object belongs to one thread at a time.
+// In message mode a Read whose buffer is smaller than the message takes what fits and succeeds
+// with GetLastError() == ERROR_MORE_DATA: the rest of that message follows with the next Read.
+//
+// One object belongs to one thread at a time: the thread that issues an operation is the one
+// that cancels it.
 #pragma once
 
 #include <windows.h>
@@ -33,8 +38,10 @@ public:
     // Waits up to dwTimeout ms for a free instance of "\\.\PIPE\<szPipeName>".
     static bool Wait(LPCWSTR szPipeName, DWORD dwTimeout);
 
-    // The bound of each Read and Write on an overlapped handle (INFINITE unless set).
-    void SetIoTimeout(DWORD dwTimeoutMs) { m_dwIoTimeout = dwTimeoutMs; }
+    typedef DWORD(WINAPI* PFNTICKCOUNT)();
+    // Starts the time budget of the Reads and Writes that follow on an overlapped handle
+    // (INFINITE, the default: no bound). The tick source is the system's unless a test gives one.
+    void SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount = ::GetTickCount);
 
     // Server side: takes a pipe instance the caller created (and keeps owning: Detach gives it
     // back before the object ends).
@@ -43,9 +50,13 @@ public:
 
 private:
     bool Transfer(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone);
+    bool TransferOverlapped(bool bWrite, void* pBuffer, DWORD dwCount, DWORD* pdwDone);
+    DWORD RemainingIoMs() const;
 
     HANDLE m_hPipe;
     HANDLE m_hIoEvent;  // of the overlapped operations
     bool m_bOverlapped;
     DWORD m_dwIoTimeout;
+    DWORD m_dwIoStart;  // tick count when the budget started
+    PFNTICKCOUNT m_pfnTickCount;
 };

@@ -1,5 +1,6 @@
 // CHyperLinkImpl and CHyperLink: a text link drawn in the link colour that opens its target in the
-// user's browser when clicked, or, in command-button mode, sends WM_COMMAND to its parent instead.
+// user's browser when clicked, or, in command-button mode, sends WM_COMMAND to its parent instead
+// (with HLINK_NOTIFYBUTTON followed by an NM_CLICK notification, for parents that listen for that).
 //
 // A link is created as a window of its own class (Create) or takes over an existing control,
 // usually a static of a dialog template (SubclassWindow; SS_NOTIFY is added so that the static
@@ -37,6 +38,7 @@
 #define HLINK_NOTUNDERLINED 0x00000001
 #define HLINK_UNDERLINEHOVER 0x00000002
 #define HLINK_COMMANDBUTTON 0x00000004  // a click sends WM_COMMAND (BN_CLICKED) to the parent
+#define HLINK_NOTIFYBUTTON 0x00000008   // with HLINK_COMMANDBUTTON: an NM_CLICK notification too
 #define HLINK_USETAGS 0x00000010        // only the part of the label inside <a>...</a> is the link
 #define HLINK_USETAGSBOLD 0x00000030    // the same, and the link is bold
 #define HLINK_NOTOOLTIP 0x00000040
@@ -128,8 +130,14 @@ public:
             MarkVisited();
             // The parent may destroy the link, even this object, while it handles the command:
             // nothing of the object is touched afterwards.
-            ::SendMessage(::GetParent(hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hWnd), BN_CLICKED),
-                          reinterpret_cast<LPARAM>(hWnd));
+            const int nId = ::GetDlgCtrlID(hWnd);
+            const HWND hParent = ::GetParent(hWnd);
+            const bool bNotify = (m_dwExtendedStyle & HLINK_NOTIFYBUTTON) != 0;
+            ::SendMessage(hParent, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(hWnd));
+            if (bNotify && ::IsWindow(hParent)) {
+                NMHDR nmh = {hWnd, static_cast<UINT_PTR>(nId), static_cast<UINT>(NM_CLICK)};
+                ::SendMessage(hParent, WM_NOTIFY, static_cast<WPARAM>(nId), reinterpret_cast<LPARAM>(&nmh));
+            }
             return true;
         }
         if (m_strHyperLink.IsEmpty())

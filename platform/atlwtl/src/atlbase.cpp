@@ -1,6 +1,8 @@
 // Out-of-line parts of atlbase.h: the registry key and the module registration.
 #include "atlbase.h"
 
+#include <shlwapi.h>
+
 namespace ATL {
 
 CAtlModule* _pAtlModule = nullptr;
@@ -184,9 +186,10 @@ LONG CRegKey::SetMultiStringValue(LPCWSTR pszValueName, LPCWSTR pszValue) noexce
 
 LONG CRegKey::RecurseDeleteKey(LPCWSTR lpszKey) noexcept
 {
-    // An empty name would make RegDeleteTree empty this key itself: refuse it.
+    // An empty name would empty this key itself: refuse it. (The shell's deletion of a key with
+    // everything under it exists on Windows XP; the registry's own came with Vista.)
     if (!lpszKey || !*lpszKey) return ERROR_INVALID_PARAMETER;
-    return ::RegDeleteTreeW(m_hKey, lpszKey);
+    return static_cast<LONG>(::SHDeleteKeyW(m_hKey, lpszKey));
 }
 
 LONG CRegKey::EnumKey(DWORD iIndex, LPWSTR pszName, LPDWORD pnNameLength, FILETIME* pftLastWriteTime) noexcept

@@ -89,7 +89,7 @@ TEST_F(GlobalLogTest, EachCheckLogsItsPrefixAndExpressionAndLeaves)
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(cases[i].text, lines[i].text);
         EXPECT_EQ(cases[i].letter, lines[i].letter) << cases[i].text;
-        EXPECT_EQ(0u, lines[i].where.find("FL:tests/include/errorcheck/checks_test.cpp(")) << lines[i].where;
+        EXPECT_EQ(0u, lines[i].where.find("FL:checks_test.cpp(")) << lines[i].where;
     }
 }
 
@@ -173,7 +173,7 @@ TEST_F(GlobalLogTest, TickCountLogsItsOwnFileAndTheDuration)
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("TickCount,MOuntAndLogin::FormatVolume :2'.250''", lines[0].text);
     EXPECT_EQ("T", lines[0].letter);
-    EXPECT_EQ(0u, lines[0].where.find("FL:include/errorcheck/tickcount.cpp(")) << lines[0].where;
+    EXPECT_EQ(0u, lines[0].where.find("FL:tickcount.cpp(")) << lines[0].where;
 }
 
 TEST_F(GlobalLogTest, FreeEntryPointsActOnTheProcessWriter)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,13 +70,15 @@ TEST_F(LogFileTest, LineFormsAndLevelLetters)
     }
 }
 
-TEST_F(LogFileTest, SourceFileIsThePartAfterTheLastBackslash)
+TEST_F(LogFileTest, SourceFileIsItsNameWithoutFolders)
 {
     const struct {
         const char* file;
         const char* shown;
     } cases[] = {
-        {"d:\\src\\include\\rpc/paramstream.h", "rpc/paramstream.h"},
+        {"x/zornashell/startup.cpp", "startup.cpp"},
+        {"d:\\src\\include\\rpc/paramstream.h", "paramstream.h"},
+        {"d:\\src\\threadpool.cpp", "threadpool.cpp"},
         {"threadpool.cpp", "threadpool.cpp"},
         {nullptr, ""},
     };
@@ -83,7 +86,7 @@ TEST_F(LogFileTest, SourceFileIsThePartAfterTheLastBackslash)
     for (const auto& c : cases)
         m_log.Write(LOG_LEVEL_TRACE, c.file, 7, L"x");
     std::vector<std::string> lines = Lines();
-    ASSERT_EQ(3u, lines.size());
+    ASSERT_EQ(std::size(cases), lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(std::string("FL:") + cases[i].shown + "(7)", Parse(lines[i]).where);
 }

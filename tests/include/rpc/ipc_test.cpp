@@ -4,6 +4,7 @@
 
 #include "logtestsupport.h"
 #include "pipetestserver.h"
+#include "rpc/ipc/npipe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -212,6 +213,35 @@ TEST_F(ClientCallTest, ReplyThatNeverComesEndsAfterTheBound)
                                      "ERROR_CHECK_BOOLEX:bRet && nStreamLen > 0 && dwRead == sizeof(int)"));
 }
 
+// The clock of the call's time budget: the system's, moved on by what a test adds.
+std::atomic<DWORD> g_dwClockAhead(0);
+DWORD WINAPI ClockAhead()
+{
+    return GetTickCount() + g_dwClockAhead.load();
+}
+
+TEST_F(ClientCallTest, AServerThatDripsItsReplyIsEndedAtTheCallsDeadline)
+{
+    // Each piece of the reply comes within what a single read would wait, but the call's budget
+    // is spent before the last one: the call ends there instead of waiting again in full.
+    constexpr DWORD kBudgetMs = 60000;
+    g_dwClockAhead = 0;
+    CScriptedPipeServer server(m_name, [](CServerSession& session) {
+        if (!session.ReadRequest())
+            return;
+        g_dwClockAhead += kBudgetMs + 1;  // the budget runs out while the server takes its time
+        session.WriteRaw(Int(8));
+        session.WriteRaw(Cat({Int(S_OK), Int(1)}));
+    });
+    ClientCallOptions options;
+    options.dwReplyTimeoutMs = kBudgetMs;
+    options.pfnTickCount = ClockAhead;
+    m_stream.PushInt(1);
+
+    EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, ClientCall(m_name.c_str(), L"/synccenter/x", m_stream, &options));
+    EXPECT_EQ(0, m_stream.GetSize());
+}
+
 TEST_F(ClientCallTest, ServerThatHangsUpDuringTheRequestIsAMarshalFailure)
 {
     // The request is far larger than the pipe's buffer, so its write is still going on when the
@@ -226,6 +256,105 @@ TEST_F(ClientCallTest, ServerThatHangsUpDuringTheRequestIsAMarshalFailure)
     EXPECT_EQ(RPC_E_CLIENT_CANTMARSHAL_DATA, ClientCall(m_name.c_str(), L"/synccenter/x", m_stream));
     EXPECT_EQ(0, m_stream.GetSize());
     EXPECT_THAT(Texts(), Contains("ERROR_CHECK_BOOLEX:bRet && dwWrite == nStreamLen"));
+}
+
+// A client of its own that writes the request as the test says (all of it before the server
+// reads, so that the server's first read finds a whole message waiting) and reads in message mode.
+class RawClient {
+public:
+    explicit RawClient(const std::wstring& name)
+    {
+        m_pipe.Open(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, FILE_FLAG_OVERLAPPED);
+        DWORD dwMode = PIPE_READMODE_MESSAGE;
+        SetNamedPipeHandleState(m_pipe.GetHandle(), &dwMode, nullptr, nullptr);
+        m_pipe.SetIoTimeout(30000);
+    }
+    bool Write(const Bytes& bytes)
+    {
+        DWORD dwWritten = 0;
+        return m_pipe.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten) && dwWritten == bytes.size();
+    }
+    // R and the R bytes that follow, as the client reads them.
+    Bytes ReadReply()
+    {
+        int nLength = 0;
+        DWORD dwRead = 0;
+        if (!m_pipe.Read(&nLength, sizeof(int), &dwRead) || dwRead != sizeof(int) || nLength <= 0)
+            return Bytes();
+        Bytes reply(nLength);
+        if (!m_pipe.Read(reply.data(), nLength, &dwRead) || dwRead != static_cast<DWORD>(nLength))
+            return Bytes();
+        return reply;
+    }
+
+private:
+    CNamedPipe m_pipe;
+};
+
+TEST_F(ClientCallTest, TheServerReadsARequestWhetherItCameInOneWriteOrTwo)
+{
+    const Bytes body = Cat({Int(27), Utf16("/synccenter/x"), {0}, Int(5)});
+    const struct {
+        const char* name;
+        std::vector<Bytes> writes;
+    } cases[] = {
+        {"one write", {Cat({Int(static_cast<int>(body.size())), body})}},
+        {"two writes", {Int(static_cast<int>(body.size())), body}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring name = UniquePipeName();
+        HANDLE hWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        CScriptedPipeServer server(name, [hWritten](CServerSession& session) {
+            WaitForSingleObject(hWritten, 30000);
+            if (session.ReadRequest())
+                session.Reply(S_FALSE);
+        });
+        RawClient client(name);
+        for (const Bytes& bytes : c.writes)
+            EXPECT_TRUE(client.Write(bytes));
+        SetEvent(hWritten);
+
+        EXPECT_EQ(Int(S_FALSE), client.ReadReply());
+        std::vector<rpctest::ReceivedRequest> requests = server.Requests();
+        ASSERT_EQ(1u, requests.size());
+        EXPECT_EQ(L"/synccenter/x", requests[0].methodPath);
+        EXPECT_EQ(Int(5), requests[0].params);
+        CloseHandle(hWritten);
+    }
+}
+
+TEST_F(ClientCallTest, AReplyLargerThanTheFirstReadIsTakenWhole)
+{
+    Bytes values(200 * 1024);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<BYTE>(i * 7);
+    {
+        SCOPED_TRACE("waiting whole in the pipe when a message-mode reader reads its first 4 bytes");
+        HANDLE hReplied = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        CScriptedPipeServer server(m_name, [&values, hReplied](CServerSession& session) {
+            CParamStream out;
+            out.PushBuffer(values.data(), 1000);
+            session.Reply(S_OK, out);
+            SetEvent(hReplied);
+        });
+        RawClient client(m_name);
+        WaitForSingleObject(hReplied, 30000);
+        EXPECT_EQ(Cat({Int(S_OK), Bytes(values.begin(), values.begin() + 1000)}), client.ReadReply());
+        CloseHandle(hReplied);
+    }
+    {
+        SCOPED_TRACE("far larger than the pipe's buffers, read by the client");
+        std::wstring name = UniquePipeName();
+        CScriptedPipeServer server(name, rpctest::ReplyWith(S_OK, [&values](CParamStream& out) {
+                                       out.PushBuffer(values.data(), static_cast<int>(values.size()));
+                                   }));
+        m_stream.PushInt(1);
+        EXPECT_EQ(S_OK, ClientCall(name.c_str(), L"/synccenter/x", m_stream));
+        Bytes received(m_stream.GetSize());
+        m_stream.PopBuffer(received.data(), static_cast<int>(received.size()));
+        EXPECT_EQ(values, received);
+    }
 }
 
 // Each thread sends its own numbers and must get exactly its own answers back.

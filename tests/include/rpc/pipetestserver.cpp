@@ -97,7 +97,7 @@ void CServerSession::WaitForClientClose()
             break;  // the client has gone
         HANDLE handles[2] = {ov.hEvent, m_server.StopEvent()};
         if (::WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) {
-            ::CancelIoEx(hPipe, &ov);
+            ::CancelIo(hPipe);  // issued by this thread
             ::GetOverlappedResult(hPipe, &ov, &dwRead, TRUE);
             break;
         }

@@ -8,6 +8,7 @@
 
 #include <atlbase.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(SettingsTest, IncompleteUserInfoIsClearedAtStart)
         bool cleared;
     } cases[] = {{L"name", L"id", false}, {L"name", L"", true}, {L"", L"id", true}, {nullptr, nullptr, true}};
     for (const auto& c : cases) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kVeltaRegKey);
+        SHDeleteKeyW(HKEY_CURRENT_USER, kVeltaRegKey);
         if (c.userName) {
             PutString(L"UserName", c.userName);
             PutString(L"UserId", c.userId);

@@ -150,6 +150,7 @@ struct ShellCalls {
     std::vector<std::string> calls;
     HWND hFolderWindow = nullptr;
     INT_PTR nExecuteResult = 42;
+    HRESULT hrSelect = S_OK;
 };
 ShellCalls g_shell;
 
@@ -168,7 +169,7 @@ HINSTANCE WINAPI Execute(HWND, LPCWSTR szVerb, LPCWSTR szFile, LPCWSTR, LPCWSTR,
 HRESULT OpenAndSelect(LPCITEMIDLIST)
 {
     g_shell.calls.push_back("select");
-    return S_OK;
+    return g_shell.hrSelect;
 }
 void Activate(HWND, int nShow)
 {
@@ -215,6 +216,10 @@ TEST_F(ExplorerTest, FoldersFilesAndMissingPaths)
     g_shell = ShellCalls();
     EXPECT_EQ(S_OK, OpenFolderInExplorer((m_temp / L"doc.xyz").c_str()));
     EXPECT_EQ("select;", Calls());
+
+    g_shell.hrSelect = E_ACCESSDENIED;
+    EXPECT_EQ(E_ACCESSDENIED, OpenFolderInExplorer((m_temp / L"doc.xyz").c_str()));
+    EXPECT_TRUE(m_log.Contains("ERROR_CHECK_COM hr = 80070005: hr"));
 }
 
 TEST_F(ExplorerTest, AnExplorerShowingTheFolderAlreadyIsBroughtBack)

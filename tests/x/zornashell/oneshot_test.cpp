@@ -7,6 +7,7 @@
 #include "zornashell_hlp.h"
 
 #include <shlobj.h>
+#include <shlwapi.h>
 
 using appcoretest::AppCoreTest;
 using appcoretest::FakeInstance;
@@ -96,7 +97,7 @@ TEST_F(OneShotTest, PlacesBarCases)
          2, "8|0|5|17|D:\\Sync|18|4|"},
     };
     for (const Case& c : cases) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kPlacesBarKey);
+        SHDeleteKeyW(HKEY_CURRENT_USER, kPlacesBarKey);
         RegDeleteKeyW(HKEY_CURRENT_USER, kPlacesBarKey);
         RegPutText(kVelta, L"SyncRoot", L"D:\\Sync");
         RegPutNumber(kVelta, L"DiskType", c.diskType);
@@ -180,7 +181,7 @@ TEST_F(OneShotTest, SendToShortcutFailures)
 
     // No "SendTo" folder value (the shell itself may recreate the key, but not that value).
     PrepareSendTo();
-    RegDeleteTreeW(HKEY_CURRENT_USER, kShellFolders);
+    SHDeleteKeyW(HKEY_CURRENT_USER, kShellFolders);
     RegDeleteKeyW(HKEY_CURRENT_USER, kShellFolders);
     RegPutText(kShellFolders, L"Other", L"x");
     EXPECT_EQ(E_FAIL, CreateSendToShortcut(L"Tessaly"));
@@ -202,7 +203,7 @@ TEST_F(OneShotTest, CleanLastStoresTheProtectedTokenAndTheClearFlag)
         {L"tok", L"KEY", L"Clear", "", L"NeedClearDb"},
     };
     for (const Case& c : cases) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kVelta);
+        SHDeleteKeyW(HKEY_CURRENT_USER, kVelta);
         CCommandLineOption cmd;
         cmd.Parse((L"-CleanLast " + std::wstring(c.token) + L" " + std::wstring(c.key) + L" " + c.word).c_str());
         _CleanLast(cmd);
@@ -213,7 +214,7 @@ TEST_F(OneShotTest, CleanLastStoresTheProtectedTokenAndTheClearFlag)
     EXPECT_TRUE(m_log.Contains("*ASSERT*: UnprotectCleanLastValue(token and key)"));
     EXPECT_EQ(std::string::npos, Utf8(ProtectCleanLastValue(L"tok").GetString()).find("tok"));
 
-    RegDeleteTreeW(HKEY_CURRENT_USER, kVelta);
+    SHDeleteKeyW(HKEY_CURRENT_USER, kVelta);
     CCommandLineOption cmd;
     cmd.Parse(L"-CleanLast a b");
     _CleanLast(cmd);

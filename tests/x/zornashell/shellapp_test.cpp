@@ -2,6 +2,7 @@
 
 #include "appcoretest.h"
 #include "zorna/config.h"
+#include "zornahelper/zornahelper.h"
 
 #include <thread>
 
@@ -157,6 +158,45 @@ TEST_F(ShellAppTest, DirectCallsReachTheMainWindow)
     // The link's token stays out of the log.
     EXPECT_FALSE(appcoretest::LogHas(m_log, "SECRET"));
     EXPECT_TRUE(appcoretest::LogHas(m_log, "szUrl = https://host/sso?..."));
+}
+
+// The warning-level check lines of a captured log, in order.
+std::vector<std::string> Warnings(const logtest::CapturedLog& log)
+{
+    std::vector<std::string> texts;
+    for (const logtest::LogLine& line : log.Lines()) {
+        if (line.letter == "W")
+            texts.push_back(line.text);
+    }
+    return texts;
+}
+
+TEST_F(ShellAppTest, FailuresAreLoggedWithTheirResultOnceAtEachStep)
+{
+    {
+        SCOPED_TRACE("no engine library: the gateway's step, then the object's");
+        logtest::CapturedLog log;
+        CZornahelper::Instance().SetEngineFolder(m_temp.Path().c_str());  // holds no velta.dll
+        EXPECT_EQ(E_FAIL, m_pApp->Init());
+        EXPECT_FALSE(m_pApp->m_MainDlg.IsWindow());
+        EXPECT_EQ((std::vector<std::string>{"ERROR_CHECK_BOOLEX:m_hMod", "ERROR_CHECK_COM hr = 80004005: hr",
+                                            "ERROR_CHECK_COM hr = 80004005: hr"}),
+                  Warnings(log));
+    }
+    OpenMainWindow();
+    neighbours::TestBehaviour().hrCall = E_ACCESSDENIED;
+    const struct {
+        const char* name;
+        HRESULT (*call)(IShellApp*);
+    } cases[] = {
+        {"RefreshHistoryRecords", [](IShellApp* p) { return p->RefreshHistoryRecords(1); }},
+        {"SetExplorerInfo", [](IShellApp* p) { return p->SetExplorerInfo(ExplorerInfo()); }},
+    };
+    for (const auto& c : cases) {
+        logtest::CapturedLog log;
+        EXPECT_EQ(E_ACCESSDENIED, c.call(m_spApp)) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"ERROR_CHECK_COM hr = 80070005: hr"}, Warnings(log)) << c.name;
+    }
 }
 
 TEST_F(ShellAppTest, AutostartFollowsTheSettingAndShutdownAfterSyncReachesTheWindow)

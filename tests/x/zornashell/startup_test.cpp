@@ -82,6 +82,34 @@ TEST_F(StartupTest, SecondInstanceForwardsByTheTable)
     }
 }
 
+// A login question that fails is logged where it failed (the pipe client, the stream), once.
+TEST_F(StartupTest, AFailedLoginQuestionIsLoggedOnceWhereItFailed)
+{
+    const struct {
+        const char* name;
+        rpctest::Script script;
+        const char* line;
+    } cases[] = {
+        {"the call fails", FirstInstance(kLoginFails),
+         "ERROR_CHECK_COM hr = 80004005: ClientCall(GetSyncCenterPipeName(), strPath, stream)"},
+        {"the reply lacks the flag", rpctest::ReplyWith(S_OK), "*ASSERT*: !L\"CParamStream::PopBuffer Outof Params!\""},
+    };
+    for (const auto& c : cases) {
+        rpctest::CScriptedPipeServer server(m_strPipeName, c.script);
+        CCommandLineOption cmd;
+        cmd.Parse(L"-autobind -Open");
+        logtest::CapturedLog log;
+        _ForwardToFirstInstance(cmd);
+        std::vector<std::string> checks;
+        for (const std::string& text : log.Texts()) {
+            if (text.compare(0, 11, "CTraceStack") != 0)
+                checks.push_back(text);
+        }
+        EXPECT_EQ(std::vector<std::string>{c.line}, checks) << c.name;
+        EXPECT_EQ("?", Arrived(server)) << c.name;
+    }
+}
+
 TEST_F(StartupTest, TheSecondCreationOfTheMutexIsASecondInstance)
 {
     BOOL bSecond = TRUE;

@@ -105,7 +105,8 @@ HRESULT CZornaStateDispatch::OpenSwitch()
     HRESULT hr = S_OK;
     if (!g_CmdLineOption.HasOption(kOpenSwitch, TRUE))
         goto Exit0;
-    ERROR_CHECK_COM(OpenX());
+    hr = OpenX();
+    ERROR_CHECK_COM(hr);
     g_CmdLineOption.ConsumeOption(kOpenSwitch, TRUE);
 Exit0:
     return hr;

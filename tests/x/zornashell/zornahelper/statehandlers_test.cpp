@@ -149,7 +149,7 @@ TEST_F(StateHandlers, OpenSwitchThatFailsDuringLoginIsRetriedWithoutFailingTheSt
     Start(R"([{"type": "ZNST_Logining", "polls": 4}, {"type": "ZNST_Idle"}])");
     RecordingReciver reciver(L"r");
     m_pDispatch->AddReciver(&reciver);
-    const std::string failed = "ERROR_CHECK_COM hr = 80004005: OpenX()";
+    const std::string failed = "ERROR_CHECK_COM hr = 80004005: hr";
 
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(S_OK, Tick());

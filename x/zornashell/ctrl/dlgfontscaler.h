@@ -1,0 +1,34 @@
+// CDlgFontScaler: gives a dialog and its template's controls a font made from the template's own
+// font description at a given resolution, and lays them out anew in dialog units measured with
+// that font, so that the dialog has the pixel layout its template has at that resolution (the
+// program always asks for 96 dots per inch).
+//
+// A dialog holds one as a member, attaches it in WM_INITDIALOG with its own template id and
+// detaches it in WM_DESTROY (or leaves that to the destructor). The created font lives until
+// Detach, which first gives the dialog and its controls their previous font back; positions and
+// sizes stay as the scaler made them. User-interface thread only.
+#pragma once
+
+#include <windows.h>
+
+class CDlgFontScaler {
+public:
+    CDlgFontScaler() = default;
+    ~CDlgFontScaler();
+    CDlgFontScaler(const CDlgFontScaler&) = delete;
+    CDlgFontScaler& operator=(const CDlgFontScaler&) = delete;
+
+    // Re-fonts and re-lays hDlg from template nTemplateId of hInstance at dDpi dots per inch. An
+    // attached scaler detaches first. FALSE (nothing done) when the template cannot be read.
+    BOOL Attach(HINSTANCE hInstance, HWND hDlg, UINT nTemplateId, double dDpi);
+    // Gives the dialog and its template's controls the previous font back and deletes the created
+    // one. Nothing when not attached.
+    void Detach();
+
+private:
+    UINT m_nTemplateId = 0;
+    HINSTANCE m_hInstance = nullptr;
+    HWND m_hWnd = nullptr;
+    HFONT m_hFont = nullptr;     // created here, owned
+    HFONT m_hOldFont = nullptr;  // the dialog's font before, not owned
+};
