@@ -2,6 +2,7 @@
 // sequence (open, write L, write the request, read R, read the reply, close) carrying the same
 // bytes to the same local server; once from one thread, and as 1,000 requests from 8 threads at
 // once. Read the pairs as ratios.
+#include "barepipe.h"
 #include "pipetestserver.h"
 #include "rpc/ipc/ipc.h"
 
@@ -59,43 +60,10 @@ bool CallThroughClient(const std::wstring& name)
     return nFlags == 5;
 }
 
-// The request's bytes after L, built once as ClientCall builds them.
-const std::vector<BYTE>& RequestBytes()
-{
-    static const std::vector<BYTE> bytes = [] {
-        CParamStream stream;
-        stream.PushInt(1).PushString(kParamPath).PushFrontFuncName(kMethodPath);
-        BYTE* pBuf = nullptr;
-        int n = stream.Flatten(&pBuf);
-        return std::vector<BYTE>(pBuf, pBuf + n);
-    }();
-    return bytes;
-}
-
 bool CallThroughBareCalls(const std::wstring& path)
 {
-    HANDLE hPipe;
-    for (;;) {
-        hPipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (hPipe != INVALID_HANDLE_VALUE)
-            break;
-        if (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(path.c_str(), 1000))
-            return false;
-    }
-    const std::vector<BYTE>& request = RequestBytes();
-    int nLength = static_cast<int>(request.size());
-    int nReply = 0;
-    BYTE reply[64];
-    DWORD dw = 0;
-    bool bOk = WriteFile(hPipe, &nLength, 4, &dw, nullptr) && dw == 4 &&
-               WriteFile(hPipe, request.data(), nLength, &dw, nullptr) && dw == request.size() &&
-               ReadFile(hPipe, &nReply, 4, &dw, nullptr) && dw == 4 && nReply > 0 && nReply <= 64 &&
-               ReadFile(hPipe, reply, nReply, &dw, nullptr) && dw == static_cast<DWORD>(nReply);
-    CloseHandle(hPipe);
-    int nFlags = 0;
-    if (bOk)
-        std::memcpy(&nFlags, reply + 4, sizeof(int));
-    return bOk && nFlags == 5;
+    static const std::vector<BYTE> request = benchpipe::RequestBytes(kMethodPath, kParamPath);
+    return benchpipe::BareCall(path, request, 5);
 }
 
 template <bool (*Call)(const std::wstring&)>

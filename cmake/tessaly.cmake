@@ -1,13 +1,20 @@
 # Helpers shared by the project's CMakeLists.
 include(GoogleTest)
 
-# tessaly_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DEPENDS <targets...>])
-# One GoogleTest executable. Tests are registered only when an emulator can run them.
+# tessaly_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DEPENDS <targets...>]
+#                  [RESOURCE_LOCK <name>])
+# One GoogleTest executable. Tests are registered only when an emulator can run them; tests that
+# share a resource lock (machine-wide registry keys of the test prefix, say) never run at once.
 function(tessaly_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    set(_properties TIMEOUT 120)
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND _properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    set_target_properties(${name} PROPERTIES TESSALY_TEST TRUE)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
@@ -16,7 +23,7 @@ function(tessaly_add_test name)
             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 120)
+            PROPERTIES ${_properties})
     endif()
 endfunction()
 
@@ -38,4 +45,32 @@ function(tessaly_art target outdir)
         list(APPEND _outputs ${_png})
     endforeach()
     add_custom_target(${target} DEPENDS ${_outputs})
+endfunction()
+
+# tessaly_typelib(<out variable> <idl file>)
+# Compiles a type library with the toolchain's widl (for the build's bitness) into the current
+# binary folder and sets the variable to the .tlb's path. The IDL imports "unknwn.idl" of the
+# platform layer and takes the system's types from importlib("stdole2.tlb"), which widl reads from
+# Wine's copy at build time. A resource script takes the library as `1 TYPELIB "<name>.tlb"`;
+# list the .tlb among the target's sources so it is built first.
+find_program(TESSALY_WIDL ${TOOLCHAIN_PREFIX}-widl REQUIRED)
+find_path(TESSALY_STDOLE_DIR stdole2.tlb
+    PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
+          /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+function(tessaly_typelib out_var idl)
+    get_filename_component(_idl ${idl} ABSOLUTE)
+    get_filename_component(_name ${idl} NAME_WE)
+    set(_tlb ${CMAKE_CURRENT_BINARY_DIR}/${_name}.tlb)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(_bits -m64)
+    else()
+        set(_bits -m32)
+    endif()
+    add_custom_command(OUTPUT ${_tlb}
+        COMMAND ${TESSALY_WIDL} ${_bits} -t -I ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl
+                -L ${TESSALY_STDOLE_DIR} -o ${_tlb} ${_idl}
+        DEPENDS ${_idl} ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl/unknwn.idl
+        VERBATIM)
+    set(${out_var} ${_tlb} PARENT_SCOPE)
 endfunction()

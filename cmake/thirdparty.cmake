@@ -10,9 +10,9 @@ foreach(_pkg jsoncpp tinyxml zlib benchmark)
     endif()
 endforeach()
 
-# Third-party code is not ours to clean up: no warnings from it.
+# Third-party code is not ours to clean up or step through: no warnings, no debug information.
 function(tessaly_thirdparty_target target)
-    target_compile_options(${target} PRIVATE -w)
+    target_compile_options(${target} PRIVATE -w -g0)
     set_target_properties(${target} PROPERTIES FOLDER thirdparty POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
@@ -42,11 +42,11 @@ target_include_directories(minizip SYSTEM PUBLIC ${_mz} ${ZLIB_INCLUDE})
 target_link_libraries(minizip PUBLIC ${ZLIB_STATIC})
 tessaly_thirdparty_target(minizip)
 
-# Google Benchmark 1.7.1
+# Google Benchmark 1.7.1 (built when the benchmarks are)
 set(_bm ${TESSALY_THIRDPARTY}/benchmark)
 file(GLOB _bm_sources ${_bm}/src/*.cc)
 list(FILTER _bm_sources EXCLUDE REGEX "benchmark_main\\.cc$")
-add_library(benchmark STATIC ${_bm_sources})
+add_library(benchmark STATIC EXCLUDE_FROM_ALL ${_bm_sources})
 target_include_directories(benchmark SYSTEM PUBLIC ${_bm}/include)
 target_compile_definitions(benchmark PUBLIC BENCHMARK_STATIC_DEFINE
     PRIVATE HAVE_STD_REGEX HAVE_STEADY_CLOCK)
@@ -54,7 +54,7 @@ target_link_libraries(benchmark PUBLIC shlwapi)
 # Its Windows code calls the narrow API by its generic names.
 target_compile_options(benchmark PRIVATE -UUNICODE -U_UNICODE)
 tessaly_thirdparty_target(benchmark)
-add_library(benchmark_main STATIC ${_bm}/src/benchmark_main.cc)
+add_library(benchmark_main STATIC EXCLUDE_FROM_ALL ${_bm}/src/benchmark_main.cc)
 target_link_libraries(benchmark_main PUBLIC benchmark)
 tessaly_thirdparty_target(benchmark_main)
 

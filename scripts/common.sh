@@ -18,7 +18,8 @@ configure_build() {
         cmake -S "$REPO" -B "$dir" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$REPO/cmake/toolchain-$arch.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DTESSALY_THIRDPARTY="$THIRDPARTY" >&2 || return 1
+            -DTESSALY_THIRDPARTY="$THIRDPARTY" \
+            -DTESSALY_CCACHE_DIR="${TESSALY_CCACHE_DIR:-$CACHE/ccache}" >&2 || return 1
     fi
 }
 

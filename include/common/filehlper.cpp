@@ -125,9 +125,10 @@ HRESULT DeleteFileToRecycleBin(LPCWSTR szFilePath)
     wcscpy(szPath, szFilePath);
     op.wFunc = FO_DELETE;
     op.pFrom = szPath;
-    // Undo allowed: the file goes to the recycle bin. No confirmation and no error dialog: the
-    // caller reports a failure itself.
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    // Undo allowed: the file goes to the recycle bin. No confirmation and no error dialog (the
+    // caller reports a failure itself); the shell's progress window shows as it does for any
+    // deletion that takes a while.
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI;
     hr = SHFileOperationW(&op) == 0 ? S_OK : E_FAIL;
 Exit0:
     return hr;
@@ -266,4 +267,56 @@ CString GetFileName(LPCWSTR szFullPath)
     CString strPath = WithoutTrailingBackslash(szFullPath);
     int nSlash = strPath.ReverseFind(L'\\');
     return nSlash >= 0 ? strPath.Mid(nSlash + 1) : strPath;
+}
+
+CString GetSystemLibraryPath(LPCWSTR szName)
+{
+    WCHAR szDir[MAX_PATH] = {};
+    const UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return CString();
+    CPath path(szDir);
+    path.Append(szName);
+    return static_cast<const CString&>(path);
+}
+
+void NormalizePathEnds(CString& strPath, BOOL bLeading, BOOL bTrailing)
+{
+    if (bLeading) {
+        if (strPath.IsEmpty() || strPath[0] != L'\\')
+            strPath.Insert(0, L'\\');
+    } else if (!strPath.IsEmpty() && strPath[0] == L'\\') {
+        strPath.Delete(0);
+    }
+    const bool bEndsWithBackslash = !strPath.IsEmpty() && strPath[strPath.GetLength() - 1] == L'\\';
+    if (bTrailing && !bEndsWithBackslash)
+        strPath += L'\\';
+    else if (!bTrailing && bEndsWithBackslash)
+        strPath.Delete(strPath.GetLength() - 1);
+}
+
+namespace {
+
+// Only A to Z are lowered: the test must not depend on the thread's locale.
+void LowerAscii(CString& strText)
+{
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        const wchar_t ch = strText[i];
+        if (ch >= L'A' && ch <= L'Z')
+            strText.SetAt(i, static_cast<wchar_t>(ch - L'A' + L'a'));
+    }
+}
+
+}  // namespace
+
+BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing)
+{
+    CString strPath = szPath ? szPath : L"";
+    CString strFolder = szFolder ? szFolder : L"";
+    NormalizePathEnds(strPath, TRUE, bTrailing);
+    NormalizePathEnds(strFolder, TRUE, TRUE);
+    LowerAscii(strPath);
+    LowerAscii(strFolder);
+    return strPath.GetLength() >= strFolder.GetLength() &&
+           wcsncmp(strPath.GetString(), strFolder.GetString(), strFolder.GetLength()) == 0;
 }

@@ -58,3 +58,17 @@ CString GetFileDir(LPCWSTR szFullPath);
 // The part after the last backslash, after dropping one trailing backslash ("D:\a\b\" gives "b");
 // the whole text when it has no backslash. A null path is logged and gives an empty text.
 CString GetFileName(LPCWSTR szFullPath);
+
+// The full path of a library in the system folder ("C:\Windows\system32\<name>"): libraries are
+// loaded by full path, so that a copy planted beside the program is never picked up. Empty when the
+// system folder cannot be read.
+CString GetSystemLibraryPath(LPCWSTR szName);
+
+// The ends of a path: with bLeading a leading backslash is added when the path is empty or lacks
+// one, without it one leading backslash is removed; bTrailing likewise for the trailing one.
+void NormalizePathEnds(CString& strPath, BOOL bLeading, BOOL bTrailing);
+// TRUE when szPath lies in szFolder: both get a leading backslash, the folder a trailing one and
+// the path one exactly when bTrailing is set (so with it a folder lies in itself, without it only
+// what is inside does); ASCII letters compare without regard to case, every other character
+// exactly. "D:\Sync2\a" does not lie in "D:\Sync".
+BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing);

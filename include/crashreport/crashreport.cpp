@@ -1,5 +1,6 @@
 #include "crashreport/crashreport.h"
 
+#include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
 
@@ -67,15 +68,6 @@ CString BesideModule(HMODULE hModule, LPCWSTR szName)
         return CString();
     ::PathRemoveFileSpecW(szPath);
     return JoinPath(szPath, szName);
-}
-
-CString SystemLibrary(LPCWSTR szName)
-{
-    WCHAR szDir[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    return JoinPath(szDir, szName);
 }
 
 ULONGLONG ToUInt64(const FILETIME& ft)
@@ -179,8 +171,8 @@ LONG CCrashReport::HandleException(EXCEPTION_POINTERS* pExceptionInfo)
     if (m_pfnCallback && !m_pfnCallback(pExceptionInfo->ExceptionRecord->ExceptionCode))
         return EXCEPTION_CONTINUE_SEARCH;
 
-    WriteDump(pExceptionInfo);
-    CallEngineCrashReport();
+    if (WriteDump(pExceptionInfo))
+        CallEngineCrashReport();
     SetRegString(L"realcrash", L"1");
     if (m_nShowDialog) {
         WCHAR szText[kTextChars] = {};
@@ -190,16 +182,16 @@ LONG CCrashReport::HandleException(EXCEPTION_POINTERS* pExceptionInfo)
     ::ExitProcess(kExitCode);
 }
 
-void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
+bool CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
 {
     PFN_MiniDumpWriteDump pfnWriteDump = nullptr;
     if (!m_hDbgHelp)
-        m_hDbgHelp = ::LoadLibraryW(SystemLibrary(L"dbghelp.dll"));
+        m_hDbgHelp = ::LoadLibraryW(m_strDumpLibrary.IsEmpty() ? GetSystemLibraryPath(L"dbghelp.dll") : m_strDumpLibrary);
     if (m_hDbgHelp)
         pfnWriteDump = reinterpret_cast<PFN_MiniDumpWriteDump>(
             reinterpret_cast<void*>(::GetProcAddress(m_hDbgHelp, "MiniDumpWriteDump")));
     if (!pfnWriteDump)
-        return;
+        return false;
 
     SYSTEMTIME stLocal = {};
     ::GetLocalTime(&stLocal);
@@ -207,7 +199,7 @@ void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
-        return;
+        return true;
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {};
     exceptionInfo.ThreadId = ::GetCurrentThreadId();
     exceptionInfo.ExceptionPointers = pExceptionInfo;
@@ -215,6 +207,7 @@ void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
     pfnWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), hFile, MiniDumpNormal, &exceptionInfo, nullptr,
                  nullptr);
     ::CloseHandle(hFile);
+    return true;
 }
 
 void CCrashReport::CallEngineCrashReport()

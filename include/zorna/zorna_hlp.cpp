@@ -349,6 +349,18 @@ Exit0:
     return bResult;
 }
 
+BOOL IsValidEmail(LPCWSTR szText)
+{
+    constexpr size_t kMinLength = 5;
+    constexpr size_t kMaxLength = 64;
+    if (szText == nullptr)
+        return FALSE;
+    const size_t cch = wcslen(szText);
+    if (cch < kMinLength || cch > kMaxLength)
+        return FALSE;
+    return wcschr(szText, L'@') != nullptr && wcschr(szText, L'.') != nullptr;
+}
+
 CString GetVirtualDiskIdFromPath(LPCWSTR szPath)
 {
     CString strPath(szPath);

@@ -71,6 +71,10 @@ void _ResetIncompleteUserInfo();
 // TRUE when the process runs under WOW64.
 BOOL IsWow64();
 
+// A quick plausibility test of an e-mail address: 5 to 64 characters holding an at sign and a full
+// stop anywhere (their order and count are not tested).
+BOOL IsValidEmail(LPCWSTR szText);
+
 // The text between the first "{" and the first "}" of the file name of a ".vdi" image; empty
 // otherwise.
 CString GetVirtualDiskIdFromPath(LPCWSTR szPath);

@@ -58,6 +58,26 @@ UserKeyOverride::~UserKeyOverride()
     RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
 }
 
+PredefinedKeyOverride::PredefinedKeyOverride(HKEY hPredefined, REGSAM samOverride) : m_hPredefined(hPredefined)
+{
+    static LONG counter = 0;
+    wchar_t name[96];
+    swprintf(name, 96, L"Software\\TessalyTest\\root%lu_%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    m_name = name;
+    RegCreateKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+    RegOpenKeyExW(HKEY_CURRENT_USER, m_name.c_str(), 0, samOverride, &m_override);
+    RegOverridePredefKey(m_hPredefined, m_override);
+}
+
+PredefinedKeyOverride::~PredefinedKeyOverride()
+{
+    RegOverridePredefKey(m_hPredefined, nullptr);
+    RegCloseKey(m_override);
+    RegCloseKey(m_key);
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
+}
+
 bool RedirectUserKey(const wchar_t* szName)
 {
     HKEY hKey = nullptr;

@@ -47,6 +47,24 @@ private:
     HKEY m_key = nullptr;
 };
 
+// Another predefined key of this process (HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, ...) becomes a
+// fresh key of its own for the life of the object, as UserKeyOverride does for
+// HKEY_CURRENT_USER. Make it after any UserKeyOverride of the same test. With samOverride the
+// process sees the key through a handle of only those rights (KEY_READ: a key it may not write).
+class PredefinedKeyOverride {
+public:
+    explicit PredefinedKeyOverride(HKEY hPredefined, REGSAM samOverride = KEY_ALL_ACCESS);
+    ~PredefinedKeyOverride();
+    PredefinedKeyOverride(const PredefinedKeyOverride&) = delete;
+    PredefinedKeyOverride& operator=(const PredefinedKeyOverride&) = delete;
+
+private:
+    HKEY m_hPredefined;
+    std::wstring m_name;  // under HKEY_CURRENT_USER
+    HKEY m_key = nullptr;
+    HKEY m_override = nullptr;
+};
+
 // In a child process: HKEY_CURRENT_USER becomes the key szName (a UserKeyOverride's Name()) until
 // the process ends. FALSE when the key cannot be opened.
 bool RedirectUserKey(const wchar_t* szName);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "commandlineoption.h"
+#include "common/securedir.h"
 
 #include <atlstr.h>
 
@@ -21,13 +22,6 @@ CString ChooseConfigFolder(const CCommandLineOption& cmdLine);
 // Each step logs its own failure; none stops the others. The folder in use.
 CString _InitConfig(const CCommandLineOption& cmdLine);
 
-// The security descriptor (SDDL) of the folders created here: full access for the current user,
-// the local system and the administrators, inherited by everything below; nothing inherited from
-// the parent. Empty when the current user's SID cannot be read.
-CString GetSecuredDirectorySddl();
-// Creates the folder and any missing parents with that security. An existing folder is success
-// (its security is left alone); a drive root is not touched. E_FAIL when no folder is there after.
-HRESULT CreateSecuredDirectory(LPCWSTR szPath);
 // "ConfigPath" = the folder; then "BinPath" = the running program's folder (not written when
 // "ConfigPath" could not be).
 HRESULT _RegisterSetting(LPCWSTR szConfigPath);

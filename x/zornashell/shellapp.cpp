@@ -352,8 +352,9 @@ STDMETHODIMP CShellApp::ShowCacheRemindDlg(int nValue)
 
 STDMETHODIMP CShellApp::ShowOptionDlg(int nPage)
 {
-    // On this stack until the send returns.
+    // On this stack until the send returns, and known to the main window as this process's.
     std::vector<int> vecPages(1, nPage);
+    CSentPointer sent(&vecPages);
     return _Send(WM_MAIN_OPTIONS, 0, reinterpret_cast<LPARAM>(&vecPages), true);
 }
 

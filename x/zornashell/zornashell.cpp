@@ -4,15 +4,18 @@
 //   2. "-Restart": the old instance gets its time to end (startup.h).
 //   3. At most one one-shot switch (oneshotswitch.h); some end the process here.
 //   4. The instance mutex. A second instance hands its switches to the first one and ends; the
-//      first instance clears an incomplete login record and runs.
+//      first instance registers the drop shadow's window class, clears an incomplete login record
+//      and runs.
 //   5. The end, for every process that got this far: GDI+, the mutex, the module, COM.
 // The exit code is 0, except the message loop's own result and the crash handler's 1.
 #include "commandlineoption.h"
 #include "configsetup.h"
+#include "messageloop.h"
 #include "errorcheck/errorcheck.h"
 #include "oneshotswitch.h"
 #include "shellapp.h"
 #include "skingui/gdiplusstartup.h"
+#include "skingui/wndshadow.h"
 #include "startup.h"
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
@@ -42,6 +45,7 @@ int Run()
     CString strConfigPath = _InitConfig(g_CmdLineOption);
     CZornahelper::Instance().SetStartupInfo(strConfigPath, g_CmdLineOption.GetCmdLine());
     _Module.AddMessageLoop(&theLoop);
+    SetMainMessageLoop(&theLoop);
 
     hr = CShellApp::CreateInstance(&spShellApp);
     ERROR_CHECK_COM(hr);
@@ -49,6 +53,7 @@ int Run()
     ERROR_CHECK_COM(hr);
     nRet = theLoop.Run();
 Exit0:
+    SetMainMessageLoop(nullptr);
     _Module.RemoveMessageLoop();
     spShellApp.Release();
     return nRet;
@@ -77,6 +82,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
         if (bSecondInstance) {
             _ForwardToFirstInstance(g_CmdLineOption);
         } else {
+            CWndShadow::Initialize(hInstance);
             _ResetIncompleteUserInfo();
             nRet = Run();
         }

@@ -22,17 +22,6 @@ constexpr INT_PTR kShellExecuteMaxError = 32;  // ShellExecute results up to 32 
 
 typedef HRESULT(WINAPI* PFN_SHGetIDispatchForFolder)(LPCITEMIDLIST pidl, IWebBrowserApp** ppBrowser);
 
-CString GetSystemLibraryPath(LPCWSTR szName)
-{
-    WCHAR szDir[MAX_PATH] = {};
-    UINT n = ::GetSystemDirectoryW(szDir, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return CString();
-    CPath path(szDir);
-    path.Append(szName);
-    return static_cast<const CString&>(path);
-}
-
 HRESULT SystemFindFolderWindow(LPCITEMIDLIST pidlFolder, HWND* phWnd)
 {
     HRESULT hr = E_FAIL;
@@ -134,6 +123,12 @@ Exit0:
     return hr;
 }
 
+BOOL ShellOpen(LPCWSTR szTarget, int nShow)
+{
+    HINSTANCE hRet = CurrentShell().pfnShellExecute(nullptr, L"open", szTarget, nullptr, nullptr, nShow);
+    return reinterpret_cast<INT_PTR>(hRet) > kShellExecuteMaxError;
+}
+
 HRESULT OpenPath(LPCWSTR szPath)
 {
     CString strPath(szPath);
@@ -218,28 +213,60 @@ CString GetShellExtDllPath()
     return CString(szPath);
 }
 
-HRESULT _RemoveShellNameSpaceLink()
+namespace {
+
+// The export being called through GuardedCall, which calls functions without arguments.
+thread_local FARPROC t_pfnShellExtExport = nullptr;
+
+HRESULT __cdecl CallRemoveShellNameSpaceLinkExport()
+{
+    return reinterpret_cast<PFN_RemoveShellNameSpaceLink>(reinterpret_cast<void*>(t_pfnShellExtExport))();
+}
+
+HRESULT __cdecl CallAddShellNameSpaceLinkExport()
+{
+    return reinterpret_cast<PFN_AddShellNameSpaceLink>(reinterpret_cast<void*>(t_pfnShellExtExport))(0);
+}
+
+// Loads the extension for the call, calls the export through pfnCaller under the guard, frees it.
+HRESULT CallShellExtExport(const char* szExport, PFN_GuardedProc pfnCaller, LPCWSTR szFaultCheck)
 {
     HRESULT hr = S_OK;
     DWORD dwExceptionCode = 0;
-    PFN_RemoveShellNameSpaceLink pfnRemove = nullptr;
+    FARPROC pfnExport = nullptr;
     HMODULE hModule = ::LoadLibraryW(GetShellExtDllPath());
     if (!hModule)
         return HRESULT_FROM_WIN32(::GetLastError());
-    pfnRemove = reinterpret_cast<PFN_RemoveShellNameSpaceLink>(
-        reinterpret_cast<void*>(::GetProcAddress(hModule, kRemoveShellNameSpaceLinkExport)));
-    if (!pfnRemove) {
+    // The error is read before the thread-local slot is touched: its first use clears it.
+    pfnExport = ::GetProcAddress(hModule, szExport);
+    if (!pfnExport) {
         hr = HRESULT_FROM_WIN32(::GetLastError());
         goto Exit0;
     }
-    if (!GuardedCall(pfnRemove, &hr, &dwExceptionCode)) {
-        LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: %s (exception %08x)",
-                  L"!\"RemoveShellNameSpaceLink raised an exception\"", dwExceptionCode);
+    t_pfnShellExtExport = pfnExport;
+    if (!GuardedCall(pfnCaller, &hr, &dwExceptionCode)) {
+        LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: %s (exception %08x)", szFaultCheck,
+                  dwExceptionCode);
         hr = E_UNEXPECTED;
         goto Exit0;
     }
     ERROR_CHECK_COM(hr);
 Exit0:
+    t_pfnShellExtExport = nullptr;
     ::FreeLibrary(hModule);
     return hr;
+}
+
+}  // namespace
+
+HRESULT _RemoveShellNameSpaceLink()
+{
+    return CallShellExtExport(kRemoveShellNameSpaceLinkExport, &CallRemoveShellNameSpaceLinkExport,
+                              L"!\"RemoveShellNameSpaceLink raised an exception\"");
+}
+
+HRESULT CallAddShellNameSpaceLink()
+{
+    return CallShellExtExport(kAddShellNameSpaceLinkExport, &CallAddShellNameSpaceLinkExport,
+                              L"!L\"AddShellNameSpaceLink err\"");
 }

@@ -37,6 +37,9 @@ HRESULT OpenFolderInExplorer(CString strPath);
 HRESULT OpenPath(LPCWSTR szPath);
 // The sync folder ("SyncRoot") in Explorer; E_FAIL when none is set.
 HRESULT OpenX();
+// Opens the target (a web address) with the shell's "open" verb, no parameters or folder, through
+// the shell of SetExplorerShell. TRUE when the shell took it.
+BOOL ShellOpen(LPCWSTR szTarget, int nShow);
 
 // ---- Texts ----
 
@@ -62,3 +65,5 @@ CString GetShellExtDllPath();
 // missing library or export: HRESULT_FROM_WIN32 of the error. An exception inside the export is
 // caught and logged; the result is then E_UNEXPECTED.
 HRESULT _RemoveShellNameSpaceLink();
+// The same for AddShellNameSpaceLink (the My Computer entry back, when the main window goes).
+HRESULT CallAddShellNameSpaceLink();

@@ -7,6 +7,8 @@
 #include <atlbase.h>
 
 #include <cwchar>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 const wchar_t kSyncCenterPipeName[] = L"_rpcfrm_pipname_zorna_";
@@ -49,24 +51,109 @@ void WriteTestName(wchar_t* szChosen, size_t nMaxChars, LPCWSTR szName)
 
 typedef BOOL(WINAPI* PFN_GetNamedPipeServerProcessId)(HANDLE hPipe, PULONG pulServerProcessId);
 
-// The pipe is opened by a name anyone can create: only a server in the caller's own session is
-// told anything. A refused server is logged and the pipe closed.
+// The last server process that passed the checks, held open: while the handle is held its id
+// cannot pass to another process, so the same id of a process still running is the same server,
+// and a process never changes its session or user. Spares the checks' calls on every request (the
+// extension asks for every item Explorer shows).
+class CVerifiedServer {
+public:
+    ~CVerifiedServer()
+    {
+        if (m_hProcess)
+            ::CloseHandle(m_hProcess);
+    }
+
+    bool IsKnown(DWORD dwProcessId)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_hProcess && m_dwProcessId == dwProcessId && ::WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+    }
+
+    void Remember(DWORD dwProcessId)
+    {
+        HANDLE hProcess = ::OpenProcess(SYNCHRONIZE, FALSE, dwProcessId);
+        if (!hProcess)
+            return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::swap(hProcess, m_hProcess);
+        m_dwProcessId = dwProcessId;
+        if (hProcess)
+            ::CloseHandle(hProcess);
+    }
+
+private:
+    std::mutex m_lock;
+    DWORD m_dwProcessId = 0;
+    HANDLE m_hProcess = nullptr;
+};
+
+CVerifiedServer& VerifiedServer()
+{
+    static CVerifiedServer s_server;
+    return s_server;
+}
+
+// The pipe is opened by a name anyone can create: only a server of the caller's own user, in the
+// caller's own session, is told anything. A refused server is logged and the pipe closed.
 // Windows XP cannot name the process that serves a pipe (the function came with Vista): there the
-// check is skipped and the call goes on as before it existed; wherever the function exists, its
-// failure refuses the server like a foreign session does.
+// checks are skipped and the call goes on as before they existed; wherever the function exists,
+// its failure refuses the server like a foreign session or user does.
 bool CheckServer(CNamedPipe& pipe, const ClientCallOptions& options)
 {
     static const PFN_GetNamedPipeServerProcessId pfnServerProcessId =
         GetSystemFunction<PFN_GetNamedPipeServerProcessId>(L"kernel32.dll", "GetNamedPipeServerProcessId");
     if (!pfnServerProcessId)
         return true;
-    BOOL (*pfnCheck)(DWORD) = options.pfnCheckServer ? options.pfnCheckServer : IsServerInCallerSession;
+    // Only the program's own checks are remembered, never those a test puts in their place.
+    const bool bDefaultCheck = !options.pfnCheckServer || options.pfnCheckServer == IsServerInCallerSession;
+    BOOL (*pfnCheck)(DWORD) = bDefaultCheck ? IsServerInCallerSession : options.pfnCheckServer;
     ULONG ulServerProcessId = 0;
-    if (pfnServerProcessId(pipe.GetHandle(), &ulServerProcessId) && pfnCheck(ulServerProcessId))
+    if (!pfnServerProcessId(pipe.GetHandle(), &ulServerProcessId))
+        ulServerProcessId = 0;
+    else if (bDefaultCheck && VerifiedServer().IsKnown(ulServerProcessId))
         return true;
+    if (ulServerProcessId && pfnCheck(ulServerProcessId) && IsServerRunAsCaller(ulServerProcessId)) {
+        if (bDefaultCheck)
+            VerifiedServer().Remember(ulServerProcessId);
+        return true;
+    }
     LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Refused: process %u", ulServerProcessId);
     pipe.Close();
     return false;
+}
+
+// The time left of a call's bound (INFINITE: no bound). Tick counts wrap after 49.7 days; the
+// difference of two of them does not.
+class CCallDeadline {
+public:
+    CCallDeadline(DWORD dwBudgetMs, CNamedPipe::PFNTICKCOUNT pfnTickCount)
+        : m_pfnTickCount(pfnTickCount ? pfnTickCount : ::GetTickCount), m_dwStart(m_pfnTickCount()),
+          m_dwBudget(dwBudgetMs)
+    {
+    }
+
+    // The smaller of dwStepMs and the time left; 0 once the bound has run out.
+    DWORD Limit(DWORD dwStepMs) const
+    {
+        if (m_dwBudget == INFINITE)
+            return dwStepMs;
+        const DWORD dwSpent = m_pfnTickCount() - m_dwStart;
+        const DWORD dwLeft = dwSpent >= m_dwBudget ? 0 : m_dwBudget - dwSpent;
+        return dwLeft < dwStepMs ? dwLeft : dwStepMs;
+    }
+
+private:
+    CNamedPipe::PFNTICKCOUNT m_pfnTickCount;
+    DWORD m_dwStart;
+    DWORD m_dwBudget;
+};
+
+// Waits for a free instance within the step's share of the call's bound. (A wait of 0 would be
+// the pipe's own default time-out, so a spent bound does not wait at all.)
+bool WaitForInstance(LPCWSTR szPipeName, const CCallDeadline& deadline)
+{
+    const DWORD dwWait = deadline.Limit(kPipeWaitMs);
+    return dwWait > 0 && CNamedPipe::Wait(szPipeName, dwWait);
 }
 
 // Connects, sends the request and reads the whole reply into `reply` (steps that can fail without
@@ -84,6 +171,7 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     LONGLONG nStreamLen = 0;
     DWORD dwWrite = 0;
     DWORD dwRead = 0;
+    const CCallDeadline deadline(options.dwCallTimeoutMs, options.pfnTickCount);
 
     // A free instance is taken at once: that is where both waits would return at once, and each
     // wait is a costly round trip. Otherwise (every instance busy, no pipe, no access) the two
@@ -91,11 +179,11 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     bRet = szPipeName && *szPipeName &&
            pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
     if (!bRet) {
-        if (!CNamedPipe::Wait(szPipeName, kPipeWaitMs)) {
+        if (!WaitForInstance(szPipeName, deadline)) {
             hr = RPC_E_SERVER_DIED;  // nobody serves the pipe: the caller decides what that means
             goto Exit0;
         }
-        if (CNamedPipe::Wait(szPipeName, kPipeWaitMs)) {
+        if (WaitForInstance(szPipeName, deadline)) {
             bRet = pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
             if (!bRet)
                 LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Pipe Busy");
@@ -104,7 +192,8 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     if (bRet)
         bRet = CheckServer(pipe, options);
     ERROR_CHECK_BOOLEX(bRet, RPC_E_CONNECTION_TERMINATED);
-    pipe.SetIoTimeout(options.dwReplyTimeoutMs, options.pfnTickCount);
+    // The writes and reads get their own bound, and no more than what is left of the call's.
+    pipe.SetIoTimeout(deadline.Limit(options.dwReplyTimeoutMs), options.pfnTickCount);
 
     stream.PushFrontFuncName(szMethodPath);
     nLength = stream.Flatten(&pBuf);
@@ -140,6 +229,61 @@ BOOL IsServerInCallerSession(DWORD dwProcessId)
     DWORD dwServerSession = kNoSession;
     return s_dwOwnSession != kNoSession && ::ProcessIdToSessionId(dwProcessId, &dwServerSession) &&
            dwServerSession == s_dwOwnSession;
+}
+
+namespace {
+
+// The user of the calling process, read once: a process never changes its user.
+const std::vector<BYTE>& OwnUserSid()
+{
+    static const std::vector<BYTE> s_sid = [] {
+        std::vector<BYTE> sid;
+        HANDLE hToken = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &hToken))
+            return sid;
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD cb = 0;
+        if (::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &cb)) {
+            PSID pSid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+            if (::IsValidSid(pSid)) {
+                const BYTE* p = static_cast<const BYTE*>(pSid);
+                sid.assign(p, p + ::GetLengthSid(pSid));
+            }
+        }
+        ::CloseHandle(hToken);
+        return sid;
+    }();
+    return s_sid;
+}
+
+}  // namespace
+
+BOOL IsServerRunAsCaller(DWORD dwProcessId)
+{
+    const std::vector<BYTE>& ownSid = OwnUserSid();
+    if (ownSid.empty())
+        return FALSE;
+    // The limited right (enough for the token) is what a process of another integrity level
+    // grants; Windows XP knows only the full query right.
+    constexpr DWORD kQueryLimitedInformation = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION
+    HANDLE hProcess = ::OpenProcess(kQueryLimitedInformation, FALSE, dwProcessId);
+    if (!hProcess)
+        hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, dwProcessId);
+    if (!hProcess)
+        return FALSE;
+    BOOL bSame = FALSE;
+    HANDLE hToken = nullptr;
+    if (::OpenProcessToken(hProcess, TOKEN_QUERY, &hToken)) {
+        BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD cb = 0;
+        if (::GetTokenInformation(hToken, TokenUser, buffer, sizeof(buffer), &cb)) {
+            PSID pSid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+            bSame = ::IsValidSid(pSid) && ::EqualSid(pSid, const_cast<BYTE*>(ownSid.data()));
+        }
+        ::CloseHandle(hToken);
+    }
+    ::CloseHandle(hProcess);
+    return bSame;
 }
 
 HRESULT ClientCall(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream, const ClientCallOptions* pOptions)

@@ -9,7 +9,8 @@
 // Calls are synchronous on the caller's thread, each with its own connection and stream; any
 // thread may call at any time (the shell extension calls from Explorer's threads). Nothing waits
 // without a bound: the pipe waits are 1000 ms each, and the writes and reads of a call together
-// get kReplyTimeoutMs from the moment the pipe is open.
+// get kReplyTimeoutMs from the moment the pipe is open; a caller may bound the whole call as well
+// (ClientCallOptions::dwCallTimeoutMs).
 #pragma once
 
 #include "rpc/paramstream.h"
@@ -34,24 +35,34 @@ constexpr DWORD kReplyTimeoutMs = 60000;
 // Replies carry an HRESULT, a few integers and paths: far below this.
 constexpr DWORD kMaxReplyBytes = 1024 * 1024;
 
-// TRUE when the process dwProcessId runs in the caller's session: the check the client makes of
-// the process that serves the pipe before it sends anything.
+// The checks the client makes of the process that serves the pipe before it sends anything
+// (anyone can create a pipe of the name; only the user's own program is told anything):
+// TRUE when the process dwProcessId runs in the caller's session.
 BOOL IsServerInCallerSession(DWORD dwProcessId);
+// TRUE when the process dwProcessId runs as the caller's user (the user of its token).
+BOOL IsServerRunAsCaller(DWORD dwProcessId);
 
 // What a call may be told besides its arguments; the defaults are the program's.
 struct ClientCallOptions {
     DWORD dwReplyTimeoutMs = kReplyTimeoutMs;
     DWORD dwMaxReplyBytes = kMaxReplyBytes;
+    // The session check (tests replace it); the user check is always made.
     BOOL (*pfnCheckServer)(DWORD dwServerProcessId) = IsServerInCallerSession;
-    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;  // the clock of dwReplyTimeoutMs
+    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;  // the clock of the bounds
+    // Bound of the whole call: the waits for a free instance, every write and every read.
+    // INFINITE: each step has only its own bound. Callers on a window's thread set it, so a busy
+    // or hung server costs them at most this long.
+    DWORD dwCallTimeoutMs = INFINITE;
 };
 
 // Result codes of the transport (besides the method's own hr).
-//   RPC_E_SERVER_DIED             no instance became free within 1000 ms: nobody serves the pipe
+//   RPC_E_SERVER_DIED             no instance became free within 1000 ms (or the call's bound):
+//                                 nobody serves the pipe
 //   RPC_E_CONNECTION_TERMINATED   the second wait or the open failed, or the server is not in the
-//                                 caller's session
+//                                 caller's session or not run as the caller's user
 //   RPC_E_CLIENT_CANTMARSHAL_DATA a write failed or was short
-//   RPC_E_CLIENT_CANTUNMARSHAL_DATA a read failed, was short or timed out; R <= 0 or too large
+//   RPC_E_CLIENT_CANTUNMARSHAL_DATA a read failed, was short or timed out; R <= 0 or too large;
+//                                 the call's bound ran out before the reply was read
 //   RPC_E_FAULT                   an exception inside the call (e.g. a reply shorter than its hr)
 // The stream holds the parameters when called; afterwards the reply's out values after a
 // complete reply, or nothing. No exception leaves the call.

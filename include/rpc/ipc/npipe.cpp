@@ -39,19 +39,21 @@ bool CNamedPipe::Open(LPCWSTR szPipeName, DWORD dwDesiredAccess, DWORD dwShareMo
     wchar_t szPath[kMaxPipePath];
     if (IsOpen() || !BuildPipePath(szPipeName, szPath))
         return false;
+    m_hPipe = ::CreateFileW(szPath, dwDesiredAccess, dwShareMode, pSecurityAttributes, OPEN_EXISTING,
+                            dwFlagsAndAttributes, nullptr);
+    if (!IsOpen())
+        return false;
+    // The event of the overlapped operations only once there is a pipe: a missing or busy pipe
+    // (a badge asked while the program is not running) costs no more than the attempt to open.
     m_bOverlapped = (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0;
     if (m_bOverlapped) {
         m_hIoEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!m_hIoEvent)
+        if (!m_hIoEvent) {
+            DWORD dwError = ::GetLastError();
+            Close();
+            ::SetLastError(dwError);
             return false;
-    }
-    m_hPipe = ::CreateFileW(szPath, dwDesiredAccess, dwShareMode, pSecurityAttributes, OPEN_EXISTING,
-                            dwFlagsAndAttributes, nullptr);
-    if (!IsOpen()) {
-        DWORD dwError = ::GetLastError();
-        Close();
-        ::SetLastError(dwError);
-        return false;
+        }
     }
     return true;
 }

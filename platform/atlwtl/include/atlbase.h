@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace ATL {
@@ -633,7 +634,26 @@ private:
 // _pAtlModule; every COM object of the layer locks it while alive, so a DLL can tell from the
 // lock count whether it may be unloaded. Without a module object the locks are skipped.
 
-struct _ATL_OBJMAP_ENTRY;
+class CRegObject;
+
+// Creates an object (or a class factory) and answers riid on it; pv is the outer unknown for an
+// object (refused: no aggregation) and the object's creation function for a class factory.
+typedef HRESULT(WINAPI _ATL_CREATORFUNC)(void* pv, REFIID riid, LPVOID* ppv);
+
+// One class of a COM server: the object map is an array of these ending with a null CLSID
+// (BEGIN_OBJECT_MAP in atlcom.h).
+struct _ATL_OBJMAP_ENTRY {
+    const CLSID* pclsid;
+    HRESULT(WINAPI* pfnUpdateRegistry)(BOOL bRegister);
+    _ATL_CREATORFUNC* pfnGetClassObject;
+    _ATL_CREATORFUNC* pfnCreateInstance;
+};
+
+// A replacement for the registry scripts (%szKey% -> szData); arrays end with a null key.
+struct _ATL_REGMAP_ENTRY {
+    LPCOLESTR szKey;
+    LPCOLESTR szData;
+};
 
 class CAtlModule {
 public:
@@ -644,9 +664,17 @@ public:
 
     virtual LONG Lock() noexcept { return ::InterlockedIncrement(&m_nLockCnt); }
     virtual LONG Unlock() noexcept { return ::InterlockedDecrement(&m_nLockCnt); }
-    virtual LONG GetLockCount() noexcept { return m_nLockCnt; }
+    virtual LONG GetLockCount() noexcept { return ::InterlockedCompareExchange(&m_nLockCnt, 0, 0); }
 
-    LONG m_nLockCnt;
+    // Runs the registry script nResID (type "REGISTRY") of the binary the layer is linked into,
+    // in the registration scope in force (statreg.h), with %MODULE% = that binary's full path,
+    // the module's common replacements and the given ones.
+    HRESULT UpdateRegistryFromResource(UINT nResID, BOOL bRegister,
+                                       const _ATL_REGMAP_ENTRY* pMapEntries = nullptr) noexcept;
+    // Replacements every script of the module gets (e.g. %APPID%).
+    virtual HRESULT AddCommonRGSReplacements(CRegObject& registrar) noexcept;
+
+    volatile LONG m_nLockCnt;
 };
 
 extern CAtlModule* _pAtlModule;
@@ -660,16 +688,22 @@ inline void _AtlModuleUnlock()
     if (_pAtlModule) _pAtlModule->Unlock();
 }
 
+// The full path of a module; empty when it cannot be had.
+std::wstring AtlGetModulePath(HINSTANCE hInst);
+
 // The resource instance is the binary's one (_AtlBaseModule, atlcore.h): Init names hInstance.
+//
+// As a COM server (a DLL's module): Init with the object map and the type library's id, then the
+// DLL's exports forward to GetClassObject, DllCanUnloadNow, RegisterServer and UnregisterServer.
 class CComModule : public CAtlModule {
 public:
-    CComModule() noexcept : m_hInst(nullptr), m_pObjMap(nullptr) {}
+    CComModule() noexcept : m_hInst(nullptr), m_pObjMap(nullptr), m_pLibID(nullptr) {}
 
     HRESULT Init(_ATL_OBJMAP_ENTRY* pObjMap, HINSTANCE hInstance, const GUID* pLibID = nullptr) noexcept
     {
-        (void)pLibID;
         m_pObjMap = pObjMap;
         m_hInst = hInstance;
+        m_pLibID = pLibID;
         _AtlBaseModule.SetResourceInstance(hInstance);
         return S_OK;
     }
@@ -679,8 +713,28 @@ public:
     HINSTANCE GetResourceInstance() const noexcept { return _AtlBaseModule.GetResourceInstance(); }
     HINSTANCE SetResourceInstance(HINSTANCE hInst) noexcept { return _AtlBaseModule.SetResourceInstance(hInst); }
 
+    // The class factory of a class in the object map, asked for riid (its QueryInterface result);
+    // CLASS_E_CLASSNOTAVAILABLE for any other class. *ppv is null on failure.
+    HRESULT GetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) noexcept;
+    // S_OK when nothing holds the module (no object, class factory or lock), else S_FALSE.
+    HRESULT DllCanUnloadNow() noexcept { return GetLockCount() == 0 ? S_OK : S_FALSE; }
+
+    // Every class of the object map in map order (or only pCLSID), then the type library when
+    // asked; stops at the first failure and returns it.
+    HRESULT RegisterServer(BOOL bRegTypeLib = FALSE, const CLSID* pCLSID = nullptr) noexcept;
+    // The same in removal; goes on past failures and returns the first.
+    HRESULT UnregisterServer(BOOL bUnRegTypeLib = FALSE, const CLSID* pCLSID = nullptr) noexcept;
+
+    // The type library resource (TYPELIB 1) of the module. Per user (statreg.h's scope), its
+    // keys go to HKEY_CURRENT_USER\Software\Classes; in the per-user-only scope, which is meant for
+    // work inside a host process, the library is left alone (S_FALSE), since redirecting the
+    // classes root is process-wide.
+    HRESULT RegisterTypeLib() noexcept;
+    HRESULT UnRegisterTypeLib() noexcept;
+
     HINSTANCE m_hInst;
     _ATL_OBJMAP_ENTRY* m_pObjMap;
+    const GUID* m_pLibID;
 };
 
 }  // namespace ATL

@@ -10,6 +10,15 @@
 //   second read of the counter, which another thread may have changed).
 // - Every CComObject holds a lock on the module (see CAtlModule) while it is alive.
 // - Aggregation is not supported: CComCoClass::CreateInstance refuses an outer unknown.
+//
+// A COM server lists its classes in an object map, which the module (atlbase.h) serves:
+//
+//     BEGIN_OBJECT_MAP(ObjectMap)
+//     OBJECT_ENTRY(CLSID_Thing, CThing)     // CThing : CComCoClass<CThing, &CLSID_Thing>, with
+//     END_OBJECT_MAP()                      // DECLARE_REGISTRY_RESOURCEID(id)
+//
+// Each class is reached through a class factory (CComClassFactory), which like every object
+// locks the module while it lives; IClassFactory::LockServer locks it too.
 #pragma once
 
 #include "atlbase.h"
@@ -178,10 +187,108 @@ public:
     HRESULT m_hResFinalConstruct;
 };
 
+// Creation of an object of class T1 (a CComObject<...>) answering riid: pv is handed to SetVoid
+// (a class factory takes its class's creation function there). On failure *ppv is null and the
+// object is gone; otherwise the object's one reference is the interface handed out.
+template <class T1>
+class CComCreator {
+public:
+    static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv)
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        T1* p = new (std::nothrow) T1(pv);
+        if (!p) return E_OUTOFMEMORY;
+        p->SetVoid(pv);
+        p->InternalFinalConstructAddRef();
+        HRESULT hr = p->FinalConstruct();
+        p->InternalFinalConstructRelease();
+        if (SUCCEEDED(hr)) hr = p->QueryInterface(riid, ppv);
+        if (FAILED(hr)) delete p;
+        return hr;
+    }
+};
+
+template <HRESULT hr>
+class CComFailCreator {
+public:
+    static HRESULT WINAPI CreateInstance(void*, REFIID, LPVOID* ppv)
+    {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        return hr;
+    }
+};
+
+// T1 without an outer unknown, T2 with one.
+template <class T1, class T2>
+class CComCreator2 {
+public:
+    static HRESULT WINAPI CreateInstance(void* pv, REFIID riid, LPVOID* ppv)
+    {
+        return pv == nullptr ? T1::CreateInstance(nullptr, riid, ppv) : T2::CreateInstance(pv, riid, ppv);
+    }
+};
+
+// The class factory of one class (its creation function arrives through SetVoid).
+class CComClassFactory : public CComObjectRootEx<CComMultiThreadModel>, public IClassFactory {
+public:
+    BEGIN_COM_MAP(CComClassFactory)
+    COM_INTERFACE_ENTRY(IClassFactory)
+    END_COM_MAP()
+
+    CComClassFactory() : m_pfnCreateInstance(nullptr) {}
+    virtual ~CComClassFactory() {}
+
+    void SetVoid(void* pv) { m_pfnCreateInstance = reinterpret_cast<_ATL_CREATORFUNC*>(pv); }
+
+    STDMETHOD(CreateInstance)(IUnknown* pUnkOuter, REFIID riid, void** ppvObj) override
+    {
+        if (!ppvObj) return E_POINTER;
+        *ppvObj = nullptr;
+        if (!m_pfnCreateInstance) return E_UNEXPECTED;
+        // Objects of the layer never take part in aggregation.
+        if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+        return m_pfnCreateInstance(nullptr, riid, ppvObj);
+    }
+    STDMETHOD(LockServer)(BOOL fLock) override
+    {
+        if (fLock)
+            _AtlModuleLock();
+        else
+            _AtlModuleUnlock();
+        return S_OK;
+    }
+
+private:
+    _ATL_CREATORFUNC* m_pfnCreateInstance;
+};
+
+// In a class: the registry script resource x registers and unregisters it.
+#define DECLARE_REGISTRY_RESOURCEID(x)                                                     \
+    static HRESULT WINAPI UpdateRegistry(BOOL bRegister)                                   \
+    {                                                                                      \
+        return ATL::_pAtlModule ? ATL::_pAtlModule->UpdateRegistryFromResource(x, bRegister) \
+                                : E_UNEXPECTED;                                            \
+    }
+// In a class that registers nothing.
+#define DECLARE_NO_REGISTRY() \
+    static HRESULT WINAPI UpdateRegistry(BOOL) { return S_OK; }
+#define DECLARE_NOT_AGGREGATABLE(x)
+#define DECLARE_PROTECT_FINAL_CONSTRUCT()
+
+#define BEGIN_OBJECT_MAP(x) static ATL::_ATL_OBJMAP_ENTRY x[] = {
+#define OBJECT_ENTRY(clsid, class) \
+    {&clsid, class::UpdateRegistry, class::_ClassFactoryCreatorClass::CreateInstance, class::_CreatorClass::CreateInstance},
+#define END_OBJECT_MAP() {nullptr, nullptr, nullptr, nullptr}};
+
 // Class identity and creation of T (as CComObject<T>).
 template <class T, const CLSID* pclsid = &CLSID_NULL>
 class CComCoClass {
 public:
+    typedef CComCreator2<CComCreator<CComObject<T>>, CComFailCreator<CLASS_E_NOAGGREGATION>> _CreatorClass;
+    typedef CComCreator<CComObject<CComClassFactory>> _ClassFactoryCreatorClass;
+
     static const CLSID& WINAPI GetObjectCLSID() { return *pclsid; }
 
     // A new object with one reference, handed out as interface Q.

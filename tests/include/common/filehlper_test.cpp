@@ -99,6 +99,44 @@ TEST(StringHelpers, FormatFileSize)
         EXPECT_EQ(c.text, Utf8(FormatFileSize(c.bytes))) << c.bytes;
 }
 
+TEST(StringHelpers, IsPathUnderComparesWholeFoldersWithoutAsciiCase)
+{
+    const struct {
+        const wchar_t* path;
+        const wchar_t* folder;
+        BOOL trailing;
+        BOOL under;
+    } cases[] = {
+        {L"D:\\Sync", L"d:\\sync\\", TRUE, TRUE},   {L"D:\\Sync", L"d:\\sync\\", FALSE, FALSE},
+        {L"D:\\Sync\\", L"D:\\Sync", FALSE, FALSE}, {L"D:\\Sync\\a.txt", L"D:\\Sync", FALSE, TRUE},
+        {L"D:\\Sync2\\a", L"D:\\Sync", TRUE, FALSE}, {L"D:\\Other\\x.txt", L"D:\\Sync", TRUE, FALSE},
+        {L"\\sharebox\\a", L"\\sharebox", TRUE, TRUE}, {L"\\Sharebox", L"\\sharebox", TRUE, TRUE},
+        {L"\\shareboxes", L"\\sharebox", TRUE, FALSE},
+        // Only A to Z fold: full-width and accented letters compare exactly.
+        {L"D:\\\xFF21\\x", L"D:\\\xFF41", TRUE, FALSE}, {L"D:\\\x00C9t\\x", L"d:\\\x00E9T", TRUE, FALSE},
+        {L"D:\\x", nullptr, TRUE, TRUE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.under, IsPathUnder(c.path, c.folder, c.trailing))
+            << Utf8(c.path) << " in " << (c.folder ? Utf8(c.folder) : "(null)") << " trailing " << c.trailing;
+    }
+
+    const struct {
+        const wchar_t* path;
+        BOOL leading;
+        BOOL trailing;
+        const wchar_t* result;
+    } ends[] = {
+        {L"", TRUE, FALSE, L""}, {L"a", TRUE, TRUE, L"\\a\\"}, {L"\\a\\", FALSE, FALSE, L"a"},
+        {L"\\\\a\\\\", FALSE, FALSE, L"\\a\\"}, {L"\\a", TRUE, TRUE, L"\\a\\"},
+    };
+    for (const auto& c : ends) {
+        CString path = c.path;
+        NormalizePathEnds(path, c.leading, c.trailing);
+        EXPECT_EQ(Utf8(c.result), Utf8(path)) << Utf8(c.path);
+    }
+}
+
 TEST(StringHelpers, MakeLongPathPrefixesPathsLongerThan259Characters)
 {
     CString path259 = L"C:\\" + CString(L'a', 256);

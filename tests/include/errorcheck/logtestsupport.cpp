@@ -99,6 +99,18 @@ std::vector<std::string> CapturedLog::Texts() const
     return texts;
 }
 
+std::vector<std::string> CapturedLog::ThreadTexts() const
+{
+    char ids[32];
+    snprintf(ids, sizeof ids, "%08lx:%08lx", GetCurrentProcessId(), GetCurrentThreadId());
+    std::vector<std::string> texts;
+    for (const LogLine& line : Lines()) {
+        if (line.ids == ids)
+            texts.push_back(line.text);
+    }
+    return texts;
+}
+
 bool CapturedLog::Contains(const std::string& text) const
 {
     std::vector<std::string> texts = Texts();

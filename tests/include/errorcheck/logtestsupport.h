@@ -61,6 +61,9 @@ public:
     FakeClock& Clock() { return m_clock; }
     std::vector<LogLine> Lines() const;
     std::vector<std::string> Texts() const;  // the text fields only
+    // The texts of the calling thread's lines only (other threads, such as a test's pipe server,
+    // log at moments the test does not control).
+    std::vector<std::string> ThreadTexts() const;
     bool Contains(const std::string& text) const;
 
 private:

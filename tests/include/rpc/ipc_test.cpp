@@ -42,16 +42,7 @@ protected:
 
     // Lines of this thread only: the scripted server's threads log their own failures when a
     // client goes away, at a moment the test does not control.
-    std::vector<std::string> Texts() const
-    {
-        char ids[32];
-        snprintf(ids, sizeof ids, "%08lx:%08lx", GetCurrentProcessId(), GetCurrentThreadId());
-        std::vector<std::string> texts;
-        for (const auto& line : m_log.Lines())
-            if (line.ids == ids)
-                texts.push_back(line.text);
-        return texts;
-    }
+    std::vector<std::string> Texts() const { return m_log.ThreadTexts(); }
 
     logtest::CapturedLog m_log;
     std::wstring m_name = UniquePipeName();
@@ -195,6 +186,24 @@ TEST(ServerSessionCheck, OwnSessionPassesAndAMissingProcessFails)
 {
     EXPECT_TRUE(IsServerInCallerSession(GetCurrentProcessId()));
     EXPECT_FALSE(IsServerInCallerSession(0xFFFFFFF0));
+}
+
+TEST(ServerUserCheck, OwnUserPassesAndAMissingProcessFails)
+{
+    EXPECT_TRUE(IsServerRunAsCaller(GetCurrentProcessId()));
+    EXPECT_FALSE(IsServerRunAsCaller(0xFFFFFFF0));
+}
+
+TEST_F(ClientCallTest, TheCallsBoundEndsEveryStepTogether)
+{
+    // Each read may take its 60 s; the whole call may not take more than its own bound.
+    CScriptedPipeServer server(m_name, rpctest::NeverAnswer());
+    ClientCallOptions options;
+    options.dwCallTimeoutMs = 100;
+    m_stream.PushInt(1);
+    const DWORD dwStart = GetTickCount();
+    EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, ClientCall(m_name.c_str(), L"/synccenter/x", m_stream, &options));
+    EXPECT_LT(GetTickCount() - dwStart, 10000u);
 }
 
 TEST_F(ClientCallTest, ReplyThatNeverComesEndsAfterTheBound)

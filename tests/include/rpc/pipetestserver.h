@@ -45,6 +45,18 @@ inline Bytes Int(int value)
     std::memcpy(bytes.data(), &value, sizeof(int));
     return bytes;
 }
+// A string parameter as the stream carries it: its byte count, the UTF-16LE text and its zero.
+inline Bytes Str(const wchar_t* text)
+{
+    const size_t n = wcslen(text);
+    Bytes bytes = Int(static_cast<int>(2 * n + 2));
+    bytes.reserve(bytes.size() + 2 * n + 2);
+    for (size_t i = 0; i <= n; ++i) {
+        bytes.push_back(static_cast<BYTE>(text[i] & 0xFF));
+        bytes.push_back(static_cast<BYTE>(text[i] >> 8));
+    }
+    return bytes;
+}
 inline Bytes Cat(std::initializer_list<Bytes> parts)
 {
     Bytes all;

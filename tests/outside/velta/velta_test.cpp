@@ -356,6 +356,56 @@ TEST_F(VeltaPipeTest, AnswersTheMethodsOfASecondInstance)
     m_pAdapter = nullptr;
 }
 
+TEST_F(VeltaPipeTest, AnswersTheExtensionsMethodsFromItsScenario)
+{
+    const std::string name(m_pipeName.begin(), m_pipeName.end());
+    ASSERT_EQ(S_OK, Init(R"({"pipe": {"name": ")" + name +
+                         R"(", "fileStates": {"\\a.txt": 5, "*": 1}, "filtered": ["\\tmp"],)"
+                         R"( "shares": {"\\A.txt": {"hr": "0x80049003", "fileId": "f1", "sid": "s1", "email": "e@x"}}},)"
+                         R"( "replies": {"GetSpaceInfo": {"total": "5368709120", "used": "1024"}}})"));
+    const auto Call = [](const wchar_t* szMethod, std::initializer_list<const wchar_t*> strings, CParamStream& s) {
+        if (strings.size())
+            s.PushInt(1);
+        for (const wchar_t* sz : strings)
+            s.PushString(sz);
+        return _IPCCallSyncCenter(szMethod, s);
+    };
+    const auto PoppedInt = [](CParamStream& s) {
+        int n = -1;
+        s.PopInt(n);
+        return n;
+    };
+    CParamStream s1, s2, s3, s4, s5, s6, s7;
+    EXPECT_EQ(S_OK, Call(L"queryfilestate", {L"\\a.txt"}, s1));
+    EXPECT_EQ(5, PoppedInt(s1));
+    EXPECT_EQ(S_OK, Call(L"queryfilestate", {L"\\other.txt"}, s2));
+    EXPECT_EQ(1, PoppedInt(s2));
+    EXPECT_EQ(S_OK, Call(L"isfilterpath", {L"\\TMP\\x"}, s3));
+    EXPECT_EQ(1, PoppedInt(s3));
+    EXPECT_EQ(S_OK, Call(L"isfilterpath", {L"\\tmpx"}, s4));
+    EXPECT_EQ(0, PoppedInt(s4));
+    EXPECT_EQ(static_cast<HRESULT>(0x80049003), Call(L"queryinfoforsharefile", {L"\\a.txt"}, s5));
+    CString strSid, strEmail, strFileId;
+    EXPECT_EQ(1, PoppedInt(s5));
+    s5.PopString(strSid).PopString(strEmail).PopString(strFileId);
+    EXPECT_EQ(L"s1|e@x|f1", std::wstring(strSid + L"|" + strEmail + L"|" + strFileId));
+    EXPECT_EQ(static_cast<HRESULT>(0x80048001), Call(L"queryinfoforsharefile", {L"\\b.txt"}, s6));
+    EXPECT_EQ(S_OK, Call(L"getuserspaceinfo", {}, s7));
+    CString strTotal, strUsed;
+    s7.PopString(strTotal).PopString(strUsed);
+    EXPECT_EQ(L"5368709120/1024", std::wstring(strTotal + L"/" + strUsed));
+
+    CParamStream s8;
+    EXPECT_EQ(S_OK, Call(L"sharefilesetting", {L"f1", L"s1", L"e@x"}, s8));
+    const auto logged = m_files.CallLog("pipe", "/synccenter/sharefilesetting");
+    ASSERT_EQ(1u, logged.size());
+    EXPECT_EQ("f1", logged[0]["args"][1].asString());
+    EXPECT_EQ("e@x", logged[0]["args"][3].asString());
+    EXPECT_EQ(S_OK, Velta().pfnUnInitZorna());
+    m_pAdapter->Release();
+    m_pAdapter = nullptr;
+}
+
 TEST_F(VeltaPipeTest, ANameServedAlreadyLeavesTheEngineWithoutAServer)
 {
     HANDLE hSquatter = CreateServerPipe(m_pipeName.c_str(), TRUE);

@@ -1,9 +1,12 @@
 #include "ctrl/blendctrl.h"
 
 #include "errorcheck/errorcheck.h"
+#include "skingui/gdiplushlp.h"
 #include "skingui/paintdc.h"
 
 #include <atlgdi.h>
+
+#include <algorithm>
 
 
 namespace WTL {
@@ -102,6 +105,106 @@ LRESULT CMsgTipCtrl::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&)
     // The link's message may make the owner destroy the tip: nothing is touched afterwards.
     m_drawer.OpenLinkAt(PointOf(lParam));
     return 0;
+}
+
+
+int CGdiplusImageList::Add(LPCWSTR pszName, LPCWSTR pszType, HMODULE hModule)
+{
+    auto* pImage = new CGdiPlusBitmapResource;
+    if (!pImage->LoadByName(pszName, pszType, hModule)) {
+        delete pImage;
+        return 0;
+    }
+    m_vecImages.push_back(pImage);
+    return static_cast<int>(m_vecImages.size()) - 1;
+}
+
+CGdiPlusBitmapResource* CGdiplusImageList::GetImage(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetImageCount() ? m_vecImages[nIndex] : nullptr;
+}
+
+void CGdiplusImageList::RemoveAll()
+{
+    for (CGdiPlusBitmapResource* pImage : m_vecImages)
+        delete pImage;
+    m_vecImages.clear();
+}
+
+int ChooseStateIndex(int nNormal, int nPressed, int nHot, int nDisabled, BOOL bHot, BOOL bFocus, BOOL bPressed,
+                     BOOL bDisabled)
+{
+    int nIndex = -1;
+    if (bDisabled)
+        nIndex = nDisabled;
+    else if (bPressed)
+        nIndex = nPressed;
+    else if (bHot || bFocus)
+        nIndex = nHot;
+    return nIndex == -1 ? nNormal : nIndex;
+}
+
+namespace detail {
+
+void NotifyClicked(HWND hWnd)
+{
+    ::SendMessageW(::GetParent(hWnd), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hWnd), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(hWnd));
+}
+
+void CustomButtonClick(HWND hWnd, LPARAM lParam)
+{
+    RECT rc = {};
+    ::GetClientRect(hWnd, &rc);
+    const POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    if (!::PtInRect(&rc, pt))
+        return;
+    const LRESULT lCheck = ::SendMessageW(hWnd, BM_GETCHECK, 0, 0);
+    ::SendMessageW(hWnd, BM_SETCHECK, lCheck == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
+    NotifyClicked(hWnd);
+}
+
+void CustomButtonUncheckGroup(HWND hWnd)
+{
+    const HWND hwndParent = ::GetParent(hWnd);
+    ASSERT(hwndParent);
+    if (hwndParent == nullptr)
+        return;
+    // The walk stops where it began; a control met a second time (a group that does not lead back
+    // to this button, such as one whose hidden or disabled items the iteration skips) stops it too.
+    std::vector<HWND> vecSeen;
+    for (HWND hNext = ::GetNextDlgGroupItem(hwndParent, hWnd, FALSE); hNext != nullptr && hNext != hWnd;
+         hNext = ::GetNextDlgGroupItem(hwndParent, hNext, FALSE)) {
+        if (std::find(vecSeen.begin(), vecSeen.end(), hNext) != vecSeen.end())
+            break;
+        vecSeen.push_back(hNext);
+        ::SendMessageW(hNext, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+}
+
+}  // namespace detail
+
+void PaintPanel(HDC hDC, const RECT& rc, BOOL bRounded, Gdiplus::REAL fRadius, BOOL bFill, COLORREF crFill, BOOL bBorder,
+                COLORREF crBorder)
+{
+    Gdiplus::Graphics graphics(hDC);
+    Gdiplus::GraphicsPath path;
+    if (bRounded)
+        AddRoundRectToPath(path, rc, fRadius);
+    else
+        path.AddRectangle(Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
+    if (bFill) {
+        Gdiplus::Color color;
+        color.SetFromCOLORREF(crFill);
+        Gdiplus::SolidBrush brush(color);
+        graphics.FillPath(&brush, &path);
+    }
+    if (bBorder) {
+        Gdiplus::Color color;
+        color.SetFromCOLORREF(crBorder);
+        Gdiplus::Pen pen(color, 1.0f);
+        graphics.DrawPath(&pen, &path);
+    }
 }
 
 }  // namespace Blend

@@ -14,6 +14,10 @@ public:
     int Show(HWND hWndOwner, ForceShutDownCallback pfnCallback, LPVOID pContext);
     // TRUE while the dialog's window exists.
     BOOL IsWindow() const;
+    // Stops the countdown (the shutdown does not happen) and closes the dialog.
+    void Cancel();
+    // Closes the dialog as its close box does.
+    void Close();
 };
 
 // Non-zero on Windows 7 (6.1) and Windows Vista (6.0); 0 otherwise or when the version query

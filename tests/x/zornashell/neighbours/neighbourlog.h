@@ -39,6 +39,7 @@ struct Behaviour {
     int nShutDownAfterSync = 1;      // what CMainDlg::GetShutDownAfterSync answers
     BOOL bNeedShowRegPage = FALSE;   // CMainDlg::NeedShowRegPage
     BOOL bShutDownDlgOpen = FALSE;   // CForceShutDownDlg::IsWindow
+    BOOL bSyncBalloonShown = FALSE;  // CBalloonManager::ShowSyncBalloon
 };
 Behaviour& TestBehaviour();
 void Reset();

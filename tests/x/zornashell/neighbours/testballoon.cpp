@@ -58,6 +58,36 @@ BOOL CBalloonManager::ShowBalloonWithCallback(int nType, LPCWSTR szTitle, LPCWST
     return ShowBalloon(nType, szTitle, szMessage, szExtra, dwShowingTime, pContext);
 }
 
+HRESULT CBalloonManager::Init(HWND, UINT nTrayIconId, CZornaStateDispatch*)
+{
+    neighbours::Record(L"CBalloonManager::Init " + std::to_wstring(nTrayIconId));
+    return S_OK;
+}
+
+HRESULT CBalloonManager::UnInit()
+{
+    neighbours::Record(L"CBalloonManager::UnInit");
+    return S_OK;
+}
+
+LRESULT CBalloonManager::OnBalloonRequest(UINT, WPARAM, LPARAM)
+{
+    neighbours::Record(L"CBalloonManager::OnBalloonRequest");
+    return 0;
+}
+
+void CBalloonManager::CloseAllBalloons(BOOL bAnimate)
+{
+    neighbours::Record(L"CBalloonManager::CloseAllBalloons " + std::to_wstring(bAnimate));
+}
+
+BOOL CBalloonManager::ShowSyncBalloon(BOOL bEntered, POINT, BOOL bClicked)
+{
+    neighbours::Record(L"CBalloonManager::ShowSyncBalloon " + std::to_wstring(bEntered) + L" " +
+                       std::to_wstring(bClicked));
+    return neighbours::TestBehaviour().bSyncBalloonShown;
+}
+
 BOOL CBalloonManager::ShowPendingBalloons()
 {
     neighbours::Record(L"CBalloonManager::ShowPendingBalloons");
@@ -79,6 +109,18 @@ HRESULT CRecentSyncRecords::AddRecentRecord(const RecentSyncRecord* pRecord)
     neighbours::Record(L"CRecentSyncRecords::AddRecentRecord " +
                        std::wstring(pRecord ? pRecord->szName : L"(null)"));
     return neighbours::TestBehaviour().hrCall;
+}
+
+HRESULT CRecentSyncRecords::Clear()
+{
+    neighbours::Record(L"CRecentSyncRecords::Clear");
+    return S_OK;
+}
+
+HRESULT CRecentSyncRecords::RefreshHistory()
+{
+    neighbours::Record(L"CRecentSyncRecords::RefreshHistory");
+    return S_OK;
 }
 
 namespace neighbours {

@@ -37,7 +37,9 @@ const wchar_t* OwnedTextMessageName(UINT uMsg)
 
 }  // namespace
 
-CMainDlg::CMainDlg() = default;
+CMainDlg::CMainDlg(CZornahelper& gateway) : m_StateDispatch(this, gateway), m_gateway(gateway)
+{
+}
 
 CMainDlg::~CMainDlg()
 {
@@ -113,6 +115,16 @@ BOOL CMainDlg::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPara
         return FALSE;
     }
 }
+
+// What the real window's bases ask of it: nothing here.
+BOOL CMainDlg::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CMainDlg::OnIdle() { return FALSE; }
+HRESULT CMainDlg::GetObject(int, void**) { return 0; }
+LRESULT CMainDlg::PrepareMenu(HMENU) { return 0; }
+void CMainDlg::OnTrayIconHover(BOOL, POINT, BOOL) {}
+void CMainDlg::OnTrayMenuClosed() {}
+UINT_PTR CMainDlg::SetTimer(UINT_PTR nIDEvent, UINT nElapse) { return CWindow::SetTimer(nIDEvent, nElapse); }
+BOOL CMainDlg::KillTimer(UINT_PTR nIDEvent) { return CWindow::KillTimer(nIDEvent); }
 
 HRESULT CMainDlg::CreateMainWindow(IShellApp* pShellApp)
 {

@@ -38,6 +38,16 @@ int CForceShutDownDlg::Show(HWND, ForceShutDownCallback pfnCallback, LPVOID pCon
     return 1;
 }
 
+void CForceShutDownDlg::Cancel()
+{
+    neighbours::Record(L"CForceShutDownDlg::Cancel");
+}
+
+void CForceShutDownDlg::Close()
+{
+    neighbours::Record(L"CForceShutDownDlg::Close");
+}
+
 BOOL CForceShutDownDlg::IsWindow() const
 {
     return neighbours::TestBehaviour().bShutDownDlgOpen;

@@ -1,0 +1,183 @@
+#include "maindlgtest.h"
+
+#include "commandlineoption.h"
+#include "threadmanage/asynccaller.h"
+#include "zorna/config.h"
+
+namespace maindlgtest {
+
+CString MainDlgTest::s_strSavePath;
+
+namespace {
+
+constexpr int kPumpCount = 100;
+
+HRESULT NoFolderWindow(LPCITEMIDLIST, HWND*)
+{
+    return S_FALSE;
+}
+
+HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR szFile, LPCWSTR, LPCWSTR, INT nShow)
+{
+    neighbours::Record(L"Open " + std::wstring(szFile ? szFile : L"(null)") + L" " + std::to_wstring(nShow));
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: success
+}
+
+HRESULT RecordSelect(LPCITEMIDLIST)
+{
+    neighbours::Record(L"Explorer select");
+    return S_OK;
+}
+
+void NoActivate(HWND, int) {}
+
+int WINAPI RecordMessageBox(HWND, LPCWSTR szText, LPCWSTR szCaption, UINT uType)
+{
+    neighbours::Record(L"MessageBox " + std::wstring(szText) + L"|" + szCaption + L"|" + std::to_wstring(uType));
+    return IDOK;
+}
+
+BOOL WINAPI AnswerSavePath(HWND, LPCWSTR szName, LPCWSTR, CString* pstrPath)
+{
+    neighbours::Record(L"SaveDialog " + std::wstring(szName));
+    if (MainDlgTest::s_strSavePath.IsEmpty())
+        return FALSE;
+    *pstrPath = MainDlgTest::s_strSavePath;
+    return TRUE;
+}
+
+const MainDlgSystemUi kRecordingUi = {&RecordMessageBox, &AnswerSavePath};
+
+}  // namespace
+
+MainDlgTest::MainDlgTest()
+{
+    m_shell = {&NoFolderWindow, &RecordOpen, &RecordSelect, &NoActivate};
+    SetExplorerShell(&m_shell);
+    CMainDlg::SetSystemUi(&kRecordingUi);
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_LOG", (m_temp / L"shellext.log").c_str());
+    g_CmdLineOption.Parse(L"velta.exe");
+    m_app.onExitApp = [] {
+        neighbours::Record(L"IShellApp::ExitApp");
+        return S_OK;
+    };
+    s_strSavePath.Empty();
+    dialogs::Reset();
+    neighbours::Reset();
+}
+
+MainDlgTest::~MainDlgTest()
+{
+    Stop();
+    for (HWND hWnd : m_windows) {
+        if (IsWindow(hWnd))
+            DestroyWindow(hWnd);
+    }
+    g_CmdLineOption.Parse(L"");
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_LOG", nullptr);
+    CMainDlg::SetSystemUi(nullptr);
+    SetExplorerShell(nullptr);
+    CConfig::Instance().SetRootPath(L"");
+    dialogs::Reset();
+    neighbours::Reset();
+}
+
+void MainDlgTest::Start(const std::string& scenario)
+{
+    Stop();
+    m_pFiles.reset();
+    m_pFiles.reset(new veltatest::CStandInFiles);
+    m_pFiles->SetScenario(R"({"pipe": {"serve": false})" + (scenario.empty() ? "" : ", " + scenario) + "}");
+    m_strConfig = m_pFiles->Folder() + L"config\\";
+    CreateDirectoryW(m_strConfig.c_str(), nullptr);
+    CConfig::Instance().SetRootPath(m_strConfig.c_str());
+    m_pGateway.reset(new CZornahelper);
+    m_pGateway->SetStartupInfo(m_strConfig.c_str(), L"velta.exe");
+    ASSERT_EQ(S_OK, m_pGateway->Init(&m_app));
+    m_pMainDlg.reset(new CMainDlg(*m_pGateway));
+    m_pMainDlg->CreateMainWindow(&m_app);
+    ASSERT_TRUE(m_pMainDlg->IsWindow());
+    for (UINT_PTR nTimer : {1, 2, 4, 7})
+        ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
+    ASSERT_EQ(S_OK, m_pGateway->SetMainWnd(m_pMainDlg->m_hWnd));
+    ASSERT_TRUE(m_pGateway->IsInited());
+    Mark();
+}
+
+void MainDlgTest::StartUnbound()
+{
+    Stop();
+    m_pGateway.reset(new CZornahelper);
+    m_pMainDlg.reset(new CMainDlg(*m_pGateway));
+    m_pMainDlg->CreateMainWindow(&m_app);
+    for (UINT_PTR nTimer : {1, 2, 4, 7})
+        ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
+    Mark();
+}
+
+void MainDlgTest::Stop()
+{
+    if (m_pMainDlg && m_pMainDlg->IsWindow()) {
+        m_pMainDlg->UnInit();
+        m_pMainDlg->DestroyMainWindow();
+    }
+    m_pMainDlg.reset();
+    // The quit message the window's end posts belongs to no loop here.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    neighbours::ClearBalloonContexts();
+    if (m_pGateway && m_pGateway->IsInited())
+        m_pGateway->UnInit();
+    m_pGateway.reset();
+}
+
+void MainDlgTest::Pump()
+{
+    PumpMessages(nullptr, kPumpCount);
+}
+
+void MainDlgTest::Mark()
+{
+    m_nMark = neighbours::Entries().size();
+}
+
+std::vector<std::string> MainDlgTest::Calls() const
+{
+    std::vector<std::wstring> entries = neighbours::Entries();
+    std::vector<std::string> calls;
+    for (size_t i = m_nMark; i < entries.size(); ++i)
+        calls.push_back(appcoretest::Utf8(entries[i]));
+    return calls;
+}
+
+std::vector<std::string> MainDlgTest::CallsStartingWith(const std::string& prefix) const
+{
+    std::vector<std::string> matching;
+    for (const std::string& call : Calls()) {
+        if (call.compare(0, prefix.size(), prefix) == 0)
+            matching.push_back(call);
+    }
+    return matching;
+}
+
+std::vector<Json::Value> MainDlgTest::EngineCalls(const char* szName) const
+{
+    return m_pFiles ? m_pFiles->CallLog("adapter", szName) : std::vector<Json::Value>();
+}
+
+HWND MainDlgTest::OpenWindow(bool bVisible)
+{
+    HWND hWnd = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"open dialog", WS_POPUP | (bVisible ? WS_VISIBLE : 0),
+                                0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    m_windows.push_back(hWnd);
+    return hWnd;
+}
+
+void MainDlgTest::WriteIni(const std::wstring& strSection, const std::wstring& strKey, const std::wstring& strValue)
+{
+    WritePrivateProfileStringW(strSection.c_str(), strKey.c_str(), strValue.c_str(),
+                               CConfig::Instance().GetIniPath());
+}
+
+}  // namespace maindlgtest

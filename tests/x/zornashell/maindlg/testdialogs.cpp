@@ -1,0 +1,197 @@
+#include "testdialogs.h"
+
+#include "dlg/maindlgmembers.h"
+#include "neighbourlog.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex g_lock;
+std::map<std::wstring, INT_PTR> g_results;
+
+std::wstring Text(LPCWSTR sz)
+{
+    return sz ? sz : L"(null)";
+}
+
+void Record(const std::wstring& strEntry)
+{
+    neighbours::Record(strEntry);
+}
+
+INT_PTR Run(const std::wstring& strClass, const std::wstring& strArgs = std::wstring())
+{
+    Record(strClass + L"::DoModal" + (strArgs.empty() ? L"" : L" " + strArgs));
+    return dialogs::Result(strClass);
+}
+
+}  // namespace
+
+namespace dialogs {
+
+void SetResult(const std::wstring& strClass, INT_PTR nResult)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_results[strClass] = nResult;
+}
+
+INT_PTR Result(const std::wstring& strClass)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_results.find(strClass);
+    return it == g_results.end() ? IDCANCEL : it->second;
+}
+
+void Reset()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_results.clear();
+}
+
+}  // namespace dialogs
+
+// ---- Login and account ----
+INT_PTR CLoginWizard::Show(HWND) { return Run(L"CLoginWizard"); }
+HRESULT CLoginWizard::RunLogin(HWND, const LoginRequest*, LoginResult*)
+{
+    Record(L"CLoginWizard::RunLogin");
+    return S_OK;
+}
+BOOL CLoginWizard::IsRunning() const { return dialogs::Result(L"CLoginWizard::IsRunning") == TRUE; }
+void CReloginWnd::SetReloginInfo(int n1, int n2)
+{
+    Record(L"CReloginWnd::SetReloginInfo " + std::to_wstring(n1) + L" " + std::to_wstring(n2));
+}
+void CReloginWnd::Show(HWND) { Record(L"CReloginWnd::Show"); }
+INT_PTR CBindEmailDlg::DoModal(HWND) { return Run(L"CBindEmailDlg"); }
+
+// ---- Options and maintenance ----
+void COptionSheet::SetPageMode(int nMode) { Record(L"COptionSheet::SetPageMode " + std::to_wstring(nMode)); }
+void COptionSheet::SetTitle(LPCWSTR szTitle) { Record(L"COptionSheet::SetTitle " + Text(szTitle)); }
+void COptionSheet::SetOwner(IMainWindow*, HWND) { Record(L"COptionSheet::SetOwner"); }
+INT_PTR COptionSheet::Run(HWND, int nPage)
+{
+    Record(L"COptionSheet::Run " + std::to_wstring(nPage));
+    return dialogs::Result(L"COptionSheet");
+}
+void CAboutDlg::SetVersion(LPCWSTR szVersion) { Record(L"CAboutDlg::SetVersion " + Text(szVersion)); }
+HWND CAboutDlg::Create(HWND)
+{
+    Record(L"CAboutDlg::Create");
+    return nullptr;
+}
+void CAboutDlg::Show() { Record(L"CAboutDlg::Show"); }
+INT_PTR CCompressedFixDlg::DoModal(HWND, LPARAM lParam)
+{
+    return Run(L"CCompressedFixDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
+}
+INT_PTR CClearCacheDlg::DoModal(HWND, LPARAM lParam)
+{
+    return Run(L"CClearCacheDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
+}
+void CRebindPathDlg::SetOwner(HWND) { Record(L"CRebindPathDlg::SetOwner"); }
+INT_PTR CRebindPathDlg::DoModal(HWND, LPARAM lParam)
+{
+    return Run(L"CRebindPathDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
+}
+INT_PTR CSelectiveDlg::DoModal(HWND) { return Run(L"CSelectiveDlg"); }
+HWND CCacheFullRemindDlg::Create(HWND, LPARAM lParam)
+{
+    Record(L"CCacheFullRemindDlg::Create " + std::to_wstring(lParam));
+    return nullptr;
+}
+void CCleanDiskDlg::SetCachePath(LPCWSTR szPath) { Record(L"CCleanDiskDlg::SetCachePath " + Text(szPath)); }
+INT_PTR CCleanDiskDlg::DoModal(HWND) { return Run(L"CCleanDiskDlg"); }
+void CCleanSpaceDlg::SetOwner(HWND) { Record(L"CCleanSpaceDlg::SetOwner"); }
+INT_PTR CCleanSpaceDlg::DoModal(HWND) { return Run(L"CCleanSpaceDlg"); }
+
+// ---- Sharing, public links and file history ----
+INT_PTR CShareWizard::DoModal(HWND, LPCWSTR szText) { return Run(L"CShareWizard", Text(szText)); }
+INT_PTR CPublinkDlg::DoModal(HWND, const PublinkInfo& info)
+{
+    return Run(L"CPublinkDlg", std::wstring(info.strPath) + L"|" + info.strLink.GetString() + L"|" +
+                                   std::to_wstring(info.bLinkExists) + L"|" + std::to_wstring(info.bHasLink));
+}
+INT_PTR CPublinkEncryptionDlg::DoModal(HWND, const PublinkInfo& info)
+{
+    return Run(L"CPublinkEncryptionDlg", std::wstring(info.strPath) + L"|" + std::to_wstring(info.bLinkExists));
+}
+INT_PTR CHistoryVersDlg::DoModal(HWND, LPCWSTR szText) { return Run(L"CHistoryVersDlg", Text(szText)); }
+
+// ---- Notifications and web pages ----
+HWND CWhatsNewDlg::Create(HWND)
+{
+    Record(L"CWhatsNewDlg::Create");
+    return nullptr;
+}
+INT_PTR CDlgCheckin::DoModal(HWND) { return Run(L"CDlgCheckin"); }
+int CDlgCheckin::GetResultValue() const { return static_cast<int>(dialogs::Result(L"CDlgCheckin::Value")); }
+HWND CUpdateBalloon::Create(HWND, LPCWSTR szText)
+{
+    Record(L"CUpdateBalloon::Create " + Text(szText));
+    return nullptr;
+}
+void CUpdateBalloon::Close() { Record(L"CUpdateBalloon::Close"); }
+
+// ---- Photo backup and sync assistant ----
+void CBackupDlg::SetOwner(HWND) { Record(L"CBackupDlg::SetOwner"); }
+INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }
+void CPhotoBackupDlg::SetOwner(HWND) { Record(L"CPhotoBackupDlg::SetOwner"); }
+INT_PTR CPhotoBackupDlg::DoModal(HWND) { return Run(L"CPhotoBackupDlg"); }
+
+// ---- The main window's own later windows ----
+void CSyncListDlg::SetSyncRunning(BOOL bRunning) { Record(L"CSyncListDlg::SetSyncRunning " + std::to_wstring(bRunning)); }
+HWND CSyncListDlg::Create(HWND)
+{
+    Record(L"CSyncListDlg::Create");
+    return nullptr;
+}
+void CSyncListDlg::SetMainWnd(HWND) { Record(L"CSyncListDlg::SetMainWnd"); }
+void CSyncListDlg::SetStateDispatch(CZornaStateDispatch*) { Record(L"CSyncListDlg::SetStateDispatch"); }
+void CSyncListDlg::SetActiveTab(int nIndex) { Record(L"CSyncListDlg::SetActiveTab " + std::to_wstring(nIndex)); }
+void CSyncListDlg::Refresh(const ZornaState& state) { Record(L"CSyncListDlg::Refresh " + std::to_wstring(state.eType)); }
+HWND CBridgePanel::Create(HWND)
+{
+    Record(L"CBridgePanel::Create");
+    return nullptr;
+}
+void CBridgePanel::SetWatcher(CTabPosition*) { Record(L"CBridgePanel::SetWatcher"); }
+void CBridgePanel::SetMainWnd(HWND) { Record(L"CBridgePanel::SetMainWnd"); }
+BOOL CBridgePanel::AddUpdateUIContainer(WTL::CUpdateUIBase*)
+{
+    Record(L"CBridgePanel::AddUpdateUIContainer");
+    return FALSE;
+}
+void CBridgePanel::SetStateDispatch(CZornaStateDispatch* p)
+{
+    Record(std::wstring(L"CBridgePanel::SetStateDispatch ") + (p ? L"dispatcher" : L"null"));
+}
+void CBridgePanel::DestroyForGood() { Record(L"CBridgePanel::DestroyForGood"); }
+void CTabPosition::Init(HWND) { Record(L"CTabPosition::Init"); }
+void CTabPosition::SetRescan() { Record(L"CTabPosition::SetRescan"); }
+BOOL CTabPosition::IsExpanded() const { return TRUE; }
+void CTabPosition::SetExpandState(BOOL bExpanded, BOOL) { Record(L"CTabPosition::SetExpandState " + std::to_wstring(bExpanded)); }
+void CTabPosition::SetTabPos(HWND) { Record(L"CTabPosition::SetTabPos"); }
+void CTabPosition::ScanExplorerWindows() { Record(L"CTabPosition::ScanExplorerWindows"); }
+void CTabPosition::Release() { Record(L"CTabPosition::Release"); }
+
+// ---- The message dialog ----
+void CMessageDlg::SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode)
+{
+    Record(L"CMessageDlg::SetMessage " + Text(szText) + L"|" + Text(szTitle) + L"|" + std::to_wstring(nIconKind) +
+           L"|" + std::to_wstring(nButtonMode));
+}
+void CMessageDlg::SetMessageWithDetail(LPCWSTR szText, LPCWSTR szTitle, LPCWSTR szDetail, int nIconKind, int nButtonMode)
+{
+    Record(L"CMessageDlg::SetMessageWithDetail " + Text(szText) + L"|" + Text(szTitle) + L"|" + Text(szDetail) +
+           L"|" + std::to_wstring(nIconKind) + L"|" + std::to_wstring(nButtonMode));
+}
+void CMessageDlg::SetButtonTexts(LPCWSTR szFirst, LPCWSTR szSecond)
+{
+    Record(L"CMessageDlg::SetButtonTexts " + Text(szFirst) + L"|" + Text(szSecond));
+}
+void CMessageDlg::SetExtraText(LPCWSTR szText) { Record(L"CMessageDlg::SetExtraText " + Text(szText)); }
+INT_PTR CMessageDlg::DoModal(HWND) { return Run(L"CMessageDlg"); }

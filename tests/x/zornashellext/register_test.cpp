@@ -1,0 +1,120 @@
+// The product's veltashellext.dll registered and unregistered with the system's regsvr32 in the
+// test prefix: every key of every script, the type library and the sync-folder entry's texts, and
+// none of them left after unregistration. The tests of this program share the prefix's machine
+// keys, so they run one at a time (RESOURCE_LOCK).
+#include "support/testsupport.h"
+
+#include <atlbase.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr wchar_t kOverlays[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\";
+
+struct ScriptKey {
+    HKEY root;
+    const wchar_t* path;
+    const wchar_t* value;  // default value; "%DLL%": the DLL's path; null: not checked
+};
+
+const ScriptKey kKeys[] = {
+    {HKEY_CLASSES_ROOT, L"AppID\\{9135BBB0-173B-41E9-B1F0-7C704032328D}", L"veltashellext"},
+    {HKEY_CLASSES_ROOT, L"AppID\\veltashellext.DLL", nullptr},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{2A301372-EF60-4a54-9071-E93655AF2377}", L"Velta_OverlayIcon_ForbidSync Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{2A301372-EF60-4a54-9071-E93655AF2377}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7EE556A7-CACD-4a70-8C73-FCFD5BD487F9}", L"Velta_OverlayIcon_Synced Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7EE556A7-CACD-4a70-8C73-FCFD5BD487F9}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{72F4CD64-93FD-42da-BEBC-F516496A1C44}", L"Velta_OverlayIcon_Syncing Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{72F4CD64-93FD-42da-BEBC-F516496A1C44}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{680CF4BD-3E40-4DC0-B91D-243DF54DE733}", L"Velta_ContextMenuExt Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{680CF4BD-3E40-4DC0-B91D-243DF54DE733}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{BC557FA8-771E-4914-B13C-75E3F965B0DC}", L"PropertySheetExtImpl Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{BC557FA8-771E-4914-B13C-75E3F965B0DC}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"*\\ShellEx\\ContextMenuHandlers\\Velta_ContextMenuExt",
+     L"{680CF4BD-3E40-4DC0-B91D-243DF54DE733}"},
+    {HKEY_CLASSES_ROOT, L"Directory\\Background\\shellex\\ContextMenuHandlers\\Velta_ContextMenuExt",
+     L"{680CF4BD-3E40-4DC0-B91D-243DF54DE733}"},
+    {HKEY_CLASSES_ROOT, L"Directory\\shellex\\ContextMenuHandlers\\Velta_ContextMenuExt",
+     L"{680CF4BD-3E40-4DC0-B91D-243DF54DE733}"},
+    {HKEY_CLASSES_ROOT, L"Drive\\shellex\\ContextMenuHandlers\\Velta_ContextMenuExt",
+     L"{680CF4BD-3E40-4DC0-B91D-243DF54DE733}"},
+    {HKEY_CLASSES_ROOT, L"Drive\\shellex\\PropertySheetHandlers\\.VeltaPropSheetExt",
+     L"{BC557FA8-771E-4914-B13C-75E3F965B0DC}"},
+    {HKEY_CLASSES_ROOT,
+     L"CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}\\shellex\\PropertySheetHandlers\\.VeltaPropSheetExt",
+     L"{BC557FA8-771E-4914-B13C-75E3F965B0DC}"},
+    {HKEY_CLASSES_ROOT, L"TypeLib\\{81B8D096-30CB-4033-8F56-B9AC0B6658D4}\\1.0\\0\\win64", L"%DLL%"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\"
+                         L".Velta_OverlayIcon_ForbidSync", L"{2A301372-EF60-4a54-9071-E93655AF2377}"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\"
+                         L".Velta_OverlayIcon_Synced", L"{7EE556A7-CACD-4a70-8C73-FCFD5BD487F9}"},
+    {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\"
+                         L".Velta_OverlayIcon_Syncing", L"{72F4CD64-93FD-42da-BEBC-F516496A1C44}"},
+    {HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}", L"Tessaly"},
+};
+
+std::string Utf8(const std::wstring& text)
+{
+    const int cb = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(cb > 0 ? cb - 1 : 0), '\0');
+    if (cb > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], cb, nullptr, nullptr);
+    return out;
+}
+
+// The default value, "<missing>" for a key that is not there.
+std::wstring DefaultValue(HKEY hRoot, const wchar_t* szPath)
+{
+    CRegKey key;
+    if (key.Open(hRoot, szPath, KEY_READ) != ERROR_SUCCESS)
+        return L"<missing>";
+    wchar_t szValue[512] = {};
+    ULONG nChars = 512;
+    return key.QueryStringValue(nullptr, szValue, &nChars) == ERROR_SUCCESS ? szValue : L"";
+}
+
+testsupport::ProcessResult Regsvr32(const std::wstring& arguments)
+{
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    return testsupport::RunProcess(L"\"" + std::wstring(szSystem) + L"\\regsvr32.exe\" " + arguments, 60000);
+}
+
+TEST(Regsvr32, RegistersEveryScriptAndUnregistersAllOfIt)
+{
+    const std::wstring dll = testsupport::BinDir() + L"veltashellext.dll";
+
+    const auto registered = Regsvr32(L"/s \"" + dll + L"\"");
+    ASSERT_TRUE(registered.finished);
+    ASSERT_EQ(0u, registered.exitCode) << registered.output;
+    for (const ScriptKey& key : kKeys) {
+        const std::wstring actual = DefaultValue(key.root, key.path);
+        EXPECT_NE(L"<missing>", actual) << Utf8(key.path);
+        if (key.value) {
+            EXPECT_EQ(std::wstring(key.value) == L"%DLL%" ? dll : key.value, actual) << Utf8(key.path);
+        }
+    }
+    CRegKey inproc;
+    wchar_t szModel[32] = {};
+    ULONG nChars = 32;
+    ASSERT_EQ(ERROR_SUCCESS,
+              inproc.Open(HKEY_CLASSES_ROOT, L"CLSID\\{680CF4BD-3E40-4DC0-B91D-243DF54DE733}\\InprocServer32", KEY_READ));
+    EXPECT_EQ(ERROR_SUCCESS, inproc.QueryStringValue(L"ThreadingModel", szModel, &nChars));
+    EXPECT_STREQ(L"Apartment", szModel);
+
+    const auto unregistered = Regsvr32(L"/s /u \"" + dll + L"\"");
+    ASSERT_TRUE(unregistered.finished);
+    ASSERT_EQ(0u, unregistered.exitCode) << unregistered.output;
+    for (const ScriptKey& key : kKeys)
+        EXPECT_EQ(L"<missing>", DefaultValue(key.root, key.path)) << Utf8(key.path);
+    // Above the extension's keys the system's stay.
+    for (const wchar_t* szKept : {L"CLSID", L"AppID", L"Drive\\shellex\\PropertySheetHandlers"})
+        EXPECT_NE(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, szKept)) << Utf8(szKept);
+    EXPECT_NE(L"<missing>", DefaultValue(HKEY_LOCAL_MACHINE, kOverlays));
+    EXPECT_EQ(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, L"CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}"));
+}
+
+}  // namespace

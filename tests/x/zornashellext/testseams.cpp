@@ -1,0 +1,18 @@
+// The seams of the tests' build of veltashellext.dll (bin/shellext): the pipe and instance mutex
+// the extension uses, and whether it takes its host for elevated (Wine's own answer depends on its
+// version and the prefix). The product DLL has none of them.
+#include "rpc/ipc/ipc.h"
+#include "shellexthlp.h"
+
+namespace {
+
+BOOL Elevated() { return TRUE; }
+BOOL NotElevated() { return FALSE; }
+
+}  // namespace
+
+extern "C" void __cdecl TestSetPipeName(LPCWSTR szName) { SetSyncCenterPipeName(szName); }
+
+extern "C" void __cdecl TestSetInstanceMutexName(LPCWSTR szName) { SetInstanceMutexName(szName); }
+
+extern "C" void __cdecl TestSetElevatedHost(int nElevated) { SetElevatedHostCheck(nElevated ? Elevated : NotElevated); }

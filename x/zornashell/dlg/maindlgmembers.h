@@ -1,0 +1,236 @@
+// The dialogs and windows that the main window owns as members and that other subsystems build:
+// declared here with what the main window uses of them. Each is a window object whose window
+// exists only while it is shown (CWindow's operations: IsWindow, ShowWindow, SendMessage, ...).
+//
+// Until a subsystem lands its class, the program links a pending form of it from pending/ (one
+// file per dialog: it logs the request and tells the user that the function is not available
+// yet); tests link recording forms. The issue that builds a class moves its declaration to its own
+// header and deletes its pending file.
+#pragma once
+
+#include "zornahelper/zornarecords.h"
+#include "zornahelper/zornastate.h"
+
+#include <atlbase.h>
+#include <atlframe.h>
+#include <atlstr.h>
+#include <atlwin.h>
+
+#include <windows.h>
+
+class CZornaStateDispatch;
+
+// The main window as other windows reach it: id 0 the main window object, id 2 the option sheet's
+// IOptionSheetWindow part; other ids leave the pointer as it was. Both return 0.
+struct IMainWindow {
+    virtual HRESULT GetObject(int nId, void** ppObj) = 0;
+    virtual HRESULT ReStartTimer30min() = 0;
+
+protected:
+    ~IMainWindow() = default;
+};
+
+// The option sheet as its pages reach it.
+struct IOptionSheetWindow {
+protected:
+    ~IOptionSheetWindow() = default;
+};
+
+// ---- Login and account ----
+
+class CLoginWizard : public ATL::CWindow {
+public:
+    // Modal over the owner; the wizard's result.
+    INT_PTR Show(HWND hOwner);
+    // Off the main thread: posts WM_MAIN_LOGIN to the main window and waits until the wizard ends.
+    HRESULT RunLogin(HWND hMainWnd, const LoginRequest* pRequest, LoginResult* pResult);
+    // TRUE while a run is under way.
+    BOOL IsRunning() const;
+};
+
+class CReloginWnd : public ATL::CWindow {
+public:
+    void SetReloginInfo(int nValue1, int nValue2);
+    void Show(HWND hParent);
+};
+
+class CBindEmailDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hOwner);
+};
+
+// ---- Options and maintenance ----
+
+class COptionSheet : public ATL::CWindow, public IOptionSheetWindow {
+public:
+    // 1: only the connection page; 5: every page.
+    void SetPageMode(int nMode);
+    void SetTitle(LPCWSTR szTitle);
+    void SetOwner(IMainWindow* pMainWindow, HWND hOwner);
+    // Modal at the page; -1 when the sheet could not run.
+    INT_PTR Run(HWND hParent, int nPage);
+};
+
+class CAboutDlg : public ATL::CWindow {
+public:
+    void SetVersion(LPCWSTR szVersion);
+    HWND Create(HWND hOwner);
+    void Show();
+};
+
+class CErrorReportDlg : public ATL::CWindow {};
+
+// The modal dialogs that take one value (a text pointer or a number) at their start.
+class CCompressedFixDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent, LPARAM lParam);
+};
+class CClearCacheDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent, LPARAM lParam);
+};
+class CRebindPathDlg : public ATL::CWindow {
+public:
+    void SetOwner(HWND hOwner);
+    INT_PTR DoModal(HWND hParent, LPARAM lParam);
+};
+class CSelectiveDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent);
+};
+// Modeless.
+class CCacheFullRemindDlg : public ATL::CWindow {
+public:
+    HWND Create(HWND hOwner, LPARAM lParam);
+};
+class CCleanDiskDlg : public ATL::CWindow {
+public:
+    void SetCachePath(LPCWSTR szCachePath);
+    INT_PTR DoModal(HWND hOwner);
+};
+class CCleanSpaceDlg : public ATL::CWindow {
+public:
+    void SetOwner(HWND hOwner);
+    INT_PTR DoModal(HWND hOwner);
+};
+
+// ---- Sharing, public links and file history ----
+
+class CShareWizard : public ATL::CWindow {
+public:
+    // Modal over the owner with the initialisation text.
+    INT_PTR DoModal(HWND hOwner, LPCWSTR szInitText);
+};
+
+struct PublinkInfo {
+    CString strPath;
+    CString strLink;
+    BOOL bLinkExists = FALSE;
+    BOOL bHasLink = FALSE;
+};
+class CPublinkDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
+};
+class CPublinkEncryptionDlg : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
+};
+
+class CHistoryVersDlg : public ATL::CWindow {
+public:
+    // The text is "history id*full path".
+    INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
+};
+
+// ---- Notifications and web pages ----
+
+class CWhatsNewDlg : public ATL::CWindow {
+public:
+    HWND Create(HWND hParent);
+};
+class CDlgCheckin : public ATL::CWindow {
+public:
+    INT_PTR DoModal(HWND hParent);
+    // The check-in's result value, read after the run.
+    int GetResultValue() const;
+};
+class CUpdateBalloon : public ATL::CWindow {
+public:
+    // Modeless over the parent with the update page's address.
+    HWND Create(HWND hParent, LPCWSTR szText);
+    void Close();
+};
+
+// ---- Photo backup and sync assistant ----
+
+class CBackupDlg : public ATL::CWindow {
+public:
+    void SetOwner(HWND hOwner);
+    INT_PTR DoModal(HWND hParent);
+};
+class CPhotoBackupDlg : public ATL::CWindow {
+public:
+    void SetOwner(HWND hOwner);
+    INT_PTR DoModal(HWND hParent);
+};
+
+// ---- Windows of the main window's own subsystem that come later ----
+
+// The first-run guide: constructed and destroyed with the main window, never shown here.
+class CNewUserGuidWnd : public ATL::CWindow {};
+
+// The sync activity window.
+class CSyncListDlg : public ATL::CWindow {
+public:
+    void SetSyncRunning(BOOL bRunning);
+    HWND Create(HWND hOwner);
+    void SetMainWnd(HWND hMainWnd);
+    void SetStateDispatch(CZornaStateDispatch* pDispatch);
+    void SetActiveTab(int nIndex);
+    // The rows being synchronised, from a polled record.
+    void Refresh(const ZornaState& state);
+};
+
+class CTabPosition;
+
+// The side window attached to Explorer windows of the sync folder.
+class CBridgePanel : public ATL::CWindow {
+public:
+    HWND Create(HWND hParent);
+    void SetWatcher(CTabPosition* pWatcher);
+    void SetMainWnd(HWND hMainWnd);
+    // Adds the command panel to the main window's command states; FALSE without a window.
+    BOOL AddUpdateUIContainer(WTL::CUpdateUIBase* pUpdateUI);
+    void SetStateDispatch(CZornaStateDispatch* pDispatch);
+    void DestroyForGood();
+};
+
+// The Explorer window watcher: tracks the Explorer windows that show the sync folder and puts the
+// side window into them.
+class CTabPosition {
+public:
+    void Init(HWND hMainWnd);
+    // The sync folder was opened on the user's request: the next scan takes its window.
+    void SetRescan();
+    // The side window's expanded flag (the engine keeps it as its "tab count").
+    BOOL IsExpanded() const;
+    void SetExpandState(BOOL bExpanded, BOOL bUserSet);
+    void SetTabPos(HWND hSidePanel);
+    void ScanExplorerWindows();
+    void Release();
+};
+
+// ---- The message dialog of the skinned controls ----
+
+class CMessageDlg : public ATL::CWindow {
+public:
+    // Icon kind 0-3; button mode 0 OK, 1 OK and Cancel, 2 Yes and No.
+    void SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode);
+    // The detail text's lines are split at line feeds.
+    void SetMessageWithDetail(LPCWSTR szText, LPCWSTR szTitle, LPCWSTR szDetail, int nIconKind, int nButtonMode);
+    void SetButtonTexts(LPCWSTR szFirst, LPCWSTR szSecond);
+    void SetExtraText(LPCWSTR szText);
+    // Modal over the owner: the button (IDOK or IDYES when confirmed); IDCANCEL when closed.
+    INT_PTR DoModal(HWND hOwner);
+};

@@ -1,0 +1,198 @@
+#include "rpc/shellextrpc.h"
+
+#include "common/filehlper.h"
+#include "errorcheck/errorcheck.h"
+#include "rpc/ipc/ipc.h"
+#include "zorna/zorna_hlp.h"
+
+namespace {
+
+// Whose thread a request runs on decides its bound (see the header).
+enum class Caller { ShellThread, Worker };
+
+// Sends the request (the values already pushed) and returns its result; the stream then holds the
+// reply's out values.
+HRESULT Call(LPCWSTR szMethodPath, CParamStream& stream, Caller caller)
+{
+    ClientCallOptions options;
+    if (caller == Caller::ShellThread)
+        options.dwCallTimeoutMs = kShellThreadRequestMs;
+    return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+}
+
+// A request whose parameters are the int32 1 and the given strings, and which pops nothing.
+HRESULT CallWithStrings(LPCWSTR szMethodPath, std::initializer_list<LPCWSTR> strings, Caller caller)
+{
+    CParamStream stream;
+    stream.PushInt(1);
+    for (LPCWSTR sz : strings)
+        stream.PushString(sz);
+    return Call(szMethodPath, stream, caller);
+}
+
+HRESULT CallWithoutParams(LPCWSTR szMethodPath, Caller caller)
+{
+    CParamStream stream;
+    return Call(szMethodPath, stream, caller);
+}
+
+// A failed request logged as "CHECK_COM hr = %x: hr" (level 9).
+HRESULT TraceFailure(HRESULT hr)
+{
+    CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+// A failed request logged as "ERROR_CHECK_COM hr = %x: hr" (level 5).
+HRESULT LogFailure(HRESULT hr)
+{
+    ERROR_CHECK_COM(hr);
+Exit0:
+    return hr;
+}
+
+}  // namespace
+
+CString ReadSyncRoot() { return GetRegString(L"SyncRoot", L"", FALSE); }
+
+BOOL IsUnderSyncRoot(LPCWSTR szPath, BOOL bTrailing)
+{
+    const CString strSyncRoot = ReadSyncRoot();
+    return !strSyncRoot.IsEmpty() && IsPathUnder(szPath, strSyncRoot, bTrailing);
+}
+
+CString MakeSyncRootRelativePath(LPCWSTR szPath) { return MakeSyncRootRelativePath(szPath, ReadSyncRoot()); }
+
+CString MakeSyncRootRelativePath(LPCWSTR szPath, CString pathSyncRoot)
+{
+    ASSERT(!IsStrEmpty((LPCWSTR)pathSyncRoot));
+    NormalizePathEnds(pathSyncRoot, FALSE, FALSE);
+    CString strPath = szPath ? szPath : L"";
+    if (!IsPathUnder(strPath, pathSyncRoot, TRUE))
+        return strPath;
+    CString strRelative = strPath.Mid(pathSyncRoot.GetLength());
+    return strRelative.IsEmpty() ? CString(L"\\") : strRelative;
+}
+
+HRESULT QueryFileStateByPath(LPCWSTR szPath, int& nFlags)
+{
+    return RpcQueryFileState(MakeSyncRootRelativePath(szPath), nFlags);
+}
+
+HRESULT RpcSnapshotSync(LPCWSTR szText)
+{
+    return CallWithStrings(L"/synccenter/snapshotsync", {szText}, Caller::ShellThread);
+}
+
+HRESULT RpcPriorityTask(LPCWSTR szPath)
+{
+    return CallWithStrings(L"/synccenter/prioritytask", {szPath}, Caller::ShellThread);
+}
+
+HRESULT RpcIsFilterPath(LPCWSTR szPath, int& nFiltered)
+{
+    nFiltered = 0;
+    CParamStream stream;
+    stream.PushInt(1).PushString(MakeSyncRootRelativePath(szPath));
+    HRESULT hr = Call(L"/synccenter/isfilterpath", stream, Caller::ShellThread);
+    if (SUCCEEDED(hr)) {
+        try {
+            stream.PopInt(nFiltered);
+        } catch (const CParamStreamException& e) {
+            hr = e.GetResult();
+        }
+    }
+    return TraceFailure(hr);
+}
+
+HRESULT RpcShowHistoryDlg(LPCWSTR szPath)
+{
+    return CallWithStrings(L"/synccenter/showhistorydlg", {MakeSyncRootRelativePath(szPath)}, Caller::ShellThread);
+}
+
+HRESULT RpcQueryFileState(LPCWSTR szRelPath, int& nFlags)
+{
+    nFlags = 0;
+    CParamStream stream;
+    stream.PushInt(1).PushString(szRelPath);
+    HRESULT hr = Call(L"/synccenter/queryfilestate", stream, Caller::ShellThread);
+    if (hr == S_OK) {
+        try {
+            stream.PopInt(nFlags);
+        } catch (const CParamStreamException& e) {
+            hr = e.GetResult();
+            nFlags = 0;
+        }
+    }
+    return hr;
+}
+
+HRESULT RpcShareFileSetting(LPCWSTR szFileId, LPCWSTR szSid, LPCWSTR szEmail)
+{
+    HRESULT hr = E_FAIL;
+    CHECK_COM_MSG(CallWithStrings(L"/synccenter/sharefilesetting", {szFileId, szSid, szEmail}, Caller::ShellThread),
+                  L"打开共享设置对话框失败!");
+Exit0:
+    return hr;
+}
+
+HRESULT RpcExitShare(LPCWSTR szFileId)
+{
+    return LogFailure(CallWithStrings(L"/synccenter/exitshare", {szFileId}, Caller::Worker));
+}
+
+HRESULT RpcQueryInfoForShareFile(LPCWSTR szPath, CString& strFileId, CString& strSid, CString& strEmail)
+{
+    strEmail.Empty();
+    strSid.Empty();
+    strFileId.Empty();
+    if (!IsUnderSyncRoot(szPath, TRUE))
+        return S_OK;
+    CParamStream stream;
+    stream.PushInt(1).PushString(MakeSyncRootRelativePath(szPath));
+    HRESULT hr = Call(L"/synccenter/queryinfoforsharefile", stream, Caller::ShellThread);
+    if (hr != SHARESTATE_SHAREABLE && hr != SHARESTATE_SHARED && hr != SHARESTATE_UNREGISTERED)
+        return hr;
+    try {
+        int nHasInfo = 0;
+        stream.PopInt(nHasInfo);
+        if (nHasInfo)
+            stream.PopString(strSid).PopString(strEmail).PopString(strFileId);
+    } catch (const CParamStreamException& e) {
+        hr = e.GetResult();
+        strEmail.Empty();
+        strSid.Empty();
+        strFileId.Empty();
+    }
+    return hr;
+}
+
+HRESULT RpcGetUserSpaceInfo(CString& strTotal, CString& strUsed)
+{
+    strTotal.Empty();
+    strUsed.Empty();
+    CParamStream stream;
+    HRESULT hr = Call(L"/synccenter/getuserspaceinfo", stream, Caller::Worker);
+    if (SUCCEEDED(hr)) {
+        try {
+            stream.PopString(strTotal).PopString(strUsed);
+        } catch (const CParamStreamException& e) {
+            hr = e.GetResult();
+            strTotal.Empty();
+            strUsed.Empty();
+        }
+    }
+    return TraceFailure(hr);
+}
+
+HRESULT RpcPopupDisk() { return TraceFailure(CallWithoutParams(L"/synccenter/popupdisk", Caller::Worker)); }
+
+HRESULT RpcPubOutLink(LPCWSTR szPath)
+{
+    return LogFailure(CallWithStrings(L"/synccenter/puboutlink", {szPath}, Caller::ShellThread));
+}
+
+HRESULT RpcSyncHelper() { return TraceFailure(CallWithoutParams(L"/synccenter/synchelper", Caller::ShellThread)); }
+
+HRESULT RpcFindDelFile() { return TraceFailure(CallWithoutParams(L"/synccenter/finddelfile", Caller::ShellThread)); }

@@ -1,0 +1,81 @@
+// The extension's requests to the running program: one function per "/synccenter/" method of the
+// engine's pipe, and the sync-folder path rules that go with them.
+//
+// Every function returns the HRESULT of its request (the method's result, or a transport code of
+// ClientCall: RPC_E_SERVER_DIED means no program serves the pipe) and never throws. Out values are
+// emptied first and filled only from a reply that carries them: a reply that ends before its out
+// values gives E_FAIL with the out values empty. They keep no state and may be
+// called from any thread at once; each request has its own connection.
+//
+// Requests made on Explorer's threads (badges, menus, commands) are bounded in total by
+// kShellThreadRequestMs; the three made on the extension's own workers (ending a share, ejecting,
+// the space query) only by the client's own bounds, since the program may run slow web requests
+// before it answers them.
+#pragma once
+
+#include <atlstr.h>
+
+#include <windows.h>
+
+// The bound of a request on Explorer's threads: the waits for a free pipe instance, the write and
+// the read together. A request normally takes about a millisecond; half a second rides out a
+// program busy with other clients, while a hung program costs a menu with its four requests at
+// most two seconds, well inside the five after which the system counts Explorer's window as not
+// responding. When it runs out the badge or item is simply not shown.
+constexpr DWORD kShellThreadRequestMs = 500;
+
+// File-state flags of "/synccenter/queryfilestate" (the engine sets them, the extension tests them).
+constexpr int FILESTATE_TRACKED = 0x1;       // the item belongs to the synchronised set
+constexpr int FILESTATE_TRANSFERRING = 0x2;  // a transfer of the item is under way
+constexpr int FILESTATE_ONSERVER = 0x4;      // the item exists in the online space
+constexpr int FILESTATE_NOSYNCEDMARK = 0x8;  // the item is not to be shown as synchronised
+
+inline bool IsSyncedState(int nFlags)
+{
+    return (nFlags & (FILESTATE_TRACKED | FILESTATE_ONSERVER)) == (FILESTATE_TRACKED | FILESTATE_ONSERVER) &&
+           !(nFlags & (FILESTATE_TRANSFERRING | FILESTATE_NOSYNCEDMARK));
+}
+inline bool IsSyncingState(int nFlags)
+{
+    return ((nFlags & FILESTATE_TRACKED) && !(nFlags & FILESTATE_ONSERVER)) || (nFlags & FILESTATE_TRANSFERRING);
+}
+inline bool IsOnServerState(int nFlags)
+{
+    return (nFlags & (FILESTATE_TRACKED | FILESTATE_ONSERVER)) == (FILESTATE_TRACKED | FILESTATE_ONSERVER);
+}
+inline bool IsOutsideSyncState(int nFlags) { return !(nFlags & (FILESTATE_TRACKED | FILESTATE_TRANSFERRING)); }
+
+// Share states: the result of "/synccenter/queryinfoforsharefile".
+constexpr HRESULT SHARESTATE_SHAREABLE = S_OK;
+constexpr HRESULT SHARESTATE_NOTONSERVER = static_cast<HRESULT>(0x80048001);  // not in the online space yet
+constexpr HRESULT SHARESTATE_RESTRICTED = static_cast<HRESULT>(0x80049002);   // lies in or holds a shared folder
+constexpr HRESULT SHARESTATE_SHARED = static_cast<HRESULT>(0x80049003);       // shared by this user
+constexpr HRESULT SHARESTATE_UNREGISTERED = static_cast<HRESULT>(0x80049006); // the address has no account yet
+
+HRESULT RpcSnapshotSync(LPCWSTR szText);
+HRESULT RpcPriorityTask(LPCWSTR szPath);
+HRESULT RpcIsFilterPath(LPCWSTR szPath, int& nFiltered);
+HRESULT RpcShowHistoryDlg(LPCWSTR szPath);
+// nFlags is 0 unless the request answers exactly S_OK.
+HRESULT RpcQueryFileState(LPCWSTR szRelPath, int& nFlags);
+HRESULT RpcShareFileSetting(LPCWSTR szFileId, LPCWSTR szSid, LPCWSTR szEmail);
+HRESULT RpcExitShare(LPCWSTR szFileId);  // on a worker
+// The three strings are emptied first; a path outside the sync folder answers S_OK without a
+// request.
+HRESULT RpcQueryInfoForShareFile(LPCWSTR szPath, CString& strFileId, CString& strSid, CString& strEmail);
+HRESULT RpcGetUserSpaceInfo(CString& strTotal, CString& strUsed);  // on a worker
+HRESULT RpcPopupDisk();                                              // on a worker
+HRESULT RpcPubOutLink(LPCWSTR szPath);
+HRESULT RpcSyncHelper();
+HRESULT RpcFindDelFile();
+
+// The "SyncRoot" setting, read afresh at every use: a change the program makes counts at once.
+CString ReadSyncRoot();
+// TRUE when the "SyncRoot" setting is not empty and the path lies in it (with bTrailing the sync
+// folder itself counts, without it only what is inside).
+BOOL IsUnderSyncRoot(LPCWSTR szPath, BOOL bTrailing);
+// The path relative to the sync folder ("\dir\file.txt", "\" for the folder itself); a path
+// outside it unchanged. The second form takes the setting as the caller has just read it.
+CString MakeSyncRootRelativePath(LPCWSTR szPath);
+CString MakeSyncRootRelativePath(LPCWSTR szPath, CString strSyncRoot);
+HRESULT QueryFileStateByPath(LPCWSTR szPath, int& nFlags);
