@@ -61,6 +61,8 @@ find_path(TESSALY_STDOLE_DIR stdole2.tlb
 function(tessaly_typelib out_var idl)
     get_filename_component(_idl ${idl} ABSOLUTE)
     get_filename_component(_name ${idl} NAME_WE)
+    get_filename_component(_dir ${_idl} DIRECTORY)
+    file(GLOB _imports ${_dir}/*.idl)
     set(_tlb ${CMAKE_CURRENT_BINARY_DIR}/${_name}.tlb)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(_bits -m64)
@@ -70,7 +72,7 @@ function(tessaly_typelib out_var idl)
     add_custom_command(OUTPUT ${_tlb}
         COMMAND ${TESSALY_WIDL} ${_bits} -t -I ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl
                 -L ${TESSALY_STDOLE_DIR} -o ${_tlb} ${_idl}
-        DEPENDS ${_idl} ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl/unknwn.idl
+        DEPENDS ${_idl} ${_imports} ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl/unknwn.idl
         VERBATIM)
     set(${out_var} ${_tlb} PARENT_SCOPE)
 endfunction()

@@ -4,6 +4,7 @@
 #include "errorcheck/errorcheck.h"
 #include "resource.h"
 #include "shellextguids.h"
+#include "shellfolder/shellfolderhelper.h"
 #include "zorna/zorna_hlp.h"
 
 #include <atlpath.h>
@@ -165,6 +166,7 @@ HRESULT ShellExtRegisterServer(CComModule& module, bool* pbMachineKeysDenied)
     }
     hr = WriteSyncFolderTexts();
     CHECK_COM(hr);
+    EnsureFolderShortcutClass();
     RefreshMyComputer();
     hr = S_OK;
 Exit0:
@@ -185,6 +187,7 @@ HRESULT ShellExtUnregisterServer(CComModule& module)
     const HRESULT hrEntry = RemoveSyncFolderTexts();
     if (SUCCEEDED(hr))
         hr = hrEntry;
+    RemoveSyncRootNamespace();
     RefreshMyComputer();
     return hr;
 }

@@ -54,6 +54,21 @@ const ScriptKey kKeys[] = {
     {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\"
                          L".Velta_OverlayIcon_Syncing", L"{72F4CD64-93FD-42da-BEBC-F516496A1C44}"},
     {HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}", L"Tessaly"},
+    {HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}\\InprocServer32",
+     L"shdocvw.dll"},
+    {HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}\\ShellFolder", nullptr},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}", L"PrivilegeCom Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}\\Elevation", nullptr},
+    {HKEY_CLASSES_ROOT, L"zornashellext.privilegecom.1\\CLSID", L"{7193E1CF-2741-4F85-BF68-616FF41DBBF3}"},
+    {HKEY_CLASSES_ROOT, L"zornashellext.privilegecom\\CurVer", L"zornashellext.privilegecom.1"},
+    {HKEY_CLASSES_ROOT, L"Interface\\{8FAC2BC5-AE2C-4E8B-B441-F03D3937E0E9}", L"IPrivilegeCom"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{362CC637-8C28-4bde-B902-E0A7AA84F4D0}", L"オンラインストレージ Tessaly"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{362CC637-8C28-4bde-B902-E0A7AA84F4D0}\\InprocServer32", L"%DLL%"},
+    {HKEY_CURRENT_USER,
+     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\"
+     L"{362CC637-8C28-4bde-B902-E0A7AA84F4D0}",
+     nullptr},
 };
 
 std::string Utf8(const std::wstring& text)
@@ -114,7 +129,8 @@ TEST(Regsvr32, RegistersEveryScriptAndUnregistersAllOfIt)
     for (const wchar_t* szKept : {L"CLSID", L"AppID", L"Drive\\shellex\\PropertySheetHandlers"})
         EXPECT_NE(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, szKept)) << Utf8(szKept);
     EXPECT_NE(L"<missing>", DefaultValue(HKEY_LOCAL_MACHINE, kOverlays));
-    EXPECT_EQ(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, L"CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}"));
+    // The sync-folder entry's machine-wide class stays, without a server.
+    EXPECT_EQ(L"Tessaly", DefaultValue(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}"));
 }
 
 }  // namespace
