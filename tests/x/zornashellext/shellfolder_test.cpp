@@ -297,8 +297,7 @@ TEST_F(PrivilegeTest, CarriesAnAllowedCallToTheEngineBesideTheExtension)
     CComPtr<IPrivilegeCom> spPrivilege = m_dll.Create<IPrivilegeCom>(CLSID_PrivilegeCom);
     ASSERT_TRUE(spPrivilege);
     CComBSTR result;
-    EXPECT_EQ(S_OK, spPrivilege->DoUacPrivilege(const_cast<LPWSTR>(L"MountVirtualDisk"), const_cast<LPWSTR>(L"V:"),
-                                                &result));
+    EXPECT_EQ(S_OK, spPrivilege->DoUacPrivilege(CComBSTR(L"MountVirtualDisk"), CComBSTR(L"V:"), &result));
     EXPECT_STREQ(L"mounted", result);
     EXPECT_THAT(Calls(), HasSubstr("DoUacPrivilege"));
     EXPECT_THAT(Calls(), HasSubstr("MountVirtualDisk"));
@@ -312,10 +311,8 @@ TEST_F(PrivilegeTest, RefusedCallsNeverReachTheEngine)
     CComPtr<IPrivilegeCom> spPrivilege = m_dll.Create<IPrivilegeCom>(CLSID_PrivilegeCom);
     ASSERT_TRUE(spPrivilege);
     CComBSTR result;
-    EXPECT_EQ(E_ACCESSDENIED, spPrivilege->DoUacPrivilege(const_cast<LPWSTR>(L"RunProgram"),
-                                                          const_cast<LPWSTR>(L"C:\\evil.exe"), &result));
-    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(const_cast<LPWSTR>(L"MountVirtualDisk"),
-                                                        const_cast<LPWSTR>(L"V:\n"), &result));
+    EXPECT_EQ(E_ACCESSDENIED, spPrivilege->DoUacPrivilege(CComBSTR(L"RunProgram"), CComBSTR(L"C:\\evil.exe"), &result));
+    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(CComBSTR(L"MountVirtualDisk"), CComBSTR(L"V:\n"), &result));
     EXPECT_FALSE(result);
     EXPECT_THAT(Calls(), IsEmpty());
 }
@@ -340,8 +337,7 @@ TEST_F(PrivilegeTest, MissingEngineBesideTheExtensionIsRefused)
         ASSERT_EQ(S_OK, spFactory->CreateInstance(nullptr, __uuidof(IPrivilegeCom), reinterpret_cast<void**>(&spPrivilege)));
         CComBSTR result;
         EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
-                  spPrivilege->DoUacPrivilege(const_cast<LPWSTR>(L"MountVirtualDisk"), const_cast<LPWSTR>(L"V:"),
-                                              &result));
+                  spPrivilege->DoUacPrivilege(CComBSTR(L"MountVirtualDisk"), CComBSTR(L"V:"), &result));
     }
     FreeLibrary(hCopy);
     EXPECT_THAT(Calls(), IsEmpty());

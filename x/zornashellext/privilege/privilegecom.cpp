@@ -157,7 +157,7 @@ STDMETHODIMP CPrivilegeCom::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlag
                         pExcepInfo, puArgErr);
 }
 
-STDMETHODIMP CPrivilegeCom::DoUacPrivilege(LPWSTR szFunc, LPWSTR szParamList, BSTR* pbstrResult)
+STDMETHODIMP CPrivilegeCom::DoUacPrivilege(BSTR szFunc, BSTR szParamList, BSTR* pbstrResult)
 {
     HRESULT hr = E_FAIL;
     CTraceStack trace(__FILE__, __LINE__, L"CPrivilegeCom::DoUacPrivilege", &hr, nullptr, TRUE);
@@ -226,9 +226,11 @@ HRESULT DoUacPrivilegeCall(HWND hwnd, LPCWSTR szFunc, LPCWSTR szParamList, BSTR*
     const HRESULT hrInit = ::CoInitialize(nullptr);
     {
         CComPtr<IPrivilegeCom> spPrivilege;
+        const CComBSTR bstrFunc(szFunc);
+        const CComBSTR bstrParams(szParamList);
+        ERROR_CHECK_BOOLEX((!szFunc || bstrFunc) && (!szParamList || bstrParams), E_OUTOFMEMORY);
         ERROR_CHECK_COM(CreatePrivilegeCom(hwnd, &spPrivilege));
-        ERROR_CHECK_COM(spPrivilege->DoUacPrivilege(const_cast<LPWSTR>(szFunc), const_cast<LPWSTR>(szParamList),
-                                                    pbstrResult));
+        ERROR_CHECK_COM(spPrivilege->DoUacPrivilege(bstrFunc, bstrParams, pbstrResult));
     Exit0:;
     }
     if (SUCCEEDED(hrInit))

@@ -20,7 +20,7 @@
 MIDL_INTERFACE("8FAC2BC5-AE2C-4E8B-B441-F03D3937E0E9")
 IPrivilegeCom : public IDispatch {
 public:
-    virtual HRESULT STDMETHODCALLTYPE DoUacPrivilege(LPWSTR szFunc, LPWSTR szParamList, BSTR* pbstrResult) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoUacPrivilege(BSTR szFunc, BSTR szParamList, BSTR* pbstrResult) = 0;
 };
 __CRT_UUID_DECL(IPrivilegeCom, 0x8fac2bc5, 0xae2c, 0x4e8b, 0xb4, 0x41, 0xf0, 0x3d, 0x39, 0x37, 0xe0, 0xe9)
 
@@ -60,7 +60,7 @@ public:
     // Checks the call, loads velta.dll from the extension's folder, calls its DoUacPrivilege and
     // frees it again. The engine's result; E_ACCESSDENIED or E_INVALIDARG for a refused call; the
     // Win32 error as an HRESULT when the library or its export is missing.
-    STDMETHOD(DoUacPrivilege)(LPWSTR szFunc, LPWSTR szParamList, BSTR* pbstrResult) override;
+    STDMETHOD(DoUacPrivilege)(BSTR szFunc, BSTR szParamList, BSTR* pbstrResult) override;
 };
 
 // TRUE when the system asks for consent before raising rights (Vista and later, with the policy
