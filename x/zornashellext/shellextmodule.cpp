@@ -152,9 +152,10 @@ HRESULT ShellExtRegisterServer(CComModule& module, bool* pbMachineKeysDenied)
         for (const _ATL_OBJMAP_ENTRY* p = module.m_pObjMap; p && p->pclsid; ++p) {
             hr = p->pfnUpdateRegistry(TRUE);
             if (hr == E_ACCESSDENIED && bPerUser) {
-                // The badges' identifiers live under HKEY_LOCAL_MACHINE only.
+                // The badges' identifiers and the sync-folder entry's class live under
+                // HKEY_LOCAL_MACHINE only.
                 LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__,
-                         L"Overlay icons need administrator rights: their keys were not written");
+                         L"Machine-wide keys (overlay icons, sync-folder entry) need administrator rights: not written");
                 if (pbMachineKeysDenied)
                     *pbMachineKeysDenied = true;
                 hr = S_OK;

@@ -51,39 +51,52 @@ STDAPI DllUnregisterServer() { return ShellExtUnregisterServer(_Module); }
 STDAPI DllInstall(BOOL bInstall, LPCWSTR pszCmdLine) { return ShellExtInstall(_Module, bInstall, pszCmdLine); }
 
 // ---- The exports velta.exe, the engine and clean-up tools call (plain C calling convention) ----
+// No exception leaves the module: a failure inside (memory) answers the export's failure value.
+
+namespace {
+
+template <class R, class F>
+R Guarded(R failure, F body)
+{
+    try {
+        EnsureShellExtSetUp();
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+}  // namespace
 
 // The My Computer login entry, added when the program's main window closes and removed at login.
 extern "C" HRESULT __cdecl AddShellNameSpaceLink()
 {
-    EnsureShellExtSetUp();
-    return AddMyComputerNamespace(kLoginEntryClsid);
+    return Guarded(E_UNEXPECTED, [] { return AddMyComputerNamespace(kLoginEntryClsid); });
 }
 
 extern "C" HRESULT __cdecl RemoveShellNameSpaceLink()
 {
-    EnsureShellExtSetUp();
-    return RemoveMyComputerNamespace(kLoginEntryClsid);
+    return Guarded(E_UNEXPECTED, [] { return RemoveMyComputerNamespace(kLoginEntryClsid); });
 }
 
 extern "C" BOOL __cdecl SetBindData(LPCWSTR szSyncRoot)
 {
-    EnsureShellExtSetUp();
-    return CShellFolderHelper::Instance().SetBindData(szSyncRoot);
+    return Guarded(FALSE, [&] { return CShellFolderHelper::Instance().SetBindData(szSyncRoot); });
 }
 
 extern "C" BOOL __cdecl RemoveShellFolder()
 {
-    EnsureShellExtSetUp();
-    return CShellFolderHelper::Instance().RemoveShellFolder();
+    return Guarded(FALSE, [] { return CShellFolderHelper::Instance().RemoveShellFolder(); });
 }
 
 extern "C" BOOL __cdecl RemoveXDrive()
 {
-    EnsureShellExtSetUp();
-    DosDeviceCalls calls;
-    calls.impersonate = ImpersonateExplorerUser;
-    calls.revert = [] { ::RevertToSelf(); };
-    return RemoveVirtualDiskDrive(calls);
+    return Guarded(FALSE, [] {
+        DosDeviceCalls calls;
+        calls.impersonate = ImpersonateExplorerUser;
+        calls.revert = [] { ::RevertToSelf(); };
+        return RemoveVirtualDiskDrive(calls);
+    });
 }
 
 extern "C" int __cdecl RestoreXDrive() { return 1; }
@@ -91,6 +104,5 @@ extern "C" int __cdecl RestoreXDrive() { return 1; }
 // The engine's way to run one of its functions with administrator rights.
 extern "C" HRESULT __cdecl DoUacPrivilege(HWND hwnd, LPCWSTR szFunc, LPCWSTR szParamList, BSTR* pbstrResult)
 {
-    EnsureShellExtSetUp();
-    return DoUacPrivilegeCall(hwnd, szFunc, szParamList, pbstrResult);
+    return Guarded(E_UNEXPECTED, [&] { return DoUacPrivilegeCall(hwnd, szFunc, szParamList, pbstrResult); });
 }
