@@ -1,6 +1,10 @@
 // The record tree's JSON form against JsonCpp alone, on a reply of about 1 MB with Japanese text:
 // RecordTreeFromJson beside JsonCpp's parse of the same text, RecordTreeToJson beside JsonCpp's
 // compact write of the same reply. Read the figures as ratios of each pair.
+//
+// BM_RecordTreeFromJsonArray reads a top-level array of small records of 1 MiB and of 8 MiB side
+// by side: reading is linear in the number of siblings when the second takes at most ten times
+// the first.
 #include "recordtreehelper/json_helper2.h"
 
 #include <benchmark/benchmark.h>
@@ -41,14 +45,15 @@ const std::string& Reply()
     return reply;
 }
 
-CString WideReply()
+CString Widened(const std::string& utf8)
 {
-    const std::string& utf8 = Reply();
     const int cch = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     CString wide;
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.GetBufferSetLength(cch), cch);
     return wide;
 }
+
+CString WideReply() { return Widened(Reply()); }
 
 void BM_JsonCppParse(benchmark::State& state)
 {
@@ -72,6 +77,30 @@ void BM_RecordTreeFromJson(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Reply().size()));
 }
 BENCHMARK(BM_RecordTreeFromJson)->Unit(benchmark::kMillisecond);
+
+// [{"id":0,"name":"f0","shared":true},{"id":1,...}] of at least the given number of MiB, wide.
+CString WideArrayOfSmallRecords(size_t nMiB)
+{
+    std::string text = "[";
+    for (int i = 0; text.size() < nMiB * 1024 * 1024; ++i) {
+        const std::string n = std::to_string(i);
+        text += (i ? ",{\"id\":" : "{\"id\":") + n + ",\"name\":\"f" + n + "\",\"shared\":" +
+                ((i % 3) == 0 ? "true}" : "false}");
+    }
+    text += ']';
+    return Widened(text);
+}
+
+void BM_RecordTreeFromJsonArray(benchmark::State& state)
+{
+    const CString text = WideArrayOfSmallRecords(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        CRecordTree tree(L"");
+        benchmark::DoNotOptimize(RecordTreeFromJson(tree, text));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.GetLength()));
+}
+BENCHMARK(BM_RecordTreeFromJsonArray)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_JsonCppWrite(benchmark::State& state)
 {

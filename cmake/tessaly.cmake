@@ -49,10 +49,13 @@ endfunction()
 
 # tessaly_typelib(<out variable> <idl file>)
 # Compiles a type library with the toolchain's widl (for the build's bitness) into the current
-# binary folder and sets the variable to the .tlb's path. The IDL imports "unknwn.idl" of the
-# platform layer and takes the system's types from importlib("stdole2.tlb"), which widl reads from
-# Wine's copy at build time. A resource script takes the library as `1 TYPELIB "<name>.tlb"`;
-# list the .tlb among the target's sources so it is built first.
+# binary folder and sets the variable to the .tlb's path; the same command writes <name>.h there,
+# the library's interfaces and ids for C++. The IDL imports "unknwn.idl" (or "oaidl.idl", which adds
+# IDispatch for dual and dispatch interfaces) of the platform layer and takes the system's types
+# from importlib("stdole2.tlb"), which widl reads from Wine's copy at build time. A resource script
+# takes the library as `1 TYPELIB "<name>.tlb"`; list the .tlb among the target's sources so it is
+# built first (a target in another folder that includes the header depends on a custom target
+# over the .tlb instead).
 find_program(TESSALY_WIDL ${TOOLCHAIN_PREFIX}-widl REQUIRED)
 find_path(TESSALY_STDOLE_DIR stdole2.tlb
     PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
@@ -61,18 +64,18 @@ find_path(TESSALY_STDOLE_DIR stdole2.tlb
 function(tessaly_typelib out_var idl)
     get_filename_component(_idl ${idl} ABSOLUTE)
     get_filename_component(_name ${idl} NAME_WE)
-    get_filename_component(_dir ${_idl} DIRECTORY)
-    file(GLOB _imports ${_dir}/*.idl)
     set(_tlb ${CMAKE_CURRENT_BINARY_DIR}/${_name}.tlb)
+    set(_h ${CMAKE_CURRENT_BINARY_DIR}/${_name}.h)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(_bits -m64)
     else()
         set(_bits -m32)
     endif()
-    add_custom_command(OUTPUT ${_tlb}
-        COMMAND ${TESSALY_WIDL} ${_bits} -t -I ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl
-                -L ${TESSALY_STDOLE_DIR} -o ${_tlb} ${_idl}
-        DEPENDS ${_idl} ${_imports} ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl/unknwn.idl
+    set(_base ${PROJECT_SOURCE_DIR}/platform/atlwtl/idl)
+    add_custom_command(OUTPUT ${_tlb} ${_h}
+        COMMAND ${TESSALY_WIDL} ${_bits} -t -I ${_base} -L ${TESSALY_STDOLE_DIR} -o ${_tlb} ${_idl}
+        COMMAND ${TESSALY_WIDL} ${_bits} -h -I ${_base} -o ${_h} ${_idl}
+        DEPENDS ${_idl} ${_base}/unknwn.idl ${_base}/oaidl.idl
         VERBATIM)
     set(${out_var} ${_tlb} PARENT_SCOPE)
 endfunction()

@@ -201,35 +201,115 @@ private:
 
 // ---- writing ----
 
-void AppendStartTag(const CRecordTree& node, const CString& tag, CString& out)
+constexpr UINT kNoCodePoint = 0xFFFFFFFF;  // a surrogate without its other half
+
+// The code point at p[i] and the code units it takes (a pair or one).
+UINT CodePointAt(LPCWSTR p, int i, int cch, int* pnUnits)
 {
+    const UINT c = p[i];
+    *pnUnits = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < cch && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+        *pnUnits = 2;
+        return 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+    }
+    return c >= 0xD800 && c <= 0xDFFF ? kNoCodePoint : c;
+}
+
+// XML 1.0's Char: tab, line feed, carriage return and everything from the blank on, except the
+// surrogates (only pairs stand for characters) and U+FFFE and U+FFFF.
+bool IsXmlChar(UINT c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML 1.0's NameStartChar and NameChar (fifth edition).
+bool IsNameStartChar(UINT c)
+{
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(UINT c)
+{
+    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name that XML can carry as an element or attribute name. Not one starting with ':' either:
+// under XML namespaces the colon only separates a prefix, and TinyXML reads no such name.
+bool IsXmlName(const CString& name)
+{
+    const int cch = name.GetLength();
+    LPCWSTR p = name.GetString();
+    for (int i = 0, nUnits = 0; i < cch; i += nUnits) {
+        const UINT c = CodePointAt(p, i, cch, &nUnits);
+        if (i == 0 ? (c == ':' || !IsNameStartChar(c)) : !IsNameChar(c))
+            return false;
+    }
+    return cch > 0;
+}
+
+// Escapes the text and counts the characters left out.
+CString Escaped(const CString& text, bool bAttribute, int& nDropped)
+{
+    int nHere = 0;
+    CString out = XmlEscape(text, bAttribute, &nHere);
+    nDropped += nHere;
+    return out;
+}
+
+HRESULT AppendStartTag(const CRecordTree& node, const CString& tag, CString& out, int& nDropped)
+{
+    HRESULT hr = S_OK;
     out += L'<';
     out += tag;
     for (CRecordTree::AttrIterator it = node.AttrBegin(); it != node.AttrEnd(); ++it) {
+        const CString& strName = it->first;
+        ERROR_CHECK_BOOLEX(IsXmlName(strName), E_INVALIDARG);
         out += L' ';
-        out += XmlEscape(it->first, false);
+        out += XmlEscape(strName, false);
         out += L"=\"";
-        out += XmlEscape(it->second, true);
+        out += Escaped(it->second, true, nDropped);
         out += L'"';
     }
     out += L'>';
     for (int i = 0; i < node.GetItemCount(); ++i) {
         const RecordItem& item = node.GetItem(i);
+        ERROR_CHECK_BOOLEX(IsXmlName(item.Key), E_INVALIDARG);
         const CString key = XmlEscape(item.Key, false);
         out += L'<';
         out += key;
         out += L'>';
-        out += XmlEscape(item.Value, false);
+        out += Escaped(item.Value, false, nDropped);
         out += L"</";
         out += key;
         out += L'>';
     }
+Exit0:
+    return hr;
 }
 
-CString ElementTag(const CRecordTree& node)
+// The element name of a node; E_INVALIDARG (logged) for a name that XML cannot carry.
+HRESULT ElementTag(const CRecordTree& node, CString& tag)
 {
-    CString tag = XmlEscape(node.GetName(), false);
-    return tag.IsEmpty() ? CString(kUnnamedElement) : tag;
+    HRESULT hr = S_OK;
+    const CString strName = node.GetName();
+    ERROR_CHECK_BOOLEX(strName.IsEmpty() || IsXmlName(strName), E_INVALIDARG);
+    tag = XmlEscape(strName, false);
+    if (tag.IsEmpty())
+        tag = kUnnamedElement;
+Exit0:
+    return hr;
+}
+
+HRESULT AppendElementStart(const CRecordTree& node, CString& tag, CString& out, int& nDropped)
+{
+    HRESULT hr = ElementTag(node, tag);
+    return SUCCEEDED(hr) ? AppendStartTag(node, tag, out, nDropped) : hr;
 }
 
 }  // namespace
@@ -287,14 +367,20 @@ Exit0:
     return hr;
 }
 
-CString XmlEscape(const CString& text, bool bEscapeQuotes)
+CString XmlEscape(const CString& text, bool bEscapeQuotes, int* pnDropped)
 {
     CString out;
     out.Preallocate(text.GetLength());
     const int cch = text.GetLength();
     LPCWSTR p = text.GetString();
-    for (int i = 0; i < cch; ++i) {
-        switch (p[i]) {
+    int nDropped = 0;
+    for (int i = 0, nUnits = 0; i < cch; i += nUnits) {
+        const UINT c = CodePointAt(p, i, cch, &nUnits);
+        if (!IsXmlChar(c)) {
+            ++nDropped;
+            continue;
+        }
+        switch (c) {
         case L'&':
             out += L"&amp;";
             break;
@@ -305,17 +391,26 @@ CString XmlEscape(const CString& text, bool bEscapeQuotes)
             out += L"&gt;";
             break;
         case L'"':
-            if (bEscapeQuotes) {
-                out += L"&quot;";
-                break;
-            }
-            out += p[i];
+            out += bEscapeQuotes ? L"&quot;" : L"\"";
+            break;
+        // An attribute value's tab, line feed and carriage return become blanks when a parser
+        // reads them raw: as character references they survive.
+        case L'\t':
+            out += bEscapeQuotes ? L"&#9;" : L"\t";
+            break;
+        case L'\n':
+            out += bEscapeQuotes ? L"&#10;" : L"\n";
+            break;
+        case L'\r':
+            out += bEscapeQuotes ? L"&#13;" : L"\r";
             break;
         default:
-            out += p[i];
+            out.Append(p + i, nUnits);
             break;
         }
     }
+    if (pnDropped)
+        *pnDropped = nDropped;
     return out;
 }
 
@@ -328,21 +423,28 @@ CString RecordTreeToXml(const CRecordTree& tree)
         int nextChild;
     };
     CString out(kXmlDeclaration);
+    int nDropped = 0;
     std::vector<Open> open;
-    open.push_back(Open{&tree, ElementTag(tree), 0});
-    AppendStartTag(tree, open.back().tag, out);
+    open.push_back(Open{&tree, CString(), 0});
+    if (FAILED(AppendElementStart(tree, open.back().tag, out, nDropped)))
+        return CString();
     while (!open.empty()) {
         Open& top = open.back();
         if (top.nextChild < top.node->GetChildCount()) {
             const CRecordTree& child = top.node->GetChild(top.nextChild++);
-            open.push_back(Open{&child, ElementTag(child), 0});
-            AppendStartTag(child, open.back().tag, out);
+            open.push_back(Open{&child, CString(), 0});
+            if (FAILED(AppendElementStart(child, open.back().tag, out, nDropped)))
+                return CString();
         } else {
             out += L"</";
             out += top.tag;
             out += L'>';
             open.pop_back();
         }
+    }
+    if (nDropped > 0) {
+        LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"RecordTreeToXml: %d characters that XML does not allow left out",
+                  nDropped);
     }
     return out;
 }

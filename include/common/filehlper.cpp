@@ -125,9 +125,10 @@ HRESULT DeleteFileToRecycleBin(LPCWSTR szFilePath)
     wcscpy(szPath, szFilePath);
     op.wFunc = FO_DELETE;
     op.pFrom = szPath;
-    // Undo allowed: the file goes to the recycle bin. No confirmation and no error dialog: the
-    // caller reports a failure itself.
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    // Undo allowed: the file goes to the recycle bin. No confirmation and no error dialog (the
+    // caller reports a failure itself); the shell's progress window shows as it does for any
+    // deletion that takes a while.
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI;
     hr = SHFileOperationW(&op) == 0 ? S_OK : E_FAIL;
 Exit0:
     return hr;

@@ -171,8 +171,8 @@ LONG CCrashReport::HandleException(EXCEPTION_POINTERS* pExceptionInfo)
     if (m_pfnCallback && !m_pfnCallback(pExceptionInfo->ExceptionRecord->ExceptionCode))
         return EXCEPTION_CONTINUE_SEARCH;
 
-    WriteDump(pExceptionInfo);
-    CallEngineCrashReport();
+    if (WriteDump(pExceptionInfo))
+        CallEngineCrashReport();
     SetRegString(L"realcrash", L"1");
     if (m_nShowDialog) {
         WCHAR szText[kTextChars] = {};
@@ -182,16 +182,16 @@ LONG CCrashReport::HandleException(EXCEPTION_POINTERS* pExceptionInfo)
     ::ExitProcess(kExitCode);
 }
 
-void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
+bool CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
 {
     PFN_MiniDumpWriteDump pfnWriteDump = nullptr;
     if (!m_hDbgHelp)
-        m_hDbgHelp = ::LoadLibraryW(GetSystemLibraryPath(L"dbghelp.dll"));
+        m_hDbgHelp = ::LoadLibraryW(m_strDumpLibrary.IsEmpty() ? GetSystemLibraryPath(L"dbghelp.dll") : m_strDumpLibrary);
     if (m_hDbgHelp)
         pfnWriteDump = reinterpret_cast<PFN_MiniDumpWriteDump>(
             reinterpret_cast<void*>(::GetProcAddress(m_hDbgHelp, "MiniDumpWriteDump")));
     if (!pfnWriteDump)
-        return;
+        return false;
 
     SYSTEMTIME stLocal = {};
     ::GetLocalTime(&stLocal);
@@ -199,7 +199,7 @@ void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
-        return;
+        return true;
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {};
     exceptionInfo.ThreadId = ::GetCurrentThreadId();
     exceptionInfo.ExceptionPointers = pExceptionInfo;
@@ -207,6 +207,7 @@ void CCrashReport::WriteDump(EXCEPTION_POINTERS* pExceptionInfo)
     pfnWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), hFile, MiniDumpNormal, &exceptionInfo, nullptr,
                  nullptr);
     ::CloseHandle(hFile);
+    return true;
 }
 
 void CCrashReport::CallEngineCrashReport()

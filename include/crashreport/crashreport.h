@@ -3,6 +3,9 @@
 // its crash report, the registry value "realcrash" becomes "1", optionally a message box names the
 // exception, and the process ends with exit code 1.
 //
+// Without dbghelp.dll or its dump writer there is no dump, and the engine library is not asked for
+// its crash report either (a file that cannot be created still leaves the report to the engine).
+//
 // The filter runs on the faulting thread while the others keep running; it takes no lock of its
 // own. dbghelp.dll is loaded from the system folder and velta.dll from the program's folder, each
 // by full path and only when a crash happens.
@@ -44,6 +47,9 @@ public:
     // Tests move the clock (file creation times cannot be set everywhere); null: the system's.
     void SetClock(CrashClock pfnNow) { m_pfnNow = pfnNow; }
 
+    // Tests name another library to write dumps with (null: dbghelp.dll of the system folder).
+    void SetDumpLibrary(LPCWSTR szPath) { m_strDumpLibrary = szPath; }
+
     // <dump folder>\<program file name>_YYYY-MM-DD-hh-mm-ss.dmp of the given local time.
     CString GetDumpFileName(const SYSTEMTIME& stLocal) const;
     const CString& GetDumpFolder() const { return m_strDumpFolder; }
@@ -55,12 +61,14 @@ private:
     CCrashReport& operator=(const CCrashReport&) = delete;
 
     LONG HandleException(EXCEPTION_POINTERS* pExceptionInfo);
-    void WriteDump(EXCEPTION_POINTERS* pExceptionInfo);
+    // False when there is no dump writer (dbghelp.dll or its export missing).
+    bool WriteDump(EXCEPTION_POINTERS* pExceptionInfo);
     void CallEngineCrashReport();
 
     CString m_strAppName;
     CString m_strDumpFolder;
     CString m_strDumpBase;
+    CString m_strDumpLibrary;  // empty: the system's dbghelp.dll
     int m_nShowDialog = 1;
     HMODULE m_hModule = nullptr;
     HMODULE m_hDbgHelp = nullptr;

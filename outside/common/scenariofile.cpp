@@ -62,6 +62,20 @@ HRESULT LoadScenarioFile(Json::Value* pRoot, std::string* pError)
     return S_OK;
 }
 
+Json::Value ScenarioMember(const char* name)
+{
+    Json::Value root;
+    std::string error;
+    if (FAILED(LoadScenarioFile(&root, &error))) {
+        Json::Value record(Json::objectValue);
+        record["kind"] = "error";
+        record["name"] = "scenario";
+        record["message"] = error;
+        WriteCallLog(record);
+    }
+    return MemberOf(root, name);
+}
+
 HRESULT ParseHr(const Json::Value& value, HRESULT hrDefault)
 {
     if (value.isNull())

@@ -16,6 +16,11 @@ constexpr wchar_t kScenarioVariable[] = L"VELTA_SCENARIO";
 // A file that cannot be read or parsed: a failure, with the reason in *pError.
 HRESULT LoadScenarioFile(Json::Value* pRoot, std::string* pError);
 
+// The scenario's member of that name (null when missing), read at each call so that a test can
+// change the scenario between calls. A scenario that cannot be read is written to the call log as
+// an "error" record and counts as empty.
+Json::Value ScenarioMember(const char* name);
+
 // An HRESULT given as a number or as text: "S_OK", "S_FALSE", "E_FAIL", "E_ABORT",
 // "E_INVALIDARG", "E_NOTIMPL", or hexadecimal "0x80049001". Missing: the default.
 // Text that is none of these gives E_INVALIDARG, so a typo does not pass for success.

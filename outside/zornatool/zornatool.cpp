@@ -13,16 +13,7 @@ namespace {
 
 Json::Value ToolScenario()
 {
-    Json::Value root;
-    std::string error;
-    if (FAILED(outside::LoadScenarioFile(&root, &error))) {
-        Json::Value record(Json::objectValue);
-        record["kind"] = "error";
-        record["name"] = "scenario";
-        record["message"] = error;
-        outside::WriteCallLog(record);
-    }
-    return outside::MemberOf(root, "tool");
+    return outside::ScenarioMember("tool");
 }
 
 Json::Value Args(bool value)

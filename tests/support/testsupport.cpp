@@ -180,4 +180,33 @@ ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs)
     return result;
 }
 
+ProcessResult Regsvr32(const std::wstring& arguments)
+{
+    wchar_t szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    return RunProcess(L"\"" + std::wstring(szSystem) + L"\\regsvr32.exe\" " + arguments, 60000);
+}
+
+std::wstring DefaultValue(HKEY hRoot, const std::wstring& path)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(hRoot, path.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return L"<missing>";
+    wchar_t szValue[512] = {};
+    DWORD dwType = 0;
+    DWORD cbValue = sizeof(szValue) - sizeof(wchar_t);
+    const LONG lResult = RegQueryValueExW(hKey, nullptr, nullptr, &dwType, reinterpret_cast<BYTE*>(szValue), &cbValue);
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS && dwType == REG_SZ ? szValue : L"";
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    const int cb = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(cb > 0 ? cb - 1 : 0), '\0');
+    if (cb > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], cb, nullptr, nullptr);
+    return out;
+}
+
 }  // namespace testsupport

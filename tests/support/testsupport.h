@@ -82,4 +82,13 @@ struct ProcessResult {
 // Runs a command line with captured output; the child is killed after timeoutMs.
 ProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 30000);
 
+// The system's regsvr32 with the arguments (a DLL registered in the test prefix).
+ProcessResult Regsvr32(const std::wstring& arguments);
+
+// A key's default value; "<missing>" for a key that is not there, "" for one without a value.
+std::wstring DefaultValue(HKEY hRoot, const std::wstring& path);
+
+// UTF-8 of a text, for test messages.
+std::string Utf8(const std::wstring& text);
+
 }  // namespace testsupport

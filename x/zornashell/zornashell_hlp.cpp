@@ -233,14 +233,17 @@ HRESULT CallShellExtExport(const char* szExport, PFN_GuardedProc pfnCaller, LPCW
 {
     HRESULT hr = S_OK;
     DWORD dwExceptionCode = 0;
+    FARPROC pfnExport = nullptr;
     HMODULE hModule = ::LoadLibraryW(GetShellExtDllPath());
     if (!hModule)
         return HRESULT_FROM_WIN32(::GetLastError());
-    t_pfnShellExtExport = ::GetProcAddress(hModule, szExport);
-    if (!t_pfnShellExtExport) {
+    // The error is read before the thread-local slot is touched: its first use clears it.
+    pfnExport = ::GetProcAddress(hModule, szExport);
+    if (!pfnExport) {
         hr = HRESULT_FROM_WIN32(::GetLastError());
         goto Exit0;
     }
+    t_pfnShellExtExport = pfnExport;
     if (!GuardedCall(pfnCaller, &hr, &dwExceptionCode)) {
         LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: %s (exception %08x)", szFaultCheck,
                   dwExceptionCode);

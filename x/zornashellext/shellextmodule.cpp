@@ -20,19 +20,6 @@ constexpr int kDefaultLogKeepDays = 30;
 // The sync-folder entry's class key of the current user (its texts are written at registration).
 constexpr wchar_t kSyncFolderClassKey[] = L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}";
 
-// The thread's locale is the system's for the life of the object: the registrar reads the scripts
-// in the thread's ANSI code page.
-class CSystemThreadLocale {
-public:
-    CSystemThreadLocale() : m_lcid(::GetThreadLocale()) { ::SetThreadLocale(LOCALE_SYSTEM_DEFAULT); }
-    ~CSystemThreadLocale() { ::SetThreadLocale(m_lcid); }
-    CSystemThreadLocale(const CSystemThreadLocale&) = delete;
-    CSystemThreadLocale& operator=(const CSystemThreadLocale&) = delete;
-
-private:
-    LCID m_lcid;
-};
-
 // The registration scope for the life of the object.
 class CRegistrationScope {
 public:

@@ -1,5 +1,5 @@
 // COM objects: the object root with its threading model, the interface map, CComObject,
-// CComObjectStack and CComCoClass.
+// CComObjectStack and CComCoClass; automation (IDispatchImpl) and event sinks in atldispimpl.h.
 //
 // A class derives from CComObjectRootEx<model> and its interfaces and lists them between
 // BEGIN_COM_MAP and END_COM_MAP; the object actually created is CComObject<class>, which supplies
@@ -106,6 +106,11 @@ public:                                                                         
 #define COM_INTERFACE_ENTRY(x) {&__uuidof(x), offsetofclass(x, _ComMapClass)},
 // An interface answered under an id given here (for interfaces without a __uuidof declaration).
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&(iid), offsetofclass(x, _ComMapClass)},
+// Interface x answered through the base x2 (for an interface the class inherits more than once,
+// such as IDispatch under several dual interfaces).
+#define COM_INTERFACE_ENTRY2(x, x2)                                                                       \
+    {&__uuidof(x), reinterpret_cast<DWORD_PTR>(static_cast<x*>(static_cast<x2*>(                          \
+                       reinterpret_cast<_ComMapClass*>(_ATL_PACKING)))) - _ATL_PACKING},
 #define END_COM_MAP()                                          \
         {nullptr, 0}};                                         \
         return _entries;                                       \
@@ -314,6 +319,8 @@ public:
 };
 
 }  // namespace ATL
+
+#include "atldispimpl.h"
 
 #ifndef _ATL_NO_AUTOMATIC_NAMESPACE
 using namespace ATL;

@@ -62,6 +62,20 @@ AtlRegScope AtlGetRegistrationScope();
 HRESULT AtlSetPerUserRegistration(bool bEnable);
 HRESULT AtlGetPerUserRegistration(bool* pbEnabled);
 
+// The calling thread's locale is the system's for the life of the object, then the thread's own
+// again: the registrar reads text scripts in the thread's ANSI code page, so a registration runs
+// under the system locale whatever the caller's thread uses.
+class CSystemThreadLocale {
+public:
+    CSystemThreadLocale() : m_lcid(::GetThreadLocale()) { ::SetThreadLocale(LOCALE_SYSTEM_DEFAULT); }
+    ~CSystemThreadLocale() { ::SetThreadLocale(m_lcid); }
+    CSystemThreadLocale(const CSystemThreadLocale&) = delete;
+    CSystemThreadLocale& operator=(const CSystemThreadLocale&) = delete;
+
+private:
+    LCID m_lcid;
+};
+
 // A script that cannot be read (a syntax error, an unknown replacement).
 constexpr HRESULT E_ATL_REGISTRAR_SYNTAX = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,17 +77,225 @@ TEST_F(XmlHelperTest, WritesElementsWithoutWhiteSpace)
 
     CRecordTree tree(L"");
     tree.SetAttr(L"z", L"say \"hi\" & 'bye'");
-    tree.SetAttr(L"a<", L"x");
     tree.AddItem(L"q", L"\"quoted\" 'single' <&>");
     CRecordTree& named = tree.AddChild(L"\u540c\u671f");
     named.AddChild(L"").AddItem(L"k", L"");
     EXPECT_EQ(CString(kDeclaration) +
-                  L"<__JSONROOT__ a&lt;=\"x\" z=\"say &quot;hi&quot; &amp; 'bye'\">"
+                  L"<__JSONROOT__ z=\"say &quot;hi&quot; &amp; 'bye'\">"
                   L"<q>\"quoted\" 'single' &lt;&amp;&gt;</q>"
                   L"<\u540c\u671f><__JSONROOT__><k></k></__JSONROOT__></\u540c\u671f></__JSONROOT__>",
               RecordTreeToXml(tree));
     EXPECT_EQ(CString(L"&amp;&lt;&gt;\"'"), XmlEscape(L"&<>\"'", false));
     EXPECT_EQ(CString(L"&amp;&lt;&gt;&quot;'"), XmlEscape(L"&<>\"'", true));
+}
+
+TEST_F(XmlHelperTest, WhatXmlCannotCarryIsLeftOutOrNotWritten)
+{
+    const std::wstring kHead = std::wstring(kDeclaration) + L"<r";
+    const struct {
+        const char* name;
+        const wchar_t* attrName;
+        const wchar_t* attrValue;
+        const wchar_t* itemKey;
+        const wchar_t* itemValue;
+        const wchar_t* written;  // after the declaration and "<r"; null: nothing written
+        int dropped;
+    } cases[] = {
+        {"white space in an attribute value", L"a", L"1\t2\n3\r\n4 5", L"k", L"1\t2\n3",
+         L" a=\"1&#9;2&#10;3&#13;&#10;4 5\"><k>1\t2\n3</k></r>", 0},
+        {"controls, non-characters, lone surrogates", L"a", L"x\x01y\x0Bz\xFFFE\xD800", L"k",
+         L"\x1F\xFFFF\xDC00v\x7F", L" a=\"xyz\"><k>v\x7F</k></r>", 7},
+        {"a pair of surrogates is one character", L"\u540d\xD83D\xDE00", L"\xD83D\xDE00", L"k", L"\u3042",
+         L" \u540d\xD83D\xDE00=\"\xD83D\xDE00\"><k>\u3042</k></r>", 0},
+        {"attribute name with a blank", L"a b", L"1", L"k", L"v", nullptr, 0},
+        {"attribute name starting with a digit", L"1a", L"1", L"k", L"v", nullptr, 0},
+        {"attribute name starting with a colon", L":a", L"1", L"k", L"v", nullptr, 0},
+        {"empty item key", L"a", L"1", L"", L"v", nullptr, 0},
+        {"item key with markup", L"a", L"1", L"k<", L"v", nullptr, 0},
+        {"item key with a control character", L"a", L"1", L"k\x01", L"v", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t nBefore = m_log.Texts().size();
+        CRecordTree tree(L"r");
+        tree.SetAttr(c.attrName, c.attrValue);
+        tree.AddItem(c.itemKey, c.itemValue);
+        const CString written = RecordTreeToXml(tree);
+        const std::vector<std::string> all = m_log.Texts();
+        const std::vector<std::string> lines(all.begin() + nBefore, all.end());
+        const auto logged = [&lines](const std::string& text) {
+            return std::find(lines.begin(), lines.end(), text) != lines.end();
+        };
+        if (c.written) {
+            EXPECT_EQ(kHead + c.written, std::wstring(written.GetString()));
+        } else {
+            EXPECT_TRUE(written.IsEmpty());
+            EXPECT_TRUE(logged("ERROR_CHECK_BOOLEX:IsXmlName(strName)") ||
+                        logged("ERROR_CHECK_BOOLEX:IsXmlName(item.Key)"));
+        }
+        const std::string dropped =
+            "RecordTreeToXml: " + std::to_string(c.dropped) + " characters that XML does not allow left out";
+        EXPECT_EQ(c.dropped > 0, logged(dropped));
+    }
+    CRecordTree badNode(L"r");
+    badNode.AddChild(L"9lives");
+    EXPECT_TRUE(RecordTreeToXml(badNode).IsEmpty());
+    EXPECT_TRUE(Logged("ERROR_CHECK_BOOLEX:strName.IsEmpty() || IsXmlName(strName)"));
+}
+
+// Random trees of names and texts a caller could hand the writer: Japanese, quotes, markup, white
+// space, control characters, non-characters, surrogates alone and in pairs, and now and then a
+// name XML cannot carry.
+class RandomTrees {
+public:
+    struct Tree {
+        CRecordTree tree{L""};
+        bool bOddName = false;                           // some name XML cannot carry
+        bool bDropped = false;                           // some character XML does not allow
+        std::map<std::wstring, std::wstring> rootAttrs;  // as they must read back
+    };
+
+    Tree Next()
+    {
+        Tree t;
+        Fill(t, t.tree, 0);
+        return t;
+    }
+
+private:
+    struct Piece {
+        const wchar_t* text;
+        bool bAllowed;
+    };
+
+    size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_rng); }
+    bool OneIn(size_t n) { return Pick(n) == 0; }
+
+    std::wstring Name(Tree& t, bool bNode)
+    {
+        static const wchar_t* const kGood[] = {L"a", L"info", L"x-y.z_1", L"_u", L"ns:tag", L"\u540d\u524d",
+                                                L"\u30c7\u30fc\u30bf1", L"\u00e9t\u00e9", L"k\xD83D\xDE00"};
+        static const wchar_t* const kOdd[] = {L"1abc", L"a b", L"a<b", L"q\"", L":x", L"-a", L"a\x01",
+                                               L"\xD800x", L"a&b", L"x\xFFFE", L"\u3000a"};
+        if (OneIn(25)) {
+            t.bOddName = true;
+            return kOdd[Pick(std::size(kOdd))];
+        }
+        if (bNode && OneIn(5))
+            return L"";  // an unnamed node is written as __JSONROOT__
+        if (!bNode && OneIn(40)) {
+            t.bOddName = true;
+            return L"";
+        }
+        return kGood[Pick(std::size(kGood))];
+    }
+
+    // The text, and into expected what of it XML carries.
+    std::wstring Text(Tree& t, std::wstring* pExpected)
+    {
+        static const Piece kPieces[] = {
+            {L"\u540c\u671f", true}, {L"\u5c71\u7530", true}, {L"\"", true},     {L"'", true},
+            {L"&", true},            {L"<", true},            {L">", true},       {L"]]>", true},
+            {L"\t", true},           {L"\n", true},           {L"\r", true},      {L"\r\n", true},
+            {L" ", true},            {L"a", true},            {L"&amp;", true},   {L"\xD83D\xDE00", true},
+            {L"\x7F", true},         {L"\x01", false},        {L"\x0B", false},   {L"\x1F", false},
+            {L"\xFFFE", false},      {L"\xFFFF", false},      {L"\xD800", false}, {L"\xDC00", false},
+        };
+        std::wstring text;
+        for (size_t n = Pick(12); n > 0; --n) {
+            const Piece& piece = kPieces[Pick(std::size(kPieces))];
+            // A low surrogate right after a lone high one would make a pair: keep them apart.
+            if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+                text += L'a';
+                *pExpected += L'a';
+            }
+            text += piece.text;
+            if (piece.bAllowed)
+                *pExpected += piece.text;
+            else
+                t.bDropped = true;
+        }
+        return text;
+    }
+
+    void Fill(Tree& t, CRecordTree& node, int depth)
+    {
+        node.SetName(Name(t, true).c_str());
+        for (size_t n = Pick(4); n > 0; --n) {
+            std::wstring expected;
+            const std::wstring name = Name(t, false);
+            const std::wstring value = Text(t, &expected);
+            node.SetAttr(name.c_str(), value.c_str());
+            if (depth == 0)
+                t.rootAttrs[name] = expected;
+        }
+        for (size_t n = Pick(4); n > 0; --n) {
+            std::wstring ignored;
+            const std::wstring key = Name(t, false);
+            node.AddItem(key.c_str(), Text(t, &ignored).c_str());
+        }
+        if (depth < 3) {
+            for (size_t n = Pick(3); n > 0; --n)
+                Fill(t, node.AddChild(L""), depth + 1);
+        }
+    }
+
+    std::mt19937 m_rng{20121016};
+};
+
+bool IsWellFormedText(const CString& text)
+{
+    LPCWSTR p = text.GetString();
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const UINT c = p[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.GetLength() && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (!(c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(XmlHelperTest, RandomTreesAreWrittenAsWellFormedXmlOrNotAtAll)
+{
+    RandomTrees trees;
+    int nWritten = 0;
+    int nDropped = 0;
+    for (int i = 0; i < 1000; ++i) {
+        SCOPED_TRACE(i);
+        RandomTrees::Tree t = trees.Next();
+        const CString written = RecordTreeToXml(t.tree);
+        if (t.bOddName) {
+            EXPECT_TRUE(written.IsEmpty()) << Dump(t.tree);
+            continue;
+        }
+        ++nWritten;
+        nDropped += t.bDropped ? 1 : 0;
+        ASSERT_FALSE(written.IsEmpty()) << Dump(t.tree);
+        EXPECT_TRUE(IsWellFormedText(written));
+        const int cb = WideCharToMultiByte(CP_UTF8, 0, written, written.GetLength(), nullptr, 0, nullptr, nullptr);
+        std::string utf8(cb, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, written, written.GetLength(), &utf8[0], cb, nullptr, nullptr);
+        TiXmlDocument document;
+        document.Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << utf8;
+        // Attribute values come back exactly, white space included.
+        CRecordTree back(L"");
+        ASSERT_EQ(S_OK, RecordTreeFromXml(back, written));
+        std::map<std::wstring, std::wstring> attrs;
+        for (CRecordTree::AttrIterator it = back.AttrBegin(); it != back.AttrEnd(); ++it)
+            attrs[it->first.GetString()] = it->second.GetString();
+        EXPECT_EQ(t.rootAttrs, attrs);
+    }
+    // Both ways are taken often, and each tree that lost characters said so once.
+    EXPECT_GT(nWritten, 300);
+    EXPECT_LT(nWritten, 700);
+    int nLines = 0;
+    for (const std::string& text : m_log.Texts())
+        nLines += text.compare(0, 17, "RecordTreeToXml: ") == 0 ? 1 : 0;
+    EXPECT_EQ(nDropped, nLines);
 }
 
 TEST_F(XmlHelperTest, WrittenTreesReadBackTheSame)

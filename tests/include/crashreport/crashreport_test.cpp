@@ -38,6 +38,33 @@ void CreateEmptyFile(const std::wstring& strPath)
     CloseHandle(hFile);
 }
 
+// Runs the crashing copy with the configuration folder, the test's user key and, when given, the
+// library to write dumps with; the engine stand-in logs its calls into calls.log of temp.
+testsupport::ProcessResult RunCrashingCopy(const TempFolder& temp, const std::wstring& strConfig,
+                                           const testsupport::UserKeyOverride& user,
+                                           const std::wstring& strDumpLibrary = std::wstring())
+{
+    SetEnvironmentVariableW(L"VELTA_CALLLOG", (temp / L"calls.log").c_str());
+    std::wstring strCmdLine = L"\"" + testsupport::BinDir() + L"crashreport_test.exe\" " + kCrashSwitch + L" \"" +
+                              strConfig + L"\" " + user.Name();
+    if (!strDumpLibrary.empty())
+        strCmdLine += L" \"" + strDumpLibrary + L"\"";
+    testsupport::ProcessResult result = testsupport::RunProcess(strCmdLine, kCrashBoundMs);
+    SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
+    return result;
+}
+
+std::string RealCrashValue()
+{
+    CRegKey key;
+    wchar_t szValue[16] = {};
+    ULONG nChars = 16;
+    if (key.Open(HKEY_CURRENT_USER, L"Software\\Velta", KEY_READ) != ERROR_SUCCESS ||
+        key.QueryStringValue(L"realcrash", szValue, &nChars) != ERROR_SUCCESS)
+        return "(none)";
+    return logtest::Utf8(szValue);
+}
+
 std::vector<std::string> FileNames(const std::wstring& strFolder)
 {
     std::vector<std::string> names;
@@ -105,12 +132,7 @@ TEST(CrashReportTest, AnUnhandledFaultWritesADumpMarksTheCrashAndEndsWithOne)
     CreateEmptyFile(strDump + L"\\old.dmp");
     CreateEmptyFile(strDump + L"\\old.txt");
 
-    SetEnvironmentVariableW(L"VELTA_CALLLOG", (temp / L"calls.log").c_str());
-    testsupport::ProcessResult result = testsupport::RunProcess(L"\"" + testsupport::BinDir() +
-                                                                L"crashreport_test.exe\" " + kCrashSwitch + L" \"" +
-                                                                strConfig + L"\" " + user.Name(),
-                                                                kCrashBoundMs);
-    SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
+    testsupport::ProcessResult result = RunCrashingCopy(temp, strConfig, user);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(static_cast<DWORD>(CCrashReport::kExitCode), result.exitCode) << result.output;
 
@@ -129,14 +151,37 @@ TEST(CrashReportTest, AnUnhandledFaultWritesADumpMarksTheCrashAndEndsWithOne)
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{dump, "old folder"}), names);
 
-    CRegKey key;
-    wchar_t szValue[16] = {};
-    ULONG nChars = 16;
-    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_CURRENT_USER, L"Software\\Velta", KEY_READ));
-    ASSERT_EQ(ERROR_SUCCESS, key.QueryStringValue(L"realcrash", szValue, &nChars));
-    EXPECT_EQ("1", logtest::Utf8(szValue));
+    EXPECT_EQ("1", RealCrashValue());
     // The engine library beside the program was asked to show its crash report.
     EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(temp / L"calls.log").find("ShowCrashReport"));
+}
+
+// Without a dump writer there is no dump and no crash report of the engine; the crash is still
+// marked and the process still ends with 1.
+TEST(CrashReportTest, WithoutTheDumpWriterTheEngineIsNotAskedForItsReport)
+{
+    WCHAR szSystem[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    const struct {
+        const char* name;
+        std::wstring library;
+    } cases[] = {
+        {"no library", L"C:\\no such folder\\dbghelp.dll"},
+        {"a library without the export", std::wstring(szSystem) + L"\\version.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::UserKeyOverride user;
+        TempFolder temp;
+        std::wstring strConfig = temp / L"Cfg";
+        CreateDirectoryW(strConfig.c_str(), nullptr);
+        testsupport::ProcessResult result = RunCrashingCopy(temp, strConfig, user, c.library);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(static_cast<DWORD>(CCrashReport::kExitCode), result.exitCode) << result.output;
+        EXPECT_TRUE(FileNames(strConfig + L"\\dump").empty());
+        EXPECT_EQ("", testsupport::ReadFileBytes(temp / L"calls.log"));
+        EXPECT_EQ("1", RealCrashValue());
+    }
 }
 
 TEST(CrashReportTest, DumpsOlderThanThreeDaysGo)
@@ -166,6 +211,8 @@ int CrashChild(int argc, wchar_t** argv)
         *pftNow = Plus(*pftNow, CCrashReport::kDumpMaxAgeSeconds + 60);
     });
     CCrashReport::Instance().Install(GetModuleHandleW(nullptr), L"velta.exe", 0, argv[2], nullptr);
+    if (argc > 4)
+        CCrashReport::Instance().SetDumpLibrary(argv[4]);
     volatile int* pNull = nullptr;
     *pNull = 1;
     return 3;

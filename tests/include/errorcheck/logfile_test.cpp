@@ -239,19 +239,28 @@ TEST_F(LogFileTest, EveryHundredthEntryDeletesAFileLargerThanTheLimit)
 // The log folder of one retention case: a log, files of other kinds and a sub-folder.
 class RetentionFolder {
 public:
-    RetentionFolder() : m_folder(m_temp / L"log\\")
+    RetentionFolder()
     {
-        CreateDirectoryW(m_folder.c_str(), nullptr);
-        CreateDirectoryW((m_folder + L"sub").c_str(), nullptr);
-        for (const wchar_t* name : {L"velta_2012_06_01.log", L"notes.txt", L"dump.dmp", L"sub\\inner.log"}) {
-            HANDLE file = CreateFileW((m_folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE)
-                CloseHandle(file);
+        // The cases count in whole seconds from one creation time: files created across a
+        // second's turn are made again, in a new folder.
+        const wchar_t* const names[] = {L"velta_2012_06_01.log", L"notes.txt", L"dump.dmp", L"sub\\inner.log"};
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            m_folder = m_temp / (L"log" + std::to_wstring(attempt) + L"\\");
+            CreateDirectoryW(m_folder.c_str(), nullptr);
+            CreateDirectoryW((m_folder + L"sub").c_str(), nullptr);
+            bool bOneSecond = true;
+            for (const wchar_t* name : names) {
+                HANDLE file = CreateFileW((m_folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+                if (file != INVALID_HANDLE_VALUE)
+                    CloseHandle(file);
+                const ULARGE_INTEGER created = CreationTime(name);
+                if (name == names[0])
+                    m_created = created;
+                bOneSecond = bOneSecond && created.QuadPart / kUnitsPerSecond == m_created.QuadPart / kUnitsPerSecond;
+            }
+            if (bOneSecond)
+                break;
         }
-        WIN32_FILE_ATTRIBUTE_DATA data = {};
-        GetFileAttributesExW((m_folder + L"notes.txt").c_str(), GetFileExInfoStandard, &data);
-        m_created.LowPart = data.ftCreationTime.dwLowDateTime;
-        m_created.HighPart = data.ftCreationTime.dwHighDateTime;
     }
 
     // Creation times cannot be set everywhere (Wine keeps the real one), so the clock is moved
@@ -259,7 +268,7 @@ public:
     void ConfigureAt(LONGLONG secondsAfterCreation, DWORD flags, int keepDays)
     {
         ULARGE_INTEGER now = m_created;
-        now.QuadPart += secondsAfterCreation * 10000000;
+        now.QuadPart += secondsAfterCreation * kUnitsPerSecond;
         FakeClock clock;
         clock.now.dwLowDateTime = now.LowPart;
         clock.now.dwHighDateTime = now.HighPart;
@@ -272,6 +281,18 @@ public:
     }
 
 private:
+    static constexpr ULONGLONG kUnitsPerSecond = 10000000;
+
+    ULARGE_INTEGER CreationTime(const wchar_t* name) const
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        GetFileAttributesExW((m_folder + name).c_str(), GetFileExInfoStandard, &data);
+        ULARGE_INTEGER created = {};
+        created.LowPart = data.ftCreationTime.dwLowDateTime;
+        created.HighPart = data.ftCreationTime.dwHighDateTime;
+        return created;
+    }
+
     TempFolder m_temp;
     std::wstring m_folder;
     ULARGE_INTEGER m_created = {};

@@ -5,12 +5,14 @@
 #include "oneshotswitch.h"
 #include "processhlp.h"
 
+#include <json/json.h>
 #include <shlobj.h>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 using appcoretest::RegNumber;
@@ -166,6 +168,20 @@ protected:
         EXPECT_TRUE(WaitForRecords(first->Id(), "CMainDlg::ReStartTimer30min", 1));
         return first;
     }
+    // The command line each start handed to the engine stand-in's export, in the order of the
+    // starts: the last argument that InitZorna and TryLogin received.
+    std::vector<std::string> EngineCommandLines(const char* szExport) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream log(testsupport::ReadFileBytes(m_temp / L"calls.log"));
+        std::string line;
+        while (std::getline(log, line)) {
+            Json::Value record;
+            if (Json::Reader().parse(line, record) && record["kind"] == "export" && record["name"] == szExport)
+                lines.push_back(record["args"][record["args"].size() - 1].asString());
+        }
+        return lines;
+    }
     std::string Joined(const std::vector<std::string>& items) const
     {
         std::string text;
@@ -224,6 +240,22 @@ TEST_F(WholeProcessTest, SecondStartsForwardTheirSwitchesAndExitEndsTheFirstInOr
                   Joined(tail));
     }
     EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(m_temp / L"calls.log").find("\"UnInitZorna\""));
+}
+
+TEST_F(WholeProcessTest, TheEngineGetsTheCommandLineAfterTheProgramNameAsItCame)
+{
+    // A plain start finds its configuration folder in the registry.
+    RegPutText(L"Software\\Velta", L"ConfigPath", (m_temp / L"Cfg").c_str());
+    const std::wstring strSwitches = L"-d \"" + (m_temp / L"Cfg") + L"\"  -AutoRun -silent";
+    for (const std::wstring& strArgs : {std::wstring(), strSwitches}) {
+        Running first(L"\"" + Exe() + L"\"" + (strArgs.empty() ? L"" : L" " + strArgs));
+        ASSERT_TRUE(WaitForRecords(first.Id(), "CMainDlg::ReStartTimer30min", 1)) << Utf8(strArgs);
+        first.Close();
+        EXPECT_EQ(0u, first.ExitCode());
+    }
+    const std::vector<std::string> expected = {"", Utf8(strSwitches)};
+    EXPECT_EQ(expected, EngineCommandLines("InitZorna"));
+    EXPECT_EQ(expected, EngineCommandLines("TryLogin"));
 }
 
 TEST_F(WholeProcessTest, ExitWithoutAnInstanceStartsNothing)

@@ -14,6 +14,10 @@
 
 namespace {
 
+using testsupport::DefaultValue;
+using testsupport::Regsvr32;
+using testsupport::Utf8;
+
 constexpr wchar_t kOverlays[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\";
 
 struct ScriptKey {
@@ -73,26 +77,6 @@ const ScriptKey kKeys[] = {
      nullptr},
 };
 
-std::string Utf8(const std::wstring& text)
-{
-    const int cb = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(cb > 0 ? cb - 1 : 0), '\0');
-    if (cb > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], cb, nullptr, nullptr);
-    return out;
-}
-
-// The default value, "<missing>" for a key that is not there.
-std::wstring DefaultValue(HKEY hRoot, const wchar_t* szPath)
-{
-    CRegKey key;
-    if (key.Open(hRoot, szPath, KEY_READ) != ERROR_SUCCESS)
-        return L"<missing>";
-    wchar_t szValue[512] = {};
-    ULONG nChars = 512;
-    return key.QueryStringValue(nullptr, szValue, &nChars) == ERROR_SUCCESS ? szValue : L"";
-}
-
 // Ends the surrogate processes this test caused to start (their parent is this process): an idle
 // surrogate stays and would keep the test's output open.
 void EndOwnSurrogates()
@@ -112,13 +96,6 @@ void EndOwnSurrogates()
         }
     }
     CloseHandle(hSnapshot);
-}
-
-testsupport::ProcessResult Regsvr32(const std::wstring& arguments)
-{
-    wchar_t szSystem[MAX_PATH] = {};
-    GetSystemDirectoryW(szSystem, MAX_PATH);
-    return testsupport::RunProcess(L"\"" + std::wstring(szSystem) + L"\\regsvr32.exe\" " + arguments, 60000);
 }
 
 TEST(Regsvr32, RegistersEveryScriptAndUnregistersAllOfIt)

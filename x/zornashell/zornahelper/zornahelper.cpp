@@ -217,8 +217,6 @@ HRESULT CZornahelper::Init(IShellApp* pShellApp)
     m_pShellApp = pShellApp;
     if (m_strConfigPath.IsEmpty())
         m_strConfigPath = GetConfigPath();
-    if (m_strCmdLine.IsEmpty())
-        m_strCmdLine = GetCommandLineW();
     hr = LoadEngine();
     ERROR_CHECK_COM(hr);
     hr = _StartInitZorna();

@@ -73,10 +73,11 @@ public:
     CZornahelper(const CZornahelper&) = delete;
     CZornahelper& operator=(const CZornahelper&) = delete;
 
-    // What InitZorna and TryLogin receive: the configuration folder and the whole command line.
-    // The application core sets them before Init; until it does, the configured folder of the
-    // settings (GetConfigPath) and the process's own command line are used. A null argument
-    // keeps the current value.
+    // What InitZorna and TryLogin receive: the configuration folder and the command-line text after
+    // the program name, exactly as the program received it (empty for a plain start; the engine
+    // reads switches such as "-ckud" and "-AutoRun" from it). The application core sets them
+    // before Init; until it does, the configured folder of the settings (GetConfigPath) and an
+    // empty command line are used. A null argument keeps the current value.
     void SetStartupInfo(LPCWSTR szConfigPath, LPCWSTR szCmdLine);
     // The folder velta.dll is loaded from, with its trailing backslash: the program's own folder
     // unless set (tests load stand-ins from folders of their own). Before Init only.

@@ -37,7 +37,8 @@ public:
     std::vector<std::string> Names(const char* szKind) const;
 
     static HWND MainWnd() { return reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234)); }
-    static constexpr wchar_t kCmdLine[] = L"velta.exe -AutoRun";
+    // What the program hands on: the command line after the program name.
+    static constexpr wchar_t kCmdLine[] = L"-AutoRun";
 
 private:
     veltatest::CStandInFiles m_files;

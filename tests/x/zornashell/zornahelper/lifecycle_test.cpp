@@ -78,8 +78,8 @@ TEST(GatewayLifecycle, InitThreadThenMainWindowThenTryLoginThread)
 
     // The configuration folder and the whole command line, as the application core set them.
     std::string configPath = logtest::Utf8(session.ConfigPath().c_str());
-    EXPECT_EQ(Args({configPath, "velta.exe -AutoRun"}), calls[0]["args"]);
-    EXPECT_EQ(Args({"velta.exe -AutoRun"}), calls[4]["args"]);
+    EXPECT_EQ(Args({configPath, "-AutoRun"}), calls[0]["args"]);
+    EXPECT_EQ(Args({"-AutoRun"}), calls[4]["args"]);
 }
 
 TEST(GatewayLifecycle, InitAnsweringNoLoginUpdatesWithoutLogin)
