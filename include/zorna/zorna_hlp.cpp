@@ -14,6 +14,7 @@ const wchar_t kVeltaRegKey[] = L"Software\\Velta";
 const wchar_t kRegTokenName[] = L"{6b0dbd95-7956-71a8-1ca8-83693aa28aca}";
 const wchar_t kDefaultWebServerRoot[] = L"www.tessaly.example";
 const wchar_t kDefaultPointServerRoot[] = L"points.tessaly.example";
+const wchar_t kDefaultApiServerHost[] = L"api.tessaly.example";
 
 namespace {
 
@@ -158,10 +159,10 @@ CString JoinRecords(const std::vector<CString>& vecRecords)
     return strValue;
 }
 
-std::vector<CString> ReadRecords(LPCWSTR szValueName)
+std::vector<CString> ReadRecords(LPCWSTR szValueName, BOOL bLog)
 {
     std::vector<CString> vecRecords;
-    SplitString(GetRegString(szValueName, L"", FALSE), kRecordSeparator, vecRecords);
+    SplitString(GetRegString(szValueName, L"", bLog), kRecordSeparator, vecRecords);
     return vecRecords;
 }
 
@@ -402,4 +403,151 @@ HRESULT GetSendToLinkPath(CString& strPath, LPCWSTR szName)
     strPath = static_cast<const CString&>(path);
 Exit0:
     return hr;
+}
+
+CString GetApiServerUrl(LPCWSTR szPath, BOOL bHttps)
+{
+    CString strUrl;
+    if (bHttps) {
+        strUrl.Format(L"https://%s:443", kDefaultApiServerHost);
+    } else {
+        CString strDefault;
+        strDefault.Format(L"%s:8000", kDefaultApiServerHost);
+        strUrl = L"http://" + CConfig::Instance().GetString(L"Velta", L"ServerRoot", strDefault, CConfig::kDefaultMaxLength);
+    }
+    strUrl += szPath;
+    return strUrl;
+}
+
+BOOL IsHttpsEnabled()
+{
+    return CConfig::Instance().GetInt(kShellSection, L"UseHttps", 1) != 0;
+}
+
+HRESULT SetSettingBindEmail(LPCWSTR szText)
+{
+    return SetRegString(L"BindEmail", szText);
+}
+
+namespace {
+
+PFN_ADMINMEMBERSHIP g_pfnAdminMembership = nullptr;
+
+// The token that shows the user's groups: a member of Administrators running without elevation
+// has a filtered token in which the group only denies; the linked full token holds it. Before
+// Vista there is no elevation and the question fails, leaving the process's own token.
+BOOL SystemAdminMembership(PSID pAdministratorsSid, BOOL* pbMember)
+{
+    HANDLE hToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+        return FALSE;
+    TOKEN_ELEVATION_TYPE eType = TokenElevationTypeDefault;
+    DWORD cbReturned = 0;
+    BOOL bAnswered = FALSE;
+    if (GetTokenInformation(hToken, TokenElevationType, &eType, sizeof(eType), &cbReturned) &&
+        eType == TokenElevationTypeLimited) {
+        TOKEN_LINKED_TOKEN linked = {};
+        if (GetTokenInformation(hToken, TokenLinkedToken, &linked, sizeof(linked), &cbReturned)) {
+            bAnswered = CheckTokenMembership(linked.LinkedToken, pAdministratorsSid, pbMember);
+            CloseHandle(linked.LinkedToken);
+        }
+    } else {
+        bAnswered = CheckTokenMembership(nullptr, pAdministratorsSid, pbMember);
+    }
+    CloseHandle(hToken);
+    return bAnswered;
+}
+
+// The outputs of a three-field record list's last record of the user; TRUE when that record is
+// usable (a virtual disk only for an administrator). A record of another shape ends the scan with
+// FALSE.
+BOOL FindThreeFieldRecord(LPCWSTR szValueName, LPCWSTR szUserId, CString* pstrPath, CString* pstrType)
+{
+    BOOL bResult = FALSE;
+    for (const CString& strRecord : ReadRecords(szValueName, TRUE)) {
+        std::vector<CString> vecInfo;
+        SplitString(strRecord, kFieldSeparator, vecInfo);
+        if (vecInfo.size() != 3) {
+            LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOLEX:vecInfo.size() == 3");
+            return FALSE;
+        }
+        if (!IsRecordOf(vecInfo, szUserId))
+            continue;
+        if (pstrPath)
+            *pstrPath = vecInfo[1];
+        if (pstrType)
+            *pstrType = vecInfo[2];
+        bResult = vecInfo[2] != L"v" || IsUserInAdministrators();
+    }
+    return bResult;
+}
+
+}  // namespace
+
+BOOL IsUserInAdministrators()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID pAdministratorsSid = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
+                                  0, 0, 0, &pAdministratorsSid))
+        return FALSE;
+    BOOL bMember = FALSE;
+    PFN_ADMINMEMBERSHIP pfnCheck = g_pfnAdminMembership ? g_pfnAdminMembership : SystemAdminMembership;
+    if (!pfnCheck(pAdministratorsSid, &bMember))
+        bMember = FALSE;
+    FreeSid(pAdministratorsSid);
+    return bMember ? TRUE : FALSE;
+}
+
+void SetAdminMembershipCheck(PFN_ADMINMEMBERSHIP pfnCheck)
+{
+    g_pfnAdminMembership = pfnCheck;
+}
+
+BOOL FindHistoryBindPath(LPCWSTR szUserId, CString* pstrPath, CString* pstrType)
+{
+    if (IsStrEmpty(szUserId))
+        return FALSE;
+    return FindThreeFieldRecord(L"HistoryBindPath", szUserId, pstrPath, pstrType);
+}
+
+BOOL ReadRecycleHistory(LPCWSTR szUserId, CString* pstrPath, CString* pstrType)
+{
+    if (IsStrEmpty(szUserId))
+        return FALSE;
+    return FindThreeFieldRecord(L"RecycleHistory", szUserId, pstrPath, pstrType);
+}
+
+BOOL ReadLoginType(LPCWSTR szUserId, CString* pstrLoginType, CString* pstrExtra, CString* pstrDisplayName)
+{
+    BOOL bFound = FALSE;
+    for (const CString& strRecord : ReadRecords(L"LoginType", TRUE)) {
+        std::vector<CString> vecInfo;
+        SplitString(strRecord, kFieldSeparator, vecInfo);
+        if (vecInfo.size() < 3 || !IsRecordOf(vecInfo, szUserId ? szUserId : L""))
+            continue;
+        if (pstrLoginType)
+            *pstrLoginType = vecInfo[1];
+        if (pstrExtra)
+            *pstrExtra = vecInfo[2];
+        if (pstrDisplayName && vecInfo.size() == kLoginTypeFields)
+            *pstrDisplayName = vecInfo[3];
+        bFound = TRUE;
+    }
+    return bFound;
+}
+
+CString GetDefaultDiskPassword()
+{
+    CString strPassword;
+    CRegKey key;
+    ULONG nChars = kMaxRegStringChars;
+    std::vector<WCHAR> buffer(kMaxRegStringChars);
+    if (key.Open(HKEY_LOCAL_MACHINE, kVeltaRegKey, KEY_READ) == ERROR_SUCCESS &&
+        key.QueryStringValue(L"DiskDefaultPassword", buffer.data(), &nChars) == ERROR_SUCCESS)
+        strPassword = buffer.data();
+    if (strPassword.IsEmpty())
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:!strDefaultPassword.IsEmpty()");
+    SecureZeroMemory(buffer.data(), buffer.size() * sizeof(WCHAR));
+    return strPassword;
 }

@@ -57,7 +57,7 @@ HRESULT SetBridgeWebPeriod(LPCWSTR szValue);
 // without regard to case. The history and recycle lists hold records of exactly three fields; one
 // of another shape leaves the list unchanged and the operation returns FALSE. Empty ids: FALSE.
 // The records of such a list as stored (empty when the value is missing), and records joined back.
-std::vector<CString> ReadRecords(LPCWSTR szValueName);
+std::vector<CString> ReadRecords(LPCWSTR szValueName, BOOL bLog = FALSE);
 CString JoinRecords(const std::vector<CString>& vecRecords);
 BOOL RemoveHistoryBindPathOfUser(LPCWSTR szUserId);
 BOOL ChangeHistoryBindPathUser(LPCWSTR szOldUserId, LPCWSTR szNewUserId);
@@ -82,3 +82,50 @@ BOOL IsValidEmail(LPCWSTR szText);
 // The text between the first "{" and the first "}" of the file name of a ".vdi" image; empty
 // otherwise.
 CString GetVirtualDiskIdFromPath(LPCWSTR szPath);
+
+// ---- Account state of the login ----
+
+// The web API's host (deployment data, under a reserved example domain), used with port 8000
+// over plain HTTP and port 443 over HTTPS.
+extern const wchar_t kDefaultApiServerHost[];
+
+// With bHttps: "https://", the built-in API host with ":443", then the path (the ini file's
+// "ServerRoot" is not consulted). Without: "http://", the ini value [Velta] "ServerRoot" (default
+// the API host with ":8000"), then the path.
+CString GetApiServerUrl(LPCWSTR szPath, BOOL bHttps);
+// [VeltaShell] "UseHttps", read afresh on every call. On unless the user switched it off: the
+// web requests carry the account's credentials.
+BOOL IsHttpsEnabled();
+// "BindEmail": the bound address (with its status after a "|", as the binding dialog writes it).
+HRESULT SetSettingBindEmail(LPCWSTR szText);
+
+// The user's remembered binding in "HistoryBindPath" (records "user id|path|type"; ids compared
+// without case). TRUE when found and usable; the path and type are then set, from the last record
+// of the user. A remembered virtual disk (type exactly "v") is usable only by a member of the
+// Administrators group: FALSE with the outputs set. A record without three fields ends the search
+// with FALSE (logged). An empty id gives FALSE at once.
+BOOL FindHistoryBindPath(LPCWSTR szUserId, CString* pstrPath, CString* pstrType);
+// TRUE when the Windows user of the process is a member of the local Administrators group (the
+// well-known SID, whatever the group is called on this system), also while running without
+// elevation.
+BOOL IsUserInAdministrators();
+// The membership test IsUserInAdministrators asks: TRUE with *pbMember set when the question
+// could be answered. Tests put in their own; null: the system's (the token of the process, or its
+// linked full token when the process runs filtered).
+typedef BOOL (*PFN_ADMINMEMBERSHIP)(PSID pAdministratorsSid, BOOL* pbMember);
+void SetAdminMembershipCheck(PFN_ADMINMEMBERSHIP pfnCheck);
+
+// "LoginType" (records "user id|login type|extra|display name", the last field optional): TRUE
+// when the user has a record; the outputs come from the last one (the display name only from a
+// record of four fields). Records of fewer than three fields are skipped.
+BOOL ReadLoginType(LPCWSTR szUserId, CString* pstrLoginType, CString* pstrExtra, CString* pstrDisplayName);
+// "RecycleHistory" (records "user id|path|type"): the user's last record's path and type; TRUE
+// when usable, with the administrator rule of FindHistoryBindPath. A record without three fields
+// ends the scan with FALSE (logged).
+BOOL ReadRecycleHistory(LPCWSTR szUserId, CString* pstrPath, CString* pstrType);
+
+// The password of a virtual disk whose user gave none: an installation setting,
+// HKEY_LOCAL_MACHINE\Software\Velta "DiskDefaultPassword", shared by everything that creates,
+// mounts or re-keys an image; images made with it depend on its value. Empty (logged, the value
+// never) when the installation holds none.
+CString GetDefaultDiskPassword();

@@ -4,6 +4,7 @@
 #include "calllog.h"
 #include "pipemethods.h"
 #include "pipeserver.h"
+#include "replyflow.h"
 #include "scenario.h"
 #include "scenariofile.h"
 #include "shelladapter.h"
@@ -97,6 +98,7 @@ HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapte
             bInited = SUCCEEDED(hr) || hr == kZornaInitNoLogin;
             if (bInited) {
                 m_scenario = scenario;
+                ResetSequences();
                 if (!LoadTimeline(MemberOf(scenario, "timeline"), &error)) {
                     hr = E_INVALIDARG;
                     bInited = false;
@@ -334,8 +336,12 @@ bool CZornaEngine::IsRunning() const
 
 Json::Value CZornaEngine::Reply(const char* szOperation) const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return MemberOf(MemberOf(m_scenario, "replies"), szOperation);
+    Json::Value reply;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        reply = MemberOf(MemberOf(m_scenario, "replies"), szOperation);
+    }
+    return NextInSequence(reply, szOperation);
 }
 
 Json::Value CZornaEngine::Section(const char* szName) const

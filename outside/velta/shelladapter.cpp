@@ -3,6 +3,7 @@
 #include "calllog.h"
 #include "engine.h"
 #include "hmacsha1.h"
+#include "replyflow.h"
 #include "scenario.h"
 #include "scenariofile.h"
 
@@ -13,6 +14,8 @@ namespace velta {
 using outside::MemberOf;
 
 namespace {
+
+constexpr HRESULT kWrongDiskPassword = static_cast<HRESULT>(0x80000016);
 
 // Arguments as the call log writes them.
 Json::Value T(LPCWSTR text) { return outside::TextArg(text); }
@@ -224,6 +227,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::Login(LPCWSTR szUserName, LPCWSTR szPas
             CopyText(login.wszDiskImagePath, account.diskImagePath);
             CopyText(login.wszBindType, account.diskImagePath.empty() ? L"f" : L"v");
             CopyText(login.wszEmail, account.email);
+            CopyText(login.wszEmailStatus, call.ReplyText("emailStatus"));
             *pResult = result;
             m_engine.ApplyLoginResult(result);
         } else {
@@ -273,8 +277,12 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetUserInfo(BSTR* pbstrUserName, BSTR* 
     CCall call(m_engine, 9, "GetUserInfo", {Given(pbstrUserName), Given(pbstrToken), Given(pbstrUserId), Given(pbstrKey)});
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
-        // Before a login the engine knows no account: empty texts.
+        // Before a login the engine knows no account (empty texts), unless it holds a token whose
+        // account the scenario names.
         Account account = m_engine.IsLoggedIn() ? m_engine.GetAccount() : Account();
+        Account given = m_engine.GetAccount();
+        if (AccountOfToken(m_engine.Section("tokens"), &given))
+            account = given;
         PutBstr(pbstrUserName, account.userName);
         PutBstr(pbstrToken, account.token);
         PutBstr(pbstrUserId, account.userId);
@@ -710,9 +718,10 @@ HRESULT CShellAdapter::WebRequest(int nPos, const char* szName, LPCWSTR szURL, L
         if (pattern.empty() || url.find(pattern) == std::wstring::npos)
             continue;
         call.Note("matched", i);
-        hr = outside::ParseHr(MemberOf(web[i], "hr"), S_OK);
+        const Json::Value entry = NextInSequence(web[i], "web." + std::to_string(i));
+        hr = outside::ParseHr(MemberOf(entry, "hr"), S_OK);
         if (SUCCEEDED(hr))
-            PutBstr(pbstrReply, outside::TextOf(web[i], "reply"));
+            PutBstr(pbstrReply, outside::TextOf(entry, "reply"));
         return call.Done(hr);
     }
     return call.Done(E_FAIL);
@@ -767,7 +776,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetSubFolders(BSTR bstrPath, BSTR* pbst
 {
     CCall call(m_engine, 40, "GetSubFolders",
                {T(bstrPath), Given(pbstrList), Given(pfnCallback), Ctx(pContext), Secret(szToken), T(szSecond)});
-    HRESULT hr = AskCallback(pfnCallback, pContext);
+    HRESULT hr = AskCallbackForReply(call.Reply(), pfnCallback, pContext);
     if (SUCCEEDED(hr))
         hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
@@ -876,6 +885,8 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::FormatVolume(int nFirst, LPCWSTR szImag
 {
     CCall call(m_engine, 48, "FormatVolume",
                {nFirst, T(szImagePath), nValue512, nSizeGB, nValue0, Secret(szPassword), nValue1, bNtfs});
+    if (!PasswordAccepted(call.Reply(), szPassword))
+        return call.Done(E_INVALIDARG);
     return AnswerHr(call);
 }
 
@@ -884,6 +895,8 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::MountVirtualDisk(LPCWSTR szImagePath, L
     CCall call(m_engine, 50, "MountVirtualDisk", {T(szImagePath), Secret(szPassword), Given(szDriveRoot)});
     if (!szDriveRoot)
         return call.Done(E_POINTER);
+    if (!PasswordAccepted(call.Reply(), szPassword))
+        return call.Done(kWrongDiskPassword);
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr))
         CopyText(szDriveRoot, MAX_PATH, call.ReplyText("root", L"X:\\"));
