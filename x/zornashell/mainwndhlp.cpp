@@ -266,3 +266,16 @@ void NotifyGalleryOnExit()
     if (hWnd)
         ::SendMessageTimeoutW(hWnd, kGalleryExitMessage, 0, 0, SMTO_ABORTIFHUNG, kGalleryTimeoutMs, &dwResult);
 }
+
+BOOL HasPathComponent(LPCWSTR szPath, LPCWSTR szName)
+{
+    const size_t nName = wcslen(szName);
+    for (LPCWSTR p = szPath; p != nullptr && *p != L'\0';) {
+        LPCWSTR pEnd = wcschr(p, L'\\');
+        const size_t nPart = pEnd != nullptr ? static_cast<size_t>(pEnd - p) : wcslen(p);
+        if (nPart == nName && _wcsnicmp(p, szName, nName) == 0)
+            return TRUE;
+        p = pEnd != nullptr ? pEnd + 1 : nullptr;
+    }
+    return FALSE;
+}

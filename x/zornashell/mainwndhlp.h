@@ -48,6 +48,9 @@ BOOL IsMultiProcessor();
 // The path below the sync folder ("SyncRoot"), beginning with a backslash; "\" for the folder
 // itself; any other path unchanged. The form in which the engine takes paths of the sync folder.
 CString GetSyncRelativePath(LPCWSTR szFullPath);
+// TRUE when one of the path's backslash-separated parts is the name, compared without regard to
+// case ("\\.velta" and "sharebox" are the engine's own folders).
+BOOL HasPathComponent(LPCWSTR szPath, LPCWSTR szName);
 
 // ---- Texts ----
 // The tray menu's usage line: "<used>/<total>GB 使用領域<percent>%"; the "being calculated" text

@@ -28,7 +28,7 @@ HRESULT OverlayGetInfo(LPWSTR pwszIconFile, int cchMax, int* pIndex, DWORD* pdwF
     ERROR_CHECK_BOOLEX(path.Append(L"velta.exe"), E_FAIL);
     // Explorer's buffer takes the whole path with its terminator, or nothing.
     ERROR_CHECK_BOOLEX(cchMax > path.m_strPath.GetLength(), E_FAIL);
-    ::memcpy(pwszIconFile, static_cast<LPCWSTR>(path.m_strPath), (path.m_strPath.GetLength() + 1) * sizeof(wchar_t));
+    lstrcpynW(pwszIconFile, path.m_strPath, cchMax);
     *pIndex = nIconIndex;
     *pdwFlags = ISIOI_ICONFILE | ISIOI_ICONINDEX;
     hr = S_OK;

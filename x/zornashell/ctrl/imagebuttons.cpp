@@ -1,5 +1,7 @@
 #include "ctrl/imagebuttons.h"
 
+#include "common/filehlper.h"
+
 namespace {
 
 constexpr UINT kSplitterImages[] = {647, 676, 648, 645, 675, 646};
@@ -40,25 +42,53 @@ void CSplitterButton2::Init()
     UpdateState();
 }
 
-void CSplitterButton2::SetPanelHidden(BOOL bHidden)
+void CSplitterButton2::SetCollapsed(int nState)
 {
-    m_bPanelHidden = bHidden;
-    UpdateState();
+    if (nState == m_nState)
+        return;
+    m_nState = nState;
+    if (IsWindow()) {
+        UpdateState();
+        Invalidate(FALSE);
+    }
 }
 
 void CSplitterButton2::UpdateState()
 {
-    if (m_bPanelHidden)
-        SetImages(3, 4, 5, 3);
-    else
+    const BOOL bExpanded = IsExpanded();
+    if (m_ToolTip.IsWindow()) {
+        m_ToolTip.Activate(TRUE);
+        const LPCWSTR szText = bExpanded ? kHidePanelText : kShowPanelText;
+        RECT rc = {};
+        GetClientRect(&rc);
+        if (m_ToolTip.GetToolCount() == 0)
+            m_ToolTip.AddTool(m_hWnd, szText, &rc);
+        else
+            m_ToolTip.UpdateTipText(szText, m_hWnd);
+    }
+    if (bExpanded)
         SetImages(0, 1, 2, 0);
-    if (!m_ToolTip.IsWindow())
-        return;
-    const LPCWSTR szText = m_bPanelHidden ? kShowPanelText : kHidePanelText;
-    if (m_ToolTip.GetToolCount() == 0)
-        m_ToolTip.AddTool(m_hWnd, szText);
     else
-        m_ToolTip.UpdateTipText(szText, m_hWnd);
+        SetImages(3, 4, 5, 3);
+}
+
+LRESULT CSplitterButton2::OnMouseMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
+{
+    if (m_ToolTip.IsWindow()) {
+        MSG msg = {m_hWnd, uMsg, wParam, lParam, 0, {0, 0}};
+        m_ToolTip.RelayEvent(&msg);
+    }
+    bHandled = FALSE;
+    return 0;
+}
+
+LRESULT CSplitterButton2::OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    if (m_ToolTip.IsWindow())
+        m_ToolTip.DestroyWindow();
+    m_ToolTip.m_hWnd = nullptr;
+    bHandled = FALSE;
+    return 0;
 }
 
 void CImageSlideBtn::Init()
@@ -98,4 +128,47 @@ void CUserInfoButton::Init()
     SetBkColor(RGB(238, 247, 253));
     SetImages(0, 2, 1, 0);
     m_sizeImage = ImageSize(m_ImageList, 0);
+}
+
+void CUserInfoButton::SetName(LPCWSTR szName)
+{
+    if (m_strName == szName)
+        return;
+    m_strName = szName;
+    if (IsWindow())
+        Invalidate(FALSE);
+}
+
+void CUserInfoButton::DoPaint(HDC hDC)
+{
+    constexpr int kMaxName = 20;
+    constexpr int kNameHead = 5;
+    RECT rc = {};
+    GetClientRect(&rc);
+    {
+        WTL::CBrush brush(::CreateSolidBrush(RGB(238, 247, 253)));
+        ::FillRect(hDC, &rc, brush);
+    }
+    ::InflateRect(&rc, -1, -1);
+    RECT rcImage = rc;
+    rcImage.left = rc.right - m_sizeImage.cx;
+    RECT rcText = rc;
+    rcText.right = rcImage.left;
+    CString strName = m_strName;
+    const HFONT hFont = GetFont();
+    const HGDIOBJ hOld = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    SIZE size = {};
+    ::GetTextExtentPoint32W(hDC, strName, strName.GetLength(), &size);
+    if (size.cx > rcText.right - rcText.left)
+        strName = CompactFileName(m_strName, kMaxName, kNameHead);
+    ::SetBkMode(hDC, TRANSPARENT);
+    ::SetTextColor(hDC, m_bHover ? RGB(4, 126, 203) : RGB(54, 54, 70));
+    ::DrawTextW(hDC, strName, strName.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER);
+    if (hOld != nullptr)
+        ::SelectObject(hDC, hOld);
+    const BOOL bPressed = (GetState() & BST_PUSHED) != 0;
+    const BOOL bDisabled = (GetStyle() & WS_DISABLED) != 0;
+    const BOOL bFocus = ::GetFocus() == m_hWnd;
+    Gdiplus::Graphics graphics(hDC);
+    DrawImage(graphics, GetStateImageIndex(m_bHover, bFocus, bPressed, bDisabled), rcImage);
 }

@@ -5,18 +5,34 @@
 
 #include "ctrl/blendctrl.h"
 
+#include <atlstr.h>
+
 // The splitter button of the side window: pictures 647, 676, 648, 645, 675, 646 (when it has
 // none yet), a light blue background and a tooltip; indexes (0, 1, 2, 0) "hide the panel" while
-// the panel flag is clear, (3, 4, 5, 3) "show the panel" while it is set.
+// expanded, (3, 4, 5, 3) "show the panel" while collapsed. Mouse messages reach the tooltip too;
+// the tooltip goes with the button.
 class CSplitterButton2 : public WTL::Blend::CImageButtonT<CSplitterButton2> {
 public:
     void Init();
-    // Stores the panel flag and shows the matching pictures and tooltip text.
-    void SetPanelHidden(BOOL bHidden);
+    // 0 expanded, 1 collapsed: a change is shown at once when the window exists.
+    void SetCollapsed(int nState);
+    BOOL IsExpanded() const { return m_nState == 0; }
+    BOOL IsCollapsed() const { return m_nState == 1; }
+    // The pictures and tooltip text of the state.
     void UpdateState();
 
+    BEGIN_MSG_MAP(CSplitterButton2)
+        MESSAGE_RANGE_HANDLER(WM_MOUSEFIRST, WM_MOUSELAST, OnMouseMessage)
+        MESSAGE_HANDLER(WM_NCDESTROY, OnNcDestroy)
+        CHAIN_MSG_MAP(WTL::Blend::CImageButtonT<CSplitterButton2>)
+    END_MSG_MAP()
+
     WTL::CToolTipCtrl m_ToolTip;
-    BOOL m_bPanelHidden = FALSE;
+    int m_nState = 0;
+
+private:
+    LRESULT OnMouseMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
 };
 
 // The on/off switch of the sync page: pictures 682, 685, 683, 684, indexes (1, 2, 3, 1); the
@@ -41,10 +57,16 @@ public:
     HCURSOR m_hHandCursor = nullptr;
 };
 
-// The account button of the user panel: pictures 667, 679, 680, indexes (0, 2, 1, 0).
+// The account button of the user panel: pictures 667, 679, 680, indexes (0, 2, 1, 0); the
+// user's name on the left (shortened when it does not fit), the picture for the state on the
+// right.
 class CUserInfoButton : public WTL::Blend::CImageButtonT<CUserInfoButton> {
 public:
     void Init();
+    void SetName(LPCWSTR szName);
+    const CString& GetName() const { return m_strName; }
+    void DoPaint(HDC hDC) override;
 
+    CString m_strName;
     SIZE m_sizeImage = {};
 };

@@ -29,7 +29,8 @@ void NotifyFirstIdleTask(LPVOID pParam)
 
 }  // namespace
 
-CMainDlg::CMainDlg(CZornahelper& gateway) : m_StateDispatch(this, gateway), m_gateway(gateway)
+CMainDlg::CMainDlg(CZornahelper& gateway)
+    : m_BridgePanel(GatewayPanelEngine()), m_StateDispatch(this, gateway), m_gateway(gateway)
 {
 }
 
@@ -265,10 +266,10 @@ HRESULT CMainDlg::CloseAllWindows()
         m_BackupDlg.SendMessage(WM_CLOSE);
     CloseExplorerTabWindow();
     ClosePhotoBackupDlg();
-    m_BridgePanel.SetStateDispatch(nullptr);
-    m_BridgePanel.SetWatcher(nullptr);
+    m_BridgePanel.SetStateDispatcher(nullptr);
+    m_BridgePanel.SetTabPosition(nullptr);
     if (m_BridgePanel.IsWindow())
-        m_BridgePanel.DestroyForGood();
+        m_BridgePanel.Destroy();
     m_gateway.ToolExit();
     m_gateway.SetExplorerTabCount(m_TabPosition.IsExpanded());
     m_TabPosition.Release();
@@ -374,7 +375,8 @@ LRESULT CMainDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     }
     InitTrayAndTimers();
     m_BalloonManager.Init(m_hWnd, kTrayIconId, &m_StateDispatch);
-    m_TabPosition.Init(m_hWnd);
+    m_TabPosition.SetSelectionReceiver([this](const ExplorerInfo& info) { m_gateway.SetExplorerInfo(info); });
+    m_TabPosition.Init();
     return 0;
 }
 
@@ -431,12 +433,12 @@ void CMainDlg::OnSidePanelTick()
         UISetState(kCmdShareSelected, 0);
         UISetState(kCmdHistorySelected, 0);
         UISetState(kCmdPublinkSelected, 0);
-        m_TabPosition.SetExpandState(m_gateway.GetExplorerTabCount() != 0, FALSE);
+        m_TabPosition.SetExpanded(m_gateway.GetExplorerTabCount() != 0);
         if (m_BridgePanel.Create(m_hWnd)) {
-            m_BridgePanel.SetWatcher(&m_TabPosition);
+            m_BridgePanel.SetTabPosition(&m_TabPosition);
             m_BridgePanel.SetMainWnd(m_hWnd);
             m_BridgePanel.AddUpdateUIContainer(this);
-            m_BridgePanel.SetStateDispatch(&m_StateDispatch);
+            m_BridgePanel.SetStateDispatcher(&m_StateDispatch);
             RefreshBridge();
         }
     }

@@ -335,7 +335,7 @@ LRESULT CMainDlg::OnOption(WORD, WORD, HWND, BOOL&)
 
 void CMainDlg::OpenSyncFolder()
 {
-    m_TabPosition.SetRescan();
+    m_TabPosition.SetRescanFlag(1);
     if (HasFamilialAffectionAccount())
         OpenFamilialFolder(TRUE);
     else
@@ -440,13 +440,15 @@ LRESULT CMainDlg::OnCheckUpdate(WORD, WORD, HWND, BOOL&)
     return m_gateway.CheckUpdate();
 }
 
+// The engine's answer goes back to the switch that asked: a failure gives it back at once.
 LRESULT CMainDlg::OnTogglePause(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled)
 {
-    if (m_bPaused)
-        OnRestartSync(wNotifyCode, wID, hWndCtl, bHandled);
-    else
-        OnPauseSync(wNotifyCode, wID, hWndCtl, bHandled);
-    return 1;
+    const BOOL bWasPaused = m_bPaused;
+    const LRESULT hr = bWasPaused ? OnRestartSync(wNotifyCode, wID, hWndCtl, bHandled)
+                                  : OnPauseSync(wNotifyCode, wID, hWndCtl, bHandled);
+    if (FAILED(static_cast<HRESULT>(hr)))
+        m_bPaused = bWasPaused;
+    return hr;
 }
 
 LRESULT CMainDlg::OnShowSyncList(WORD, WORD, HWND, BOOL&)

@@ -213,7 +213,7 @@ void CMainDlg::RefreshBridge()
             if (m_gateway.IsFileSynced(strRelative)) {
                 UISetState(kCmdShareSelected, m_gateway.CanShare(strRelative) ? 0 : kDisabled);
                 UISetState(kCmdHistorySelected, m_ExplorerInfo.bIsFolder ? kDisabled : 0);
-                BOOL bNoLink = strRelative.Find(L"\\.velta") >= 0 || strRelative.Find(L"sharebox") >= 0 ||
+                BOOL bNoLink = HasPathComponent(strRelative, L".velta") || HasPathComponent(strRelative, L"sharebox") ||
                                ::PathIsDirectoryW(strFileName);
                 UISetState(kCmdPublinkSelected, bNoLink ? kDisabled : 0);
             } else {

@@ -10,6 +10,8 @@
 
 #include "zornahelper/zornarecords.h"
 #include "zornahelper/zornastate.h"
+#include "bridge/bridgepanel.h"
+#include "bridge/tabposition.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -190,35 +192,6 @@ public:
     void SetActiveTab(int nIndex);
     // The rows being synchronised, from a polled record.
     void Refresh(const ZornaState& state);
-};
-
-class CTabPosition;
-
-// The side window attached to Explorer windows of the sync folder.
-class CBridgePanel : public ATL::CWindow {
-public:
-    HWND Create(HWND hParent);
-    void SetWatcher(CTabPosition* pWatcher);
-    void SetMainWnd(HWND hMainWnd);
-    // Adds the command panel to the main window's command states; FALSE without a window.
-    BOOL AddUpdateUIContainer(WTL::CUpdateUIBase* pUpdateUI);
-    void SetStateDispatch(CZornaStateDispatch* pDispatch);
-    void DestroyForGood();
-};
-
-// The Explorer window watcher: tracks the Explorer windows that show the sync folder and puts the
-// side window into them.
-class CTabPosition {
-public:
-    void Init(HWND hMainWnd);
-    // The sync folder was opened on the user's request: the next scan takes its window.
-    void SetRescan();
-    // The side window's expanded flag (the engine keeps it as its "tab count").
-    BOOL IsExpanded() const;
-    void SetExpandState(BOOL bExpanded, BOOL bUserSet);
-    void SetTabPos(HWND hSidePanel);
-    void ScanExplorerWindows();
-    void Release();
 };
 
 // ---- The message dialog of the skinned controls ----

@@ -232,7 +232,7 @@ TEST_F(ButtonsTest, ConcreteImageButtonsSetThemselvesUp)
     EXPECT_EQ(splitter.m_ImageList.GetImageCount(), 6);
     EXPECT_EQ(splitter.m_crBk, RGB(241, 249, 255));
     EXPECT_TRUE(splitter.m_ToolTip.IsWindow());
-    splitter.SetPanelHidden(TRUE);
+    splitter.SetCollapsed(1);
     EXPECT_EQ(splitter.m_nNormal, 3);
     EXPECT_EQ(splitter.m_nHot, 5);
 

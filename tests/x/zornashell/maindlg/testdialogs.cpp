@@ -153,30 +153,6 @@ void CSyncListDlg::SetMainWnd(HWND) { Record(L"CSyncListDlg::SetMainWnd"); }
 void CSyncListDlg::SetStateDispatch(CZornaStateDispatch*) { Record(L"CSyncListDlg::SetStateDispatch"); }
 void CSyncListDlg::SetActiveTab(int nIndex) { Record(L"CSyncListDlg::SetActiveTab " + std::to_wstring(nIndex)); }
 void CSyncListDlg::Refresh(const ZornaState& state) { Record(L"CSyncListDlg::Refresh " + std::to_wstring(state.eType)); }
-HWND CBridgePanel::Create(HWND)
-{
-    Record(L"CBridgePanel::Create");
-    return nullptr;
-}
-void CBridgePanel::SetWatcher(CTabPosition*) { Record(L"CBridgePanel::SetWatcher"); }
-void CBridgePanel::SetMainWnd(HWND) { Record(L"CBridgePanel::SetMainWnd"); }
-BOOL CBridgePanel::AddUpdateUIContainer(WTL::CUpdateUIBase*)
-{
-    Record(L"CBridgePanel::AddUpdateUIContainer");
-    return FALSE;
-}
-void CBridgePanel::SetStateDispatch(CZornaStateDispatch* p)
-{
-    Record(std::wstring(L"CBridgePanel::SetStateDispatch ") + (p ? L"dispatcher" : L"null"));
-}
-void CBridgePanel::DestroyForGood() { Record(L"CBridgePanel::DestroyForGood"); }
-void CTabPosition::Init(HWND) { Record(L"CTabPosition::Init"); }
-void CTabPosition::SetRescan() { Record(L"CTabPosition::SetRescan"); }
-BOOL CTabPosition::IsExpanded() const { return TRUE; }
-void CTabPosition::SetExpandState(BOOL bExpanded, BOOL) { Record(L"CTabPosition::SetExpandState " + std::to_wstring(bExpanded)); }
-void CTabPosition::SetTabPos(HWND) { Record(L"CTabPosition::SetTabPos"); }
-void CTabPosition::ScanExplorerWindows() { Record(L"CTabPosition::ScanExplorerWindows"); }
-void CTabPosition::Release() { Record(L"CTabPosition::Release"); }
 
 // ---- The message dialog ----
 void CMessageDlg::SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode)
