@@ -123,6 +123,13 @@ HRESULT CRecentSyncRecords::RefreshHistory()
     return S_OK;
 }
 
+// What the sync activity window reads: an empty history, quietly (the window refreshes on its own
+// timer, at moments the tests do not control).
+HRESULT CRecentSyncRecords::Reload(RecentSyncRecordList*, RecentSyncRecordList*, int*, int*) { return 1; }
+HRESULT CRecentSyncRecords::GetHistoryChanges(RecentSyncRecordList*, RecentSyncRecordList*, int*, int*) { return 1; }
+HRESULT CRecentSyncRecords::GetRecentRecords(RecentSyncRecordList*, BOOL) { return S_OK; }
+HRESULT CRecentSyncRecords::Invalidate() { return S_OK; }
+
 namespace neighbours {
 
 std::vector<CBalloonContext*> BalloonContexts()

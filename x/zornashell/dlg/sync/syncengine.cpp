@@ -1,5 +1,8 @@
-// The sync activity window's engine in the program: the gateway, the shell and the message box.
+// The sync activity window's engine in the program: the gateway, the recent-records cache, the
+// shell and the message box.
 #include "dlg/sync/syncengine.h"
+
+#include "balloon/recentsyncrecords.h"
 
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
@@ -23,12 +26,21 @@ public:
         return CString(bstrPath);
     }
     CString GetSyncRoot() override { return ::GetSyncRoot(); }
-    // The recent-records cache is the balloons' (CRecentSyncRecords); until it is in the program the
-    // window has no records to show.
-    HRESULT ReloadRecords(RecentSyncRecordList*, RecentSyncRecordList*, int*, int*) override { return E_NOTIMPL; }
-    HRESULT GetHistoryChanges(RecentSyncRecordList*, RecentSyncRecordList*, int*, int*) override { return E_NOTIMPL; }
-    HRESULT GetRecentRecords(RecentSyncRecordList*) override { return E_NOTIMPL; }
-    void InvalidateRecords() override {}
+    HRESULT ReloadRecords(RecentSyncRecordList* pHistory, RecentSyncRecordList* pRecent, int* pnCount1,
+                          int* pnCount2) override
+    {
+        return CRecentSyncRecords::Instance().Reload(pHistory, pRecent, pnCount1, pnCount2);
+    }
+    HRESULT GetHistoryChanges(RecentSyncRecordList* pAdded, RecentSyncRecordList* pVanished, int* pnCount1,
+                              int* pnCount2) override
+    {
+        return CRecentSyncRecords::Instance().GetHistoryChanges(pAdded, pVanished, pnCount1, pnCount2);
+    }
+    HRESULT GetRecentRecords(RecentSyncRecordList* pRecords) override
+    {
+        return CRecentSyncRecords::Instance().GetRecentRecords(pRecords, FALSE);
+    }
+    void InvalidateRecords() override { CRecentSyncRecords::Instance().Invalidate(); }
     HRESULT OpenFolder(LPCWSTR szPath) override { return OpenFolderInExplorer(szPath); }
     BOOL Confirm(HWND hOwner, LPCWSTR szText, LPCWSTR szTitle) override
     {
