@@ -719,6 +719,8 @@ HRESULT CShellAdapter::WebRequest(int nPos, const char* szName, LPCWSTR szURL, L
             continue;
         call.Note("matched", i);
         const Json::Value entry = NextInSequence(web[i], "web." + std::to_string(i));
+        if (outside::BoolOf(entry, "untilCancelled", false) && FAILED(AskCallbackForReply(entry, pfnCallback, pContext)))
+            return call.Done(E_ABORT);
         hr = outside::ParseHr(MemberOf(entry, "hr"), S_OK);
         if (SUCCEEDED(hr))
             PutBstr(pbstrReply, outside::TextOf(entry, "reply"));

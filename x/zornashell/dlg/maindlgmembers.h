@@ -12,6 +12,8 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "dlg/ie/dlgcheckin.h"
+#include "dlg/ie/whatsnewdlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -147,16 +149,6 @@ public:
 
 // ---- Notifications and web pages ----
 
-class CWhatsNewDlg : public ATL::CWindow {
-public:
-    HWND Create(HWND hParent);
-};
-class CDlgCheckin : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
-    // The check-in's result value, read after the run.
-    int GetResultValue() const;
-};
 class CUpdateBalloon : public ATL::CWindow {
 public:
     // Modeless over the parent with the update page's address.
