@@ -40,14 +40,14 @@ size_t CountLines(const logtest::CapturedLog& log, const std::string& fragment)
     return n;
 }
 
-void WebViewTest::SetUp()
+BrowserWorld::BrowserWorld()
 {
-    ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-    ASSERT_EQ(S_OK, webstandin::RegisterStandInBrowser(&m_dwCookie));
+    EXPECT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+    EXPECT_EQ(S_OK, webstandin::RegisterStandInBrowser(&m_dwCookie));
     SetMainMessageLoop(&m_loop);
 }
 
-void WebViewTest::TearDown()
+BrowserWorld::~BrowserWorld()
 {
     Pump();
     SetMainMessageLoop(nullptr);
@@ -56,7 +56,7 @@ void WebViewTest::TearDown()
     ::OleUninitialize();
 }
 
-std::shared_ptr<webstandin::CPageDouble> WebViewTest::AddPage(const std::wstring& url)
+std::shared_ptr<webstandin::CPageDouble> AddPage(const std::wstring& url)
 {
     auto page = std::make_shared<webstandin::CPageDouble>();
     webstandin::RegisterPage(url, page);

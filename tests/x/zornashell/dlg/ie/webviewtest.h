@@ -31,16 +31,26 @@ void Pump();
 // The lines of the captured log whose text contains the fragment.
 size_t CountLines(const logtest::CapturedLog& log, const std::string& fragment);
 
-class WebViewTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // A page at the address with the given functions.
-    std::shared_ptr<webstandin::CPageDouble> AddPage(const std::wstring& url);
+// COM and OLE, the stand-in browser and the main message loop, for the life of the object.
+class BrowserWorld {
+public:
+    BrowserWorld();
+    ~BrowserWorld();
+    BrowserWorld(const BrowserWorld&) = delete;
+    BrowserWorld& operator=(const BrowserWorld&) = delete;
 
-    logtest::CapturedLog m_log;
     WTL::CMessageLoop m_loop;
     DWORD m_dwCookie = 0;
+};
+
+// A page at the address (registered with the stand-in).
+std::shared_ptr<webstandin::CPageDouble> AddPage(const std::wstring& url);
+
+class WebViewTest : public ::testing::Test {
+protected:
+    logtest::CapturedLog m_log;
+    BrowserWorld m_world;
+    WTL::CMessageLoop& m_loop = m_world.m_loop;
 };
 
 // A page dialog of template 100 (or 101 without a browser) with a two-method script table.
