@@ -1031,6 +1031,11 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::DownloadUpdate(AdapterCallback pfnProgr
             return call.Done(E_ABORT);
         }
     }
+    if (pfnProgress && outside::BoolOf(call.Reply(), "untilCancelled", false) &&
+        FAILED(AskCallbackForReply(call.Reply(), pfnProgress, pContext))) {
+        call.Note("abortedAt", progress.size());
+        return call.Done(E_ABORT);
+    }
     return AnswerHr(call);
 }
 

@@ -13,6 +13,7 @@
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
 #include "dlg/ie/dlgcheckin.h"
+#include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
 
 #include <atlbase.h>
@@ -145,15 +146,6 @@ class CHistoryVersDlg : public ATL::CWindow {
 public:
     // The text is "history id*full path".
     INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
-};
-
-// ---- Notifications and web pages ----
-
-class CUpdateBalloon : public ATL::CWindow {
-public:
-    // Modeless over the parent with the update page's address.
-    HWND Create(HWND hParent, LPCWSTR szText);
-    void Close();
 };
 
 // ---- Photo backup and sync assistant ----

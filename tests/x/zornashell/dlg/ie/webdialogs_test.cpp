@@ -4,6 +4,7 @@
 
 #include "bridge/browsepanel.h"
 #include "dlg/ie/dlgcheckin.h"
+#include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
 #include "enginesession.h"
 #include "mainwndhlp.h"
@@ -12,8 +13,6 @@
 #include "zornashell_hlp.h"
 
 #include <gmock/gmock.h>
-
-#include <fstream>
 
 using namespace webtest;
 using ::testing::ElementsAre;
@@ -43,6 +42,7 @@ protected:
     }
     void Start(const std::string& members)
     {
+        m_session.reset();  // one engine session at a time
         m_session.reset(new EngineSession("{" + members + "}"));
         ASSERT_EQ(S_OK, m_session->Bind());
     }
@@ -132,7 +132,6 @@ TEST_F(WebDialogTest, BrowsePanelGivesTheUserInformationInItsMemberOrder)
         EXPECT_EQ(testsupport::Utf8(expected), testsupport::Utf8(result.bstrVal));
         panel.DestroyWindow();
         webstandin::ClearPages();
-        m_session.reset();
     }
 }
 
@@ -170,7 +169,8 @@ protected:
         ::CreateDirectoryW((m_bin / L"res").c_str(), nullptr);
         ::CreateDirectoryW((m_bin / L"res\\web").c_str(), nullptr);
         ::CreateDirectoryW((m_bin / L"res\\web\\default").c_str(), nullptr);
-        std::ofstream(m_bin / L"res\\web\\default\\index.html") << "<html></html>";
+        ::CloseHandle(::CreateFileW((m_bin / L"res\\web\\default\\index.html").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr));
         SetRegString(L"CheckinPeriod", L"20121212");
         m_page = AddPage((LPCWSTR)CDlgCheckin::DefaultPagePath());
         m_page->AddFunction(L"setcheckin");
@@ -189,9 +189,7 @@ protected:
         m_dlg.SetServices(m_session->Gateway(), m_pool);
         // A dialog that the page never closes is closed after a while, so the test cannot hang.
         s_pDlg = &m_dlg;
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
-            if (s_pDlg && s_pDlg->IsWindow()) s_pDlg->PostMessage(WM_CLOSE);
-        });
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20000, &CloseLeftOpen);
         const INT_PTR result = m_dlg.DoModal(Owner());
         ::KillTimer(nullptr, timer);
         s_pDlg = nullptr;
@@ -201,6 +199,11 @@ protected:
     std::string WebReplies(const std::string& sign, const std::string& mission = R"({"url": "/taskr/queryTaskDetail/", "reply": "mission-list"})")
     {
         return std::string(kLoggedIn) + R"(, "web": [)" + sign + ", " + mission + "]";
+    }
+
+    static void CALLBACK CloseLeftOpen(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (s_pDlg && s_pDlg->IsWindow()) s_pDlg->PostMessage(WM_CLOSE);
     }
 
     testsupport::TempFolder m_bin;
@@ -264,8 +267,162 @@ TEST_F(CheckinTest, TheSignedLinkGoesOverHttpsAndNeedsItsArgument)
     EXPECT_EQ(S_OK, hrNone);
     EXPECT_EQ(VT_EMPTY, none.vt);
     ASSERT_EQ(VT_BSTR, link.vt);
-    EXPECT_EQ(0, wcsncmp(link.bstrVal, L"https://www.tessaly.example/api.php?ac=client&op=clientsso&acmod=mission&", 74))
-        << testsupport::Utf8(link.bstrVal);
+    const std::wstring strLink = link.bstrVal;
+    const std::wstring strBase = L"https://www.tessaly.example/api.php?ac=client&op=clientsso&acmod=mission&t=";
+    EXPECT_EQ(strBase, strLink.substr(0, strBase.size()));
+}
+
+}  // namespace
+
+// ---- Update balloon ----
+
+namespace {
+
+const wchar_t kUpdatePage[] = L"https://www.tessaly.example/update/index.html";
+
+class UpdateBalloonTest : public WebDialogTest {
+protected:
+    void SetUp() override
+    {
+        WebDialogTest::SetUp();
+        m_page = AddPage(kUpdatePage);
+        for (LPCWSTR fn : {L"showSetupProgress", L"complete", L"showError"}) m_page->AddFunction(fn);
+    }
+    // Opens the balloon; the page's load action runs with the context.
+    void Open(std::function<void(webstandin::CPageContext&)> onLoaded)
+    {
+        m_page->OnLoaded([this, onLoaded](webstandin::CPageContext& ctx) {
+            m_pContext = &ctx;
+            onLoaded(ctx);
+        });
+        m_balloon.SetGateway(m_session->Gateway());
+        m_balloon.SetFinishDelay(m_nFinishDelay);
+        ASSERT_TRUE(m_balloon.Create(::GetDesktopWindow(), kUpdatePage));
+    }
+    HRESULT Click(LPCWSTR szType, LPCWSTR szContent = L"")
+    {
+        return m_pContext ? m_pContext->CallExternal(L"ClickNotify", {szType, szContent}) : E_UNEXPECTED;
+    }
+    size_t EngineCalls(const char* name) const
+    {
+        size_t n = 0;
+        for (const Json::Value& call : m_session->Calls("adapter"))
+            if (call["name"] == name) ++n;
+        return n;
+    }
+
+    std::shared_ptr<webstandin::CPageDouble> m_page;
+    webstandin::CPageContext* m_pContext = nullptr;
+    CUpdateBalloon m_balloon;
+    UINT m_nFinishDelay = 50;
+};
+
+TEST_F(UpdateBalloonTest, TheDownloadDrivesTheProgressThenCompletesAndFinishesTheUpdate)
+{
+    Start(std::string(kLoggedIn) + R"(, "replies": {"DownloadUpdate": {"progress": [[1048576.0, 524288.7]]}})");
+    HRESULT hrFirst = E_UNEXPECTED, hrSecond = E_UNEXPECTED;
+    Open([&](webstandin::CPageContext&) {
+        hrFirst = Click(L"CommandOK");
+        hrSecond = Click(L"commandok");  // a second accept starts nothing
+    });
+    ASSERT_TRUE(PumpUntil([&] { return !m_balloon.IsWindow(); }));
+    EXPECT_EQ(S_OK, hrFirst);
+    EXPECT_EQ(S_OK, hrSecond);
+    EXPECT_THAT(m_page->ScriptCalls(),
+                ElementsAre(L"showSetupProgress(524288,1048576)", L"showSetupProgress(100,100)", L"complete()"));
+    EXPECT_EQ(1u, EngineCalls("DownloadUpdate"));
+    EXPECT_EQ(1u, EngineCalls("FinishUpdate"));
+}
+
+TEST_F(UpdateBalloonTest, UpdateFinishedByThePageFinishesOnceAndCloses)
+{
+    Start(kLoggedIn);
+    m_nFinishDelay = 60000;  // the timer does not come first
+    Open([&](webstandin::CPageContext&) { Click(L"commandok"); });
+    ASSERT_TRUE(PumpUntil([&] { return m_page->ScriptCalls().size() == 2; }));
+    EXPECT_EQ(S_OK, Click(L"updatefin"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_balloon.IsWindow(); }));
+    PumpUntil([] { return false; });
+    EXPECT_EQ(1u, EngineCalls("FinishUpdate"));
+}
+
+TEST_F(UpdateBalloonTest, AFailedDownloadShowsTheNetworkErrorExceptWhenNoUpdateIsNeeded)
+{
+    for (const char* hr : {"E_FAIL", "0x80041017"}) {
+        Start(std::string(kLoggedIn) + R"(, "replies": {"DownloadUpdate": {"hr": ")" + hr + R"("}})");
+        m_page = AddPage(kUpdatePage);
+        for (LPCWSTR fn : {L"showSetupProgress", L"complete", L"showError"}) m_page->AddFunction(fn);
+        Open([&](webstandin::CPageContext&) { Click(L"commandok"); });
+        ASSERT_TRUE(PumpUntil([&] { return EngineCalls("DownloadUpdate") == 1; })) << hr;
+        PumpUntil([] { return false; });
+        if (std::string(hr) == "E_FAIL") {
+            EXPECT_THAT(m_page->ScriptCalls(), ElementsAre(L"showError(ネットワークエラー)"));
+        } else {
+            EXPECT_THAT(m_page->ScriptCalls(), IsEmpty());
+        }
+        EXPECT_TRUE(m_balloon.IsWindow()) << hr;  // the balloon stays
+        m_balloon.Close();
+        webstandin::ClearPages();
+    }
+}
+
+TEST_F(UpdateBalloonTest, ClosingDuringTheDownloadStopsItAndNothingReachesThePageAfterwards)
+{
+    Start(std::string(kLoggedIn) + R"(, "replies": {"DownloadUpdate": {"untilCancelled": true}})");
+    Open([&](webstandin::CPageContext&) { Click(L"commandok"); });
+    ASSERT_TRUE(PumpUntil([&] { return !m_page->ScriptCalls().empty(); }));  // progress arrives
+    EXPECT_EQ(S_OK, Click(L"windowclose"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_balloon.IsWindow(); }));
+    const size_t nCalls = m_page->ScriptCalls().size();
+    PumpUntil([] { return false; });
+    EXPECT_EQ(nCalls, m_page->ScriptCalls().size());
+    ASSERT_EQ(1u, EngineCalls("DownloadUpdate"));
+    for (const Json::Value& call : m_session->Calls("adapter"))
+        if (call["name"] == "DownloadUpdate") EXPECT_EQ("0x80004004", call["hr"].asString());  // E_ABORT
+    EXPECT_EQ(0u, EngineCalls("FinishUpdate"));
+}
+
+TEST_F(UpdateBalloonTest, ThePageSizesAndPlacesTheBalloonAboveTheTaskbar)
+{
+    Start(kLoggedIn);
+    // A taskbar 30 pixels high along the bottom of the screen.
+    const int cxScreen = ::GetSystemMetrics(SM_CXSCREEN), cyScreen = ::GetSystemMetrics(SM_CYSCREEN);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.lpszClassName = L"Shell_TrayWnd";
+    ::RegisterClassW(&wc);
+    HWND hTaskbar = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, 0, cyScreen - 30, cxScreen,
+                                      30, nullptr, nullptr, nullptr, nullptr);
+    struct Case {
+        LPCWSTR content;
+        HRESULT hr;
+        SIZE size;
+    };
+    const Case cases[] = {
+        {L"320:180", S_OK, {320, 180}},
+        {L"320:", E_FAIL, {320, 180}},
+        {L"320:180:1", E_FAIL, {320, 180}},
+        {L"wide:high", S_OK, {0, 0}},
+    };
+    bool bLoaded = false;
+    Open([&](webstandin::CPageContext&) { bLoaded = true; });
+    ASSERT_TRUE(PumpUntil([&] { return bLoaded; }));
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.hr, Click(L"adjustcontainer", c.content)) << testsupport::Utf8(c.content);
+        RECT rc = {};
+        m_balloon.GetWindowRect(&rc);
+        EXPECT_EQ(c.size.cx, rc.right - rc.left) << testsupport::Utf8(c.content);
+        EXPECT_EQ(c.size.cy, rc.bottom - rc.top) << testsupport::Utf8(c.content);
+        if (c.size.cx == 320) {
+            EXPECT_EQ(cxScreen - 332, rc.left);
+            EXPECT_EQ(cyScreen - 182 - 30, rc.top);
+            HRGN hRgn = ::CreateRectRgn(0, 0, 0, 0);
+            EXPECT_EQ(COMPLEXREGION, ::GetWindowRgn(m_balloon, hRgn));  // rounded corners
+            ::DeleteObject(hRgn);
+        }
+    }
+    ::DestroyWindow(hTaskbar);
+    m_balloon.Close();
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// Size and place of the balloon windows whose body is a page (the web balloon and the update
+// balloon): the page tells its size ("adjustcontainer", "width:height"); the window takes it with
+// rounded corners and stands at the bottom-right corner of the screen, 12 pixels from the right
+// edge and 2 above the bottom, moved off a taskbar at the right or bottom, topmost.
+#pragma once
+
+#include <windows.h>
+
+// The window takes the size at its present top-left corner, a rounded-rectangle region (6 x 6
+// corner ellipse) and the browser control nCtrlId fills it.
+void ResizeWebBalloon(HWND hWnd, UINT nCtrlId, int cx, int cy);
+// The window moves to the screen's bottom-right corner, dy pixels lower (500: out of sight).
+void PlaceWebBalloonAtCorner(HWND hWnd, int dy);
+// The page's "adjustcontainer" content: exactly two pieces at ':' (an empty last piece dropped),
+// each read as the number it starts with (0 without digits): resize, then place at the corner.
+// E_FAIL (logged) for another number of pieces, the window unchanged.
+HRESULT AdjustWebBalloonContainer(HWND hWnd, UINT nCtrlId, LPCWSTR szContent);
