@@ -27,6 +27,7 @@ namespace {
 std::mutex g_lock;
 std::map<std::wstring, std::shared_ptr<CPageDouble>> g_pages;
 std::vector<std::wstring> g_navigations;
+bool g_bServeEveryAddress = false;
 
 std::shared_ptr<CPageDouble> FindPage(const std::wstring& url)
 {
@@ -660,6 +661,7 @@ private:
         m_pending.erase(m_pending.begin());
         if (FireBeforeNavigate(url)) return;
         std::shared_ptr<CPageDouble> page = FindPage(url);
+        if (!page && g_bServeEveryAddress) page = std::make_shared<CPageDouble>();
         if (!page) {
             FireNavigateError(url);
             return;
@@ -789,6 +791,20 @@ std::vector<std::wstring> Navigations()
 {
     std::lock_guard<std::mutex> lock(g_lock);
     return g_navigations;
+}
+
+void ServeEveryAddress(bool bServe)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_bServeEveryAddress = bServe;
+}
+
+HRESULT GetStandInClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!::InlineIsEqualGUID(rclsid, CLSID_WebBrowser)) return CLASS_E_CLASSNOTAVAILABLE;
+    return g_factory.QueryInterface(riid, ppv);
 }
 
 HRESULT RegisterStandInBrowser(DWORD* pdwCookie)

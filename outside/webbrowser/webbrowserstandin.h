@@ -16,7 +16,8 @@
 // fires NavigateError with the status INET_E_RESOURCE_NOT_FOUND.
 //
 // The control's window paints the address of the page it shows, so that a screenshot tells where
-// it is.
+// it is. scripts/run registers the stand-in's server DLL (webbrowserstandin.dll) in the Wine
+// prefix's per-user classes for the browser's class id.
 #pragma once
 
 #include <windows.h>
@@ -84,6 +85,13 @@ void ClearPages();
 
 // Every navigation the stand-ins of the process were asked for, in order (their addresses).
 std::vector<std::wstring> Navigations();
+
+// With the flag, an address without a page is shown as an empty page instead of failing (the
+// stand-in's server DLL sets it for scripts/run, where there are no page doubles).
+void ServeEveryAddress(bool bServe);
+
+// The stand-in's class object, for the server DLL's DllGetClassObject.
+HRESULT GetStandInClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
 // Registers the stand-in class object for CLSID_WebBrowser in this process (in-process use);
 // Revoke undoes it.

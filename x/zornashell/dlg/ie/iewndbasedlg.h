@@ -74,6 +74,8 @@ public:
         if (szFallbackUrl) m_strFallbackUrl = szFallbackUrl;
         if (WTL::CMessageLoop* pLoop = GetMainMessageLoop()) pLoop->AddMessageFilter(this);
         if (m_origins.vecHosts.empty() && m_origins.vecFolders.empty()) m_origins = DefaultPageOrigins();
+        m_bTopTrusted = false;  // nothing is trusted before the first page has arrived
+        m_foreignFrames.clear();
         if (pExternal) m_hostHandler.SetExternal(pExternal);
 
         ieCtrl = this->GetDlgItem(m_nCtrlId);

@@ -59,19 +59,8 @@ LRESULT CUpdateBalloon::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 HRESULT CUpdateBalloon::ClickNotify(UINT cArgs, VARIANTARG* pArgs, VARIANT*)
 {
-    HRESULT hr = S_OK;
-    CString strType, strContent, strTrace;
-    if (cArgs != 2) {
-        ASSERT(cArgs == 2);
-        ERROR_CHECK_BOOLEX(cArgs == 2, E_FAIL);
-    }
-    strType = GetScriptArg(cArgs, pArgs, 0);
-    strContent = GetScriptArg(cArgs, pArgs, 1);
-    {
-        strTrace.Format(L"sNotifyType:%s, sNotifyContent:%s", (LPCWSTR)strType, (LPCWSTR)UrlForLog(strContent));
-        CTraceStack trace(__FILE__, __LINE__, L"CWebBalloonDlg::ClickNotify()", &hr, strTrace, TRUE);
-        ERROR_CHECK_BOOLEX(strType.GetLength() > 0, E_FAIL);
-        strType.MakeLower();
+    return HandleClickNotify(cArgs, pArgs, [this](const CString& strType, const CString& strContent) {
+        HRESULT hr = S_OK;
         if (strType == L"windowclose" || strType == L"commandcancel") {
             PostMessage(WM_CLOSE);
         } else if (strType == L"commandok") {
@@ -87,9 +76,8 @@ HRESULT CUpdateBalloon::ClickNotify(UINT cArgs, VARIANTARG* pArgs, VARIANT*)
         } else {
             hr = E_NOTIMPL;
         }
-    }
-Exit0:
-    return hr;
+        return hr;
+    });
 }
 
 void CUpdateBalloon::StartDownload()

@@ -2,7 +2,9 @@
 #include "dlg/ie/webballoonlayout.h"
 
 #include "common/filehlper.h"
+#include "dlg/ie/dispatchsimpleimpl.h"
 #include "errorcheck/errorcheck.h"
+#include "zornashell_hlp.h"
 
 #include <atlstr.h>
 
@@ -72,6 +74,28 @@ HRESULT AdjustWebBalloonContainer(HWND hWnd, UINT nCtrlId, LPCWSTR szContent)
     ERROR_CHECK_BOOLEX(vecSize.size() == 2, E_FAIL);
     ResizeWebBalloon(hWnd, nCtrlId, LeadingNumber(vecSize[0]), LeadingNumber(vecSize[1]));
     PlaceWebBalloonAtCorner(hWnd, 0);
+Exit0:
+    return hr;
+}
+
+HRESULT HandleClickNotify(UINT cArgs, VARIANTARG* pArgs,
+                          const std::function<HRESULT(const CString& strType, const CString& strContent)>& fnCommand)
+{
+    HRESULT hr = S_OK;
+    CString strType, strContent, strTrace;
+    if (cArgs != 2) {
+        ASSERT(cArgs == 2);
+        ERROR_CHECK_BOOLEX(cArgs == 2, E_FAIL);
+    }
+    strType = GetScriptArg(cArgs, pArgs, 0);
+    strContent = GetScriptArg(cArgs, pArgs, 1);
+    {
+        strTrace.Format(L"sNotifyType:%s, sNotifyContent:%s", (LPCWSTR)strType, (LPCWSTR)UrlForLog(strContent));
+        CTraceStack trace(__FILE__, __LINE__, L"CWebBalloonDlg::ClickNotify()", &hr, strTrace, TRUE);
+        ERROR_CHECK_BOOLEX(strType.GetLength() > 0, E_FAIL);
+        strType.MakeLower();
+        hr = fnCommand(strType, strContent);
+    }
 Exit0:
     return hr;
 }

@@ -4,7 +4,12 @@
 // edge and 2 above the bottom, moved off a taskbar at the right or bottom, topmost.
 #pragma once
 
+#include <atlstr.h>
+
+#include <oaidl.h>
 #include <windows.h>
+
+#include <functional>
 
 // The window takes the size at its present top-left corner, a rounded-rectangle region (6 x 6
 // corner ellipse) and the browser control nCtrlId fills it.
@@ -15,3 +20,9 @@ void PlaceWebBalloonAtCorner(HWND hWnd, int dy);
 // each read as the number it starts with (0 without digits): resize, then place at the corner.
 // E_FAIL (logged) for another number of pieces, the window unchanged.
 HRESULT AdjustWebBalloonContainer(HWND hWnd, UINT nCtrlId, LPCWSTR szContent);
+
+// The page balloons' "ClickNotify"(type, content): exactly two arguments and a type that is not
+// empty (else logged, E_FAIL); the call is traced (the content without its query) and fnCommand
+// gets the lower-cased type and the content; its answer goes back to the page.
+HRESULT HandleClickNotify(UINT cArgs, VARIANTARG* pArgs,
+                          const std::function<HRESULT(const CString& strType, const CString& strContent)>& fnCommand);
