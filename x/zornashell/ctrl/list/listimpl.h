@@ -194,6 +194,8 @@ void FillSolid(HDC hDC, const RECT& rect, COLORREF crColor);
 void DrawImage(HIMAGELIST hImages, int nImage, HDC hDC, const RECT& rcCut);
 // The size of one image of the list; 0 x 0 without a list.
 SIZE GetImageSize(HIMAGELIST hImages);
+// Whether the text begins with the prefix, letters compared without regard to case.
+BOOL StartsWithNoCase(const CString& strText, const CString& strPrefix);
 
 }  // namespace listimpl
 
@@ -474,10 +476,25 @@ public:
     // -----------------------------------------------------------------------------------------
     // Rows held by the list type: it tells the template when it removed some.
 
-    // The item leaves the selection (other selected indexes stay as they are).
+    // The item leaves the selection; the selected items after it, the anchor, the focus item and
+    // the hot item move up one place with their rows (an anchor, focus or hot item on the removed
+    // row is forgotten), so that the selection keeps marking the same rows.
     void DeleteItem(int nItem)
     {
-        m_setSelectedItems.erase(nItem);
+        std::set<int> setSelected;
+        for (int nSelected : m_setSelectedItems) {
+            if (nSelected != nItem)
+                setSelected.insert(nSelected > nItem ? nSelected - 1 : nSelected);
+        }
+        m_setSelectedItems.swap(setSelected);
+        for (int* pIndex : {&m_nFirstSelected, &m_nFocusItem, &m_nHotItem}) {
+            if (*pIndex == nItem)
+                *pIndex = -1;
+            else if (*pIndex > nItem)
+                --*pIndex;
+        }
+        if (m_nHotItem == -1)
+            m_nHotSubItem = -1;
         ResetScrollBars(SB_BOTH, -1, TRUE);
         this->Invalidate();
     }
@@ -485,6 +502,8 @@ public:
     void DeleteAllItems()
     {
         m_setSelectedItems.clear();
+        m_nFirstSelected = m_nFocusItem = m_nFocusSubItem = -1;
+        m_nHotItem = m_nHotSubItem = -1;
         ResetScrollBars(SB_BOTH, -1, TRUE);
         this->Invalidate();
     }
@@ -573,9 +592,122 @@ public:
             m_nFocusSubItem = m_setSelectedItems.size() > 1 ? -1 : nColumn;
             NotifyParent(m_nFocusItem, m_nFocusSubItem, LISTN_SELECTED);
         }
-        // (In-place editing of the focus cell starts here.)
+        // The focus cell's editor: at once for a row wholly on the page, else a moment later (the
+        // row is scrolled into view first).
+        if (!IsItemVisible(nItem, m_setSelectedItems.size() > 1 ? -1 : nColumn, FALSE))
+            this->SetTimer(TIMER_EDIT_ITEM, kEditDelayMs);
+        else if (m_nFocusItem != -1 && m_nFocusSubItem != -1)
+            pT->EditItem(m_nFocusItem, m_nFocusSubItem);
         this->Invalidate();
         return TRUE;
+    }
+
+    // Empties the selection and forgets the anchor and the focus cell.
+    void ResetSelected()
+    {
+        m_setSelectedItems.clear();
+        m_nFirstSelected = m_nFocusItem = m_nFocusSubItem = -1;
+        this->Invalidate();
+    }
+
+    // Moves the focus cell (the selection stays) and scrolls it into view.
+    BOOL SetFocusItem(int nItem, int nColumn = -1)
+    {
+        m_nFocusItem = nItem;
+        m_nFocusSubItem = nColumn;
+        return EnsureItemVisible(nItem, nColumn);
+    }
+
+    int GetAnchorItem() const { return m_nFirstSelected; }
+
+    // The rubber band follows the mouse (client point) from the press; the rows it covers become
+    // the selection, and the list scrolls a line when the mouse is outside the rows.
+    void DragGroupSelect(int x, int y)
+    {
+        HideTitleTip(TRUE);
+        const CPoint ptContent(x + GetHScrollPos(), y + GetVScrollPos());
+        m_rcGroupSelect.SetRect(std::min(ptContent.x, m_ptSelectPoint.x), std::min(ptContent.y, m_ptSelectPoint.y),
+                                std::max(ptContent.x, m_ptSelectPoint.x), std::max(ptContent.y, m_ptSelectPoint.y));
+        if (m_rcGroupSelect.IsRectEmpty())
+            return;
+        UpdateGroupSelect(x, y);
+        this->SetTimer(TIMER_GROUP_SCROLL, kGroupScrollMs);
+        const DWORD dwNow = static_cast<T*>(this)->GetCurrentTick();
+        if (dwNow - m_dwScrollTick > kGroupScrollMinMs && AutoScroll(x, y))
+            m_dwScrollTick = dwNow;
+        this->Invalidate();
+        this->UpdateWindow();
+    }
+
+    // The selection becomes the rows the band covers. The band is in content coordinates, so
+    // rows are found from the content y (whatever the scroll position), not from the top row.
+    void UpdateGroupSelect(int /*x*/, int /*y*/)
+    {
+        m_setSelectedItems.clear();
+        if (m_rcGroupSelect.left < GetTotalWidth(FALSE) && m_nItemHeight > 0) {
+            const int nOffset = GetHeaderOffset();
+            const int nCount = static_cast<T*>(this)->GetItemCount();
+            const int nFirst = std::max(0, FloorDiv(m_rcGroupSelect.top - nOffset, m_nItemHeight));
+            const int nLast = std::min(nCount - 1, FloorDiv(m_rcGroupSelect.bottom - nOffset, m_nItemHeight));
+            for (int nItem = nFirst; nItem <= nLast; ++nItem) {
+                if (m_setSelectedItems.empty())
+                    m_nFirstSelected = nItem;
+                m_setSelectedItems.insert(nItem);
+                m_nFocusItem = nItem;
+                m_nFocusSubItem = -1;
+            }
+        }
+        if (m_setSelectedItems.empty())
+            m_nFirstSelected = -1;
+    }
+
+    // One line towards a client point outside the rows, the band stretched to one pixel past the
+    // rows in view; TRUE when the list scrolled.
+    BOOL AutoScroll(int x, int y)
+    {
+        CRect rcArea;
+        this->GetClientRect(rcArea);
+        rcArea.top = GetHeaderOffset();
+        const int nHScroll = GetHScrollPos();
+        const int nVScroll = GetVScrollPos();
+        BOOL bMoved = FALSE;
+        if (y < rcArea.top) {
+            this->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+            const int nPos = GetVScrollPos();
+            if (nPos != nVScroll) {
+                m_rcGroupSelect.top = rcArea.top + nPos - 1;
+                m_rcGroupSelect.bottom = std::max<int>(m_ptSelectPoint.y, y + nPos - 1);
+                bMoved = TRUE;
+            }
+        }
+        if (y > rcArea.bottom) {
+            this->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+            const int nPos = GetVScrollPos();
+            if (nPos != nVScroll) {
+                m_rcGroupSelect.top = std::min<int>(m_ptSelectPoint.y, y + nPos + 1);
+                m_rcGroupSelect.bottom = rcArea.bottom + nPos + 1;
+                bMoved = TRUE;
+            }
+        }
+        if (x < rcArea.left) {
+            this->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
+            const int nPos = GetHScrollPos();
+            if (nPos != nHScroll) {
+                m_rcGroupSelect.left = rcArea.left + nPos - 1;
+                m_rcGroupSelect.right = std::max<int>(m_ptSelectPoint.x, x + nPos - 1);
+                bMoved = TRUE;
+            }
+        }
+        if (x > rcArea.right) {
+            this->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+            const int nPos = GetHScrollPos();
+            if (nPos != nHScroll) {
+                m_rcGroupSelect.left = std::min<int>(m_ptSelectPoint.x, x + nPos + 1);
+                m_rcGroupSelect.right = rcArea.right + nPos + 1;
+                bMoved = TRUE;
+            }
+        }
+        return bMoved;
     }
 
     // -----------------------------------------------------------------------------------------
@@ -1347,6 +1479,121 @@ public:
     void SortItems(int /*nColumn*/, BOOL /*bAscending*/) {}
     void ReverseItems() {}
 
+    // What the input handlers read of the thread's state: the tick count, the cursor position of
+    // the message being handled (screen coordinates) and whether a key is held. A list type (or a
+    // test) may answer for them.
+    DWORD GetCurrentTick() { return ::GetTickCount(); }
+    DWORD GetCurrentMessagePos() { return ::GetMessagePos(); }
+    BOOL IsKeyDown(int nVirtKey) { return ::GetKeyState(nVirtKey) < 0; }
+
+    // -----------------------------------------------------------------------------------------
+    // Sorting and column sizing
+
+    // A header click: the first on a column sorts it ascending, each further one reverses the
+    // rows; the selection is cleared. FALSE while the header is hidden or sorting is off.
+    BOOL SortColumn(int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!m_bShowHeader || !m_bSortEnabled)
+            return FALSE;
+        const HCURSOR hOldCursor = ::SetCursor(::LoadCursor(NULL, IDC_WAIT));
+        const int nIndex = GetColumnIndex(nColumn);
+        if (nIndex == m_nSortColumn) {
+            m_bSortAscending = !m_bSortAscending;
+            pT->ReverseItems();
+        } else {
+            m_bSortAscending = TRUE;
+            m_nSortColumn = nIndex;
+            pT->SortItems(nIndex, TRUE);
+        }
+        ResetSelected();
+        ::SetCursor(hOldCursor);
+        return TRUE;
+    }
+
+    int GetSortColumn() const { return m_nSortColumn; }
+    BOOL IsSortAscending() const { return m_bSortAscending; }
+
+    // One step of a divider drag: from a mouse move, or from the edge-scroll timer while the list
+    // is scrolled to its right end and the column is narrowed.
+    void ResizeColumn(BOOL bFromTimer = FALSE)
+    {
+        HideTitleTip(TRUE);
+        const int x = static_cast<short>(LOWORD(static_cast<T*>(this)->GetCurrentMessagePos()));
+        CRect rcClient;
+        this->GetClientRect(rcClient);
+        const int nRightEnd = GetTotalWidth(FALSE) - rcClient.Width();
+        const int nWidth = GetColumnWidth(m_nColumnSizing);
+        if (!bFromTimer) {
+            const int nNewWidth = std::max(0, x - m_nStartPos + m_nStartWidth);
+            if (m_bHorizScrollVisible && GetHScrollPos() >= nRightEnd && nNewWidth < nWidth) {
+                if (!m_bResizeTimer) {
+                    m_bResizeTimer = TRUE;
+                    m_nStartSize = x;
+                    this->SetTimer(TIMER_RESIZE_COLUMN, kResizeTimerMs);
+                }
+            } else if (!m_bResizeTimer && nNewWidth != nWidth) {
+                SetColumnWidth(m_nColumnSizing, nNewWidth);  // the one repaint of this move
+            }
+            return;
+        }
+        if (!m_bColumnSizing || !m_bHorizScrollVisible || x > m_nStartSize) {
+            this->KillTimer(TIMER_RESIZE_COLUMN);
+            m_nStartPos = x;
+            m_bResizeTimer = FALSE;
+            return;
+        }
+        if (x >= m_nStartPos || GetHScrollPos() < nRightEnd)
+            return;
+        m_nStartWidth = std::max(0, nWidth + (x - m_nStartSize));
+        SetColumnWidth(m_nColumnSizing, m_nStartWidth);
+    }
+
+    // Fits the column to the widest of its header text and its cell texts (each with an item
+    // image where there is one) plus 20. FALSE for a fixed or missing column or a failed measure.
+    BOOL AutoSizeColumn(int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        CListColumnInfo column;
+        if (!GetColumn(nColumn, column) || column.bFixed)
+            return FALSE;
+        WTL::CClientDC dc(this->m_hWnd);
+        const HFONT hOldFont = dc.SelectFont(m_fntListFont);
+        SIZE size = {};
+        BOOL bMeasured = dc.GetTextExtent(column.strText, column.strText.GetLength(), &size);
+        int nWidth = size.cx + kAutoSizeMargin;
+        const SIZE sizeImage = listimpl::GetImageSize(m_ilItemImages);
+        const int nCount = pT->GetItemCount();
+        for (int nItem = 0; bMeasured && nItem < nCount; ++nItem) {
+            const CString strText = pT->GetItemText(nItem, column.nIndex);
+            bMeasured = dc.GetTextExtent(strText, strText.GetLength(), &size);
+            if (!m_ilItemImages.IsNull() && pT->GetItemImage(nItem, column.nIndex) != -1)
+                size.cx += sizeImage.cx;
+            nWidth = std::max<int>(nWidth, size.cx + kAutoSizeMargin);
+        }
+        dc.SelectFont(hOldFont);
+        return bMeasured && SetColumnWidth(nColumn, nWidth);
+    }
+
+    // A check-box cell pressed or toggled with Space: "1" and above become "0", anything else
+    // "1" (three states: negative to "0", zero to "1", positive to "-1"); LISTN_MODIFIED once the
+    // list type has stored the new text. FALSE for a cell of another format.
+    BOOL ToggleCheckBox(int nItem, int nColumn, int nFormat)
+    {
+        if (nFormat != LISTFMT_CHECKBOX && nFormat != LISTFMT_CHECKBOX3)
+            return FALSE;
+        T* pT = static_cast<T*>(this);
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nValue = _wtoi(pT->GetItemText(nItem, nIndex));
+        LPCWSTR pszText = nValue > 0 ? L"0" : L"1";
+        if (nFormat == LISTFMT_CHECKBOX3)
+            pszText = nValue < 0 ? L"0" : nValue == 0 ? L"1" : L"-1";
+        if (pT->SetItemText(nItem, nIndex, pszText))
+            NotifyParent(nItem, nColumn, LISTN_MODIFIED);
+        InvalidateItem(nItem, -1);
+        return TRUE;
+    }
+
     // Owner operations of the drag-and-drop objects: the header-column drag fills them in. Until
     // then nothing is offered and no drop has an effect.
     BOOL OnRenderData(const FORMATETC& /*formatEtc*/, STGMEDIUM* /*pStgMedium*/, BOOL /*bDropDone*/) { return FALSE; }
@@ -1363,6 +1610,19 @@ public:
             m_nTitleTipSubItem = -1;
         }
     }
+
+    // In-place editing of a cell (edit, date/time and combo formats).
+    BOOL EditItem(int /*nItem*/, int /*nColumn*/) { return FALSE; }
+
+    // A header column dragged to another position (with column reordering on).
+    void DragColumn()
+    {
+        HideTitleTip(TRUE);
+        if (!m_bDragColumns)
+            return;
+    }
+
+    void HideDropArrows() {}
 
     // -----------------------------------------------------------------------------------------
     // Messages
@@ -1401,8 +1661,168 @@ public:
     END_MSG_MAP()
 
     // The press and move handlers; a list type may replace them.
-    virtual void OnLButtonDown(UINT /*nFlags*/, int /*x*/, int /*y*/) { EndScrollAnimation(); }
-    virtual void OnMouseMove(UINT /*nFlags*/, int /*x*/, int /*y*/) {}
+
+    // A press: on the header it starts a divider drag or presses a column; on a row it selects by
+    // the click rules (a plain press inside a multiple selection keeps it for the release),
+    // toggles a check box or follows a link.
+    virtual void OnLButtonDown(UINT nFlags, int x, int y)
+    {
+        T* pT = static_cast<T*>(this);
+        HideTitleTip(FALSE);
+        m_bButtonDown = TRUE;
+        m_ptDownPoint.SetPoint(x, y);
+        m_ptSelectPoint.SetPoint(x + GetHScrollPos(), y + GetVScrollPos());
+        EndScrollAnimation();
+        this->SetFocus();
+        this->SetCapture();
+
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(x, y, nColumn, nHitFlags)) {
+            CListColumnInfo column;
+            if (!GetColumn(nColumn, column))
+                return;
+            if (!column.bFixed && (nHitFlags & HITHEADER_DIVIDER)) {
+                ::SetCursor(m_hDividerCursor);
+                m_bColumnSizing = TRUE;
+                m_nColumnSizing = nColumn;
+                m_nStartWidth = column.nWidth;
+                m_nStartPos = static_cast<short>(LOWORD(pT->GetCurrentMessagePos()));
+            } else {
+                m_nHighlightColumn = nColumn;
+                InvalidateHeader();
+            }
+            return;
+        }
+
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn)) {
+            m_nFirstSelected = -1;
+            m_bBeginSelect = TRUE;
+            return;
+        }
+        const BOOL bKeys = (nFlags & (MK_SHIFT | MK_CONTROL)) != 0;
+        if (!bKeys && nColumn != 0) {
+            m_bBeginSelect = TRUE;
+            m_nFirstSelected = nItem;
+        }
+        if (bKeys || !IsSelected(nItem) || m_setSelectedItems.size() <= 1)
+            SelectItem(nItem, nColumn, nFlags);
+
+        const int nIndex = GetColumnIndex(nColumn);
+        if (pT->GetItemFlags(nItem, nIndex) & LISTFLG_READONLY)
+            return;
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        if (ToggleCheckBox(nItem, nColumn, nFormat)) {
+            m_bBeginSelect = FALSE;
+        } else if (nFormat == LISTFMT_HYPERLINK) {
+            m_bBeginSelect = FALSE;
+            ::SetCursor(m_hHyperLinkCursor);
+            NotifyParent(nItem, nColumn, LISTN_HYPERLINK);
+        }
+    }
+
+    // A move: with the button held it sizes a column, drags a header column, an item or the
+    // rubber band; without, it follows the hot header column, the hot cell, its cursor and tip.
+    virtual void OnMouseMove(UINT nFlags, int x, int y)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!(nFlags & MK_LBUTTON)) {
+            if (m_bButtonDown)
+                ::ReleaseCapture();
+            m_bButtonDown = FALSE;
+        }
+        if (!m_bMouseOver) {
+            m_bMouseOver = TRUE;
+            TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, this->m_hWnd, 0};
+            ::TrackMouseEvent(&tme);
+        }
+        if (m_bButtonDown) {
+            if (m_bColumnSizing) {
+                ResizeColumn(FALSE);
+                return;
+            }
+            const int dx = std::abs(x - m_ptDownPoint.x);
+            const int dy = std::abs(y - m_ptDownPoint.y);
+            if (m_nHighlightColumn != -1) {
+                if (dx > kColumnDragDistance || dy > kColumnDragDistance)
+                    pT->DragColumn();
+                return;
+            }
+            if (dx > kDragDistance || dy > kDragDistance) {
+                if (m_bBeginSelect || !m_bEnableDragItem) {
+                    m_bGroupSelect = !m_bSingleSelect && !m_bEditing;
+                } else {
+                    int nItem = -1, nColumn = -1;
+                    if (HitTestItem(x, y, nItem, nColumn)) {
+                        if (!IsSelected(nItem))
+                            SelectItem(nItem, nColumn, nFlags);
+                        pT->DragItem();
+                    }
+                }
+            }
+            if (m_bGroupSelect)
+                DragGroupSelect(x, y);
+            return;
+        }
+
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        const BOOL bHeader = HitTestHeader(x, y, nColumn, nHitFlags);
+        if (pT->IsThemedLook()) {
+            if (bHeader && nColumn != m_nHotColumn) {
+                m_nHotColumn = nColumn;
+                InvalidateHeader();
+            } else if (!bHeader && m_nHotColumn != -1) {
+                m_nHotColumn = -1;
+                InvalidateHeader();
+            }
+        }
+        if (bHeader) {
+            HideTitleTip(TRUE);
+            if (!m_aColumns[nColumn].bFixed && (nHitFlags & HITHEADER_DIVIDER))
+                ::SetCursor(m_hDividerCursor);
+            return;
+        }
+
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn)) {
+            if (m_nHotItem != -1 && m_nHotSubItem != -1)
+                InvalidateHotLink();
+            RemoveCellTip();
+            m_nHotItem = m_nHotSubItem = -1;
+            HideTitleTip(TRUE);
+            return;
+        }
+        if (nItem != m_nHotItem || nColumn != m_nHotSubItem) {
+            InvalidateHotLink();
+            m_nHotItem = nItem;
+            m_nHotSubItem = nColumn;
+        }
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        const int nItemFlags = pT->GetItemFlags(nItem, nIndex);
+        const HCURSOR hCursor = pT->GetItemCursor(nItem, nColumn, nFormat, nItemFlags);
+        InvalidateHotLink();
+        if (hCursor != NULL)
+            ::SetCursor(hCursor);
+
+        const CString strTip = pT->GetItemTipText(nItem, nIndex);
+        CRect rcRow;
+        if (strTip.IsEmpty() || !GetRowRect(nItem, rcRow)) {
+            RemoveCellTip();
+            return;
+        }
+        m_wndToolTip.Activate(TRUE);
+        const CString strShown = strTip.Left(kMaxTipLength);
+        TOOLINFO ti = {};
+        ti.cbSize = sizeof(ti);
+        ti.hwnd = this->m_hWnd;
+        ti.uId = kCellTipTool;
+        ti.rect = rcRow;
+        ti.lpszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(strShown));
+        m_wndToolTip.AddTool(&ti);
+    }
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) { return static_cast<T*>(this)->Initialise() ? 0 : -1; }
 
@@ -1553,12 +1973,34 @@ public:
 
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     {
+        T* pT = static_cast<T*>(this);
         switch (wParam) {
+        case TIMER_RESIZE_COLUMN:
+            ResizeColumn(TRUE);
+            break;
+        case TIMER_EDIT_ITEM: {
+            this->KillTimer(TIMER_EDIT_ITEM);
+            int nItem = -1, nColumn = -1;
+            if (GetFocusItem(nItem, nColumn))
+                pT->EditItem(nItem, nColumn);
+            break;
+        }
+        case TIMER_GROUP_SCROLL:
+            if (m_bGroupSelect) {
+                const DWORD dwPos = pT->GetCurrentMessagePos();
+                CPoint pt(static_cast<short>(LOWORD(dwPos)), static_cast<short>(HIWORD(dwPos)));
+                this->ScreenToClient(&pt);
+                AutoScroll(pt.x, pt.y);
+                UpdateGroupSelect(pt.x, pt.y);
+            } else {
+                this->KillTimer(TIMER_GROUP_SCROLL);
+            }
+            break;
         case TIMER_ANIMATE_SCROLL:
             if (!AnimateScroll())
                 EndScrollAnimation();
             break;
-        default:  // (the divider-drag, delayed-edit and rubber-band timers are dispatched here too)
+        default:
             break;
         }
         return 0;
@@ -1588,35 +2030,248 @@ public:
         return 0;
     }
 
-    LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&)
+    // Every mouse message is shown to the tool tip of the cell tips, then handled as usual.
+    LRESULT OnMouseRange(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
     {
-        EndScrollAnimation();
-        return 0;
-    }
-
-    LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled)
-    {
-        EndScrollAnimation();
+        if (m_wndToolTip.IsWindow()) {
+            MSG msg = {this->m_hWnd, uMsg, wParam, lParam, 0, {0, 0}};
+            m_wndToolTip.RelayEvent(&msg);
+        }
         bHandled = FALSE;
         return 0;
     }
 
-    // Input handled by the list's mouse, keyboard and in-place editing code; until it is there
-    // these messages go on to the default processing.
-    LRESULT OnGetDlgCode(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnCancelMode(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnMouseRange(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnLButtonUp(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnRButtonUp(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
+    // The release: ends a divider drag or sorts by the pressed column, ends a rubber band, or
+    // collapses a multiple selection to the item released on, then LISTN_LEFTCLICK.
+    LRESULT OnLButtonUp(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        const UINT nFlags = static_cast<UINT>(wParam);
+        const int x = PointX(lParam);
+        const int y = PointY(lParam);
+        if (m_bButtonDown)
+            ::ReleaseCapture();
+        if (m_bColumnSizing || m_nHighlightColumn != -1) {
+            if (!m_bColumnSizing)
+                SortColumn(m_nHighlightColumn);
+            m_bColumnSizing = FALSE;
+            m_nColumnSizing = -1;
+            m_nHighlightColumn = -1;
+            m_nStartWidth = 0;
+            m_nStartPos = 0;
+            InvalidateHeader();
+        }
+        m_bBeginSelect = FALSE;
+        m_bButtonDown = FALSE;
+        m_ptDownPoint.SetPoint(0, 0);
+        m_ptSelectPoint.SetPoint(0, 0);
+        if (m_bGroupSelect) {
+            m_bGroupSelect = FALSE;
+            this->Invalidate();
+            return 0;
+        }
+        int nItem = -1, nColumn = -1;
+        if (HitTestItem(x, y, nItem, nColumn)) {
+            if (IsSelected(nItem) && m_setSelectedItems.size() > 1 && !(nFlags & (MK_SHIFT | MK_CONTROL)))
+                SelectItem(nItem, nColumn, nFlags);
+        } else {
+            nItem = nColumn = -1;
+        }
+        NotifyParent(nItem, nColumn, LISTN_LEFTCLICK);
+        return 0;
+    }
+
+    // The second click of a double click acts as a plain press; on a divider it fits the column.
+    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        const int x = PointX(lParam);
+        const int y = PointY(lParam);
+        HideTitleTip(FALSE);
+        this->SendMessage(WM_LBUTTONDOWN, 0, lParam);
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(x, y, nColumn, nHitFlags) && (nHitFlags & HITHEADER_DIVIDER))
+            AutoSizeColumn(nColumn);
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn))
+            nItem = nColumn = -1;
+        NotifyParent(nItem, nColumn, LISTN_DBLCLICK);
+        return 0;
+    }
+
+    LRESULT OnRButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        EndScrollAnimation();
+        this->SetFocus();
+        HideTitleTip(FALSE);
+        int nItem = -1, nColumn = -1;
+        if (HitTestItem(PointX(lParam), PointY(lParam), nItem, nColumn) && !IsSelected(nItem))
+            SelectItem(nItem, nColumn, static_cast<UINT>(wParam));
+        return 0;
+    }
+
+    // A right release on no item clears the selection; LISTN_RIGHTCLICK in every case.
+    LRESULT OnRButtonUp(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        int nItem = -1, nColumn = -1;
+        if (!HitTestItem(PointX(lParam), PointY(lParam), nItem, nColumn)) {
+            ResetSelected();
+            nItem = nColumn = -1;
+        }
+        NotifyParent(nItem, nColumn, LISTN_RIGHTCLICK);
+        return 0;
+    }
+
+    LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        m_bMouseOver = FALSE;
+        if (m_nHotColumn != -1) {
+            m_nHotColumn = -1;
+            InvalidateHeader();
+        }
+        if (m_nHotItem != -1 || m_nHotSubItem != -1) {
+            m_nHotItem = m_nHotSubItem = -1;
+            this->Invalidate();
+        }
+        return 0;
+    }
+
+    LRESULT OnCancelMode(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (m_bButtonDown)
+            ::ReleaseCapture();
+        HideTitleTip(TRUE);
+        static_cast<T*>(this)->HideDropArrows();
+        m_nDragColumn = -1;
+        m_nHighlightColumn = -1;
+        return 0;
+    }
+
+    // The arrow keys, Tab and characters when the list sits in a dialog.
+    LRESULT OnGetDlgCode(UINT, WPARAM, LPARAM, BOOL&) { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; }
+
+    LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled)
+    {
+        HideTitleTip(FALSE);
+        bHandled = FALSE;
+        return 0;
+    }
+
+    // Navigation keys move the focus and the selection (Shift extends it, Ctrl moves the focus
+    // alone), Left and Right scroll, Space toggles the focus row's check box, Ctrl+A selects all,
+    // letters find the next item whose text begins with the letters typed.
+    LRESULT OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&)
+    {
+        T* pT = static_cast<T*>(this);
+        EndScrollAnimation();
+        const UINT nKey = LOWORD(wParam);
+        const BOOL bCtrl = pT->IsKeyDown(VK_CONTROL);
+        const BOOL bShift = pT->IsKeyDown(VK_SHIFT);
+        int nItem = -1, nColumn = -1;
+        GetFocusItem(nItem, nColumn);
+        const int nCount = pT->GetItemCount();
+        const int nPage = GetCountPerPage(FALSE);
+        const int nLastColumn = GetColumnCount() - 1;
+        const int nStep = bCtrl ? kKeyScrollCtrl : kKeyScroll;
+
+        BOOL bNavigation = TRUE;
+        switch (nKey) {
+        case VK_DOWN:
+        case VK_UP:
+        case VK_NEXT:
+        case VK_PRIOR:
+        case VK_HOME:
+        case VK_END: {
+            if (nCount <= 0)
+                return 0;
+            int nTarget = nItem;
+            if (nKey == VK_DOWN)
+                nTarget = std::min(nItem + 1, nCount - 1);
+            else if (nKey == VK_UP)
+                nTarget = std::max(nItem - 1, 0);
+            else if (nKey == VK_NEXT)
+                nTarget = std::min(nItem + nPage - 1, nCount - 1);
+            else if (nKey == VK_PRIOR)
+                nTarget = std::max(nItem - nPage + 1, 0);
+            else if (nKey == VK_HOME)
+                nTarget = 0;
+            else
+                nTarget = nCount - 1;
+            SetFocusItem(nTarget, nColumn);
+            break;
+        }
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (m_bFocusSubItem) {
+                SetFocusItem(nItem, nKey == VK_LEFT ? std::max(nColumn - 1, 0) : std::min(nColumn + 1, nLastColumn));
+            } else {
+                // Within the horizontal bar's range: 0 to the columns' width less the client's.
+                CRect rcClient;
+                this->GetClientRect(rcClient);
+                const int nMaxPos = std::max(0, GetTotalWidth(FALSE) + 1 - rcClient.Width());
+                const int nPos = GetHScrollPos() + (nKey == VK_LEFT ? -nStep : nStep);
+                this->SetScrollPos(SB_HORZ, std::min(std::max(nPos, 0), nMaxPos), TRUE);
+                this->Invalidate();
+            }
+            break;
+        case VK_TAB:
+            if (m_bFocusSubItem && !bCtrl)
+                SetFocusItem(nItem, bShift ? std::max(nColumn - 1, 0) : std::min(nColumn + 1, nLastColumn));
+            break;
+        default:
+            bNavigation = FALSE;
+            break;
+        }
+        if (bNavigation) {
+            if (!bCtrl)
+                SelectItem(m_nFocusItem, m_nFocusSubItem, bShift ? MK_SHIFT : 0);
+            return 0;
+        }
+
+        if (nKey == VK_SPACE && nItem != -1) {
+            const int nIndex = GetColumnIndex(nColumn);
+            if (!(pT->GetItemFlags(nItem, nIndex) & LISTFLG_READONLY) &&
+                ToggleCheckBox(nItem, nColumn, pT->GetItemFormat(nItem, nIndex)))
+                return 0;
+        }
+        if (bCtrl) {
+            if (nKey == 'A' && !m_bSingleSelect) {
+                for (int i = 0; i < nCount; ++i)
+                    m_setSelectedItems.insert(i);
+                this->Invalidate();
+            }
+            return 0;
+        }
+        const WCHAR chKey = static_cast<WCHAR>(nKey);
+        if (::IsCharAlphaW(chKey) && ::IsCharUpperW(chKey))
+            FindTypedItem(chKey, nItem, nColumn, nCount);
+        return 0;
+    }
+
     LRESULT OnEndEdit(int, LPNMHDR, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnCtlColor(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
+
+    // The editors' colours are the system's: never reflected back to them.
+    LRESULT OnCtlColor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        return this->DefWindowProc(uMsg, wParam, lParam);
+    }
+
+
 
 protected:
     static constexpr int kStateImageSize = 16;
     static constexpr int kHorizontalLine = 5;  // pixels per horizontal line move
+    static constexpr int kKeyScroll = 5;       // Left and Right; with Ctrl 50
+    static constexpr int kKeyScrollCtrl = 50;
+    static constexpr UINT kEditDelayMs = 250;  // the editor of a row first scrolled into view
+    static constexpr UINT kGroupScrollMs = 20;
+    static constexpr DWORD kGroupScrollMinMs = 10;  // at most one band scroll per 10 ms of moves
+    static constexpr UINT kResizeTimerMs = 20;
+    static constexpr DWORD kTypeAheadMs = 800;      // a longer pause starts a new search
+    static constexpr int kAutoSizeMargin = 20;
+    static constexpr int kDragDistance = 3;         // a move beyond it starts a band or item drag
+    static constexpr int kColumnDragDistance = 4;
+    static constexpr UINT_PTR kCellTipTool = 1000;
+    static constexpr int kMaxTipLength = 32767;
     static constexpr int kMinAnimateSteps = 4;
     static constexpr int kMaxAnimateSteps = 8;
     static constexpr BYTE kBandAlpha = 180;    // the rows' weight over the band's tint
@@ -1631,6 +2286,66 @@ protected:
     {
         bHandled = FALSE;
         return 0;
+    }
+
+    // Division rounding towards minus infinity (content above the rows lies before row 0).
+    static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+    // The hot cell when it is a link that is not read-only: it looks different under the mouse.
+    void InvalidateHotLink()
+    {
+        T* pT = static_cast<T*>(this);
+        if (m_nHotItem == -1 || m_nHotSubItem == -1)
+            return;
+        const int nIndex = GetColumnIndex(m_nHotSubItem);
+        if (pT->GetItemFormat(m_nHotItem, nIndex) == LISTFMT_HYPERLINK &&
+            !(pT->GetItemFlags(m_nHotItem, nIndex) & LISTFLG_READONLY))
+            InvalidateItem(m_nHotItem, m_nHotSubItem);
+    }
+
+    void RemoveCellTip()
+    {
+        if (!m_wndToolTip.IsWindow())
+            return;
+        m_wndToolTip.Activate(FALSE);
+        m_wndToolTip.DelTool(this->m_hWnd, kCellTipTool);
+    }
+
+    // Type-ahead: the letter extends the text typed within the last 800 ms (a repeated first
+    // letter steps through the items beginning with it); the first item from the one after the
+    // focus item on (wrapping round) whose text in the sort column begins with the text is
+    // selected alone.
+    void FindTypedItem(WCHAR chKey, int nItem, int nColumn, int nCount)
+    {
+        T* pT = static_cast<T*>(this);
+        const int nIndex = m_nSortColumn != -1 ? m_nSortColumn : 0;
+        int nStart = nItem + 1;
+        const DWORD dwNow = pT->GetCurrentTick();
+        const BOOL bOtherLetter = m_strSearchString.IsEmpty() || m_strSearchString[0] != chKey;
+        if (dwNow - m_dwSearchTick >= kTypeAheadMs) {
+            if (bOtherLetter)
+                nStart = 0;
+            m_strSearchString = CString(chKey);
+        } else {
+            if (bOtherLetter)
+                m_strSearchString += chKey;
+            if (m_strSearchString.GetLength() >= 2 && nItem != -1 &&
+                listimpl::StartsWithNoCase(pT->GetItemText(nItem, nIndex), m_strSearchString)) {
+                m_dwSearchTick = dwNow;
+                return;
+            }
+        }
+        m_dwSearchTick = dwNow;
+        for (int n = 0; n < nCount * 2; ++n) {
+            const int nCandidate = n < nCount ? nStart + n : n - nCount;
+            if (nCandidate >= nCount)
+                continue;
+            if (listimpl::StartsWithNoCase(pT->GetItemText(nCandidate, nIndex), m_strSearchString)) {
+                SelectItem(nCandidate, nColumn, 0);
+                EnsureItemVisible(nCandidate, nColumn);
+                return;
+            }
+        }
     }
 
     BOOL IsColumnPosition(int nColumn) const { return nColumn >= 0 && nColumn < GetColumnCount(); }
