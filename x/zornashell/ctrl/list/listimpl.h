@@ -23,6 +23,10 @@
 #pragma once
 
 #include "ctrl/list/dragdrop.h"
+#include "ctrl/list/droparrows.h"
+#include "ctrl/list/listdefs.h"
+#include "ctrl/list/listeditors.h"
+#include "ctrl/list/titletip.h"
 
 #include <atlbase.h>
 #include <atlctrls.h>
@@ -43,84 +47,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <initializer_list>
 #include <utility>
 
 // The bitmap resource of the state images: ten 16 x 16 images, magenta transparent (sort marks,
 // check boxes, padlock, paper clip, plain tick and cross).
 #define IDB_LIST_STATEIMAGES 560
-
-// Cell formats: the format of a column and the result of GetItemFormat.
-enum {
-    LISTFMT_NONE = 0,
-    LISTFMT_EDIT = 1,
-    LISTFMT_DATETIME = 2,  // the text is the 14-digit date text (FormatListDateText)
-    LISTFMT_COMBO = 3,
-    LISTFMT_CHECKBOX = 4,   // "0" or "1"
-    LISTFMT_CHECKBOX3 = 5,  // "-1", "0" or "1"
-    LISTFMT_HYPERLINK = 6,
-    LISTFMT_PROGRESS = 7,  // a number of percent
-    LISTFMT_CUSTOM = 8,    // drawn by DrawCustomItem
-};
-
-// Item flags: the flags of a column and the result of GetItemFlags.
-enum {
-    LISTFLG_LEFT = 0x0001,
-    LISTFLG_RIGHT = 0x0002,
-    LISTFLG_CENTRE = 0x0004,
-    LISTFLG_READONLY = 0x0008,
-    LISTFLG_EDIT_UPPER = 0x0010,
-    LISTFLG_EDIT_NUMBER = 0x0020,
-    LISTFLG_EDIT_FLOAT = 0x0040,
-    LISTFLG_EDIT_NEGATIVE = 0x0080,
-    LISTFLG_EDIT_OPERATOR = 0x0100,
-    LISTFLG_COMBO_EDIT = 0x0200,
-    LISTFLG_DATE_ONLY = 0x0400,
-    LISTFLG_TIME_ONLY = 0x0800,
-    LISTFLG_DATETIME_NONE = 0x1000,
-    LISTFLG_PROGRESS_SOLID = 0x2000,
-};
-
-// Notification codes (WM_NOTIFY with an NMLISTIMPL record).
-constexpr UINT LISTN_SELECTED = static_cast<UINT>(-1501);
-constexpr UINT LISTN_LEFTCLICK = static_cast<UINT>(-1502);
-constexpr UINT LISTN_RIGHTCLICK = static_cast<UINT>(-1503);
-constexpr UINT LISTN_DBLCLICK = static_cast<UINT>(-1504);
-constexpr UINT LISTN_ENDEDIT = static_cast<UINT>(-1505);
-constexpr UINT LISTN_MODIFIED = static_cast<UINT>(-1506);
-constexpr UINT LISTN_HYPERLINK = static_cast<UINT>(-1507);
-
-struct NMLISTIMPL {
-    NMHDR hdr;
-    int iItem;              // -1 for none
-    int iColumn;            // stable column index (0 when no column applies)
-    WCHAR cExitChar;        // the key that ended an in-place edit
-    LPCWSTR lpszText;       // new text of an ended edit
-    SYSTEMTIME* lpDateTime; // new date of an ended date edit
-};
-
-// The platform's simple array with two additions.
-template <class E>
-class CSimpleArrayEx : public ATL::CSimpleArray<E> {
-public:
-    BOOL IsEmpty() const { return this->GetSize() == 0; }
-
-    // FALSE for a negative index or when memory cannot be had (the array is then unchanged); an
-    // index at or past the size appends.
-    BOOL InsertAt(int nIndex, const E& element)
-    {
-        if (nIndex < 0)
-            return FALSE;
-        if (nIndex >= this->GetSize())
-            return this->Add(element);
-        E copy(element);  // the element may live in this array
-        if (!this->Add(copy))
-            return FALSE;
-        for (int i = this->GetSize() - 1; i > nIndex; --i)
-            this->m_aT[i] = std::move(this->m_aT[i - 1]);
-        this->m_aT[nIndex] = std::move(copy);
-        return TRUE;
-    }
-};
 
 // One column, kept in display order.
 struct CListColumnInfo {
@@ -336,13 +268,15 @@ public:
         if (sizeText.cy + 6 != m_nItemHeight) {
             m_nItemHeight = sizeText.cy + 6;
             m_nHeaderHeight = m_nItemHeight;
-            // (The column drag's drop arrows are made anew here for the new header height.)
+            if (!m_wndDropArrows.Create(this->m_hWnd, m_nHeaderHeight, TRUE))
+                return FALSE;
         }
 
         m_thmHeader.OpenThemeData(this->m_hWnd, L"HEADER");
         m_thmProgress.OpenThemeData(this->m_hWnd, L"PROGRESS");
-        // (The title tip is made anew here with the themed-look option.)
-        return TRUE;
+        if (m_wndTitleTip.IsWindow())
+            m_wndTitleTip.DestroyWindow();
+        return m_wndTitleTip.Create(this->m_hWnd, m_bShowThemed);
     }
 
     // After a change of the system's settings, colours, fonts or theme: the list type's settings
@@ -1594,12 +1528,40 @@ public:
         return TRUE;
     }
 
-    // Owner operations of the drag-and-drop objects: the header-column drag fills them in. Until
-    // then nothing is offered and no drop has an effect.
-    BOOL OnRenderData(const FORMATETC& /*formatEtc*/, STGMEDIUM* /*pStgMedium*/, BOOL /*bDropDone*/) { return FALSE; }
-    DWORD OnDragEnter(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return DROPEFFECT_NONE; }
-    DWORD OnDragOver(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return DROPEFFECT_NONE; }
-    BOOL OnDrop(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return FALSE; }
+    // Owner operations of the drag-and-drop objects: the data of a header-column drag is the
+    // list's window handle, and only a column dragged from the list itself is accepted.
+    BOOL OnRenderData(const FORMATETC& formatEtc, STGMEDIUM* pStgMedium, BOOL /*bDropDone*/)
+    {
+        return formatEtc.cfFormat == m_nHeaderClipboardFormat && pStgMedium != NULL &&
+               RenderWindowHandle(this->m_hWnd, *pStgMedium);
+    }
+    DWORD OnDragEnter(FORMATETC& formatEtc, STGMEDIUM& stgMedium, DWORD dwKeyState, CPoint point)
+    {
+        return OnDragOver(formatEtc, stgMedium, dwKeyState, point);
+    }
+    DWORD OnDragOver(FORMATETC& formatEtc, STGMEDIUM& stgMedium, DWORD /*dwKeyState*/, CPoint point)
+    {
+        HWND hWndSource = NULL;
+        if (formatEtc.cfFormat != m_nHeaderClipboardFormat || !ReadWindowHandle(stgMedium, hWndSource) ||
+            hWndSource != this->m_hWnd)
+            return DROPEFFECT_NONE;
+        return DropColumn(point) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
+    }
+    // Moves the dragged column's record to the drop position; its stable index goes with it.
+    BOOL OnDrop(FORMATETC& formatEtc, STGMEDIUM& /*stgMedium*/, DWORD /*dwEffect*/, CPoint /*point*/)
+    {
+        if (formatEtc.cfFormat != m_nHeaderClipboardFormat)
+            return FALSE;
+        if (m_nDragColumn == -1 || m_nDropPosition == -1)
+            return TRUE;
+        CListColumnInfo column;
+        if (!GetColumn(m_nDragColumn, column))
+            return FALSE;
+        m_aColumns.RemoveAt(m_nDragColumn);
+        m_aColumns.InsertAt(m_nDragColumn < m_nHotColumn ? std::max(m_nDropPosition - 1, 0) : m_nDropPosition, column);
+        this->Invalidate();
+        return TRUE;
+    }
     void OnDragLeave() {}
 
     // The title tip: hides it; with bForget it also forgets the cell it belonged to.
@@ -1609,20 +1571,177 @@ public:
             m_nTitleTipItem = -1;
             m_nTitleTipSubItem = -1;
         }
+        m_wndTitleTip.Hide();
     }
 
-    // In-place editing of a cell (edit, date/time and combo formats).
-    BOOL EditItem(int /*nItem*/, int /*nColumn*/) { return FALSE; }
+    // -----------------------------------------------------------------------------------------
+    // In-place editing
 
-    // A header column dragged to another position (with column reordering on).
+    // Opens the editor that the cell's format asks for over the cell (scrolled into view first):
+    // an edit box, a date and time picker or a combo box. TRUE with no editor for a read-only cell
+    // or another format; FALSE when the cell cannot be shown, the list lacks the focus, a combo
+    // has no choices or the editor cannot be made.
+    BOOL EditItem(int nItem, int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!EnsureItemVisible(nItem, nColumn) || ::GetFocus() != this->m_hWnd)
+            return FALSE;
+        CRect rcCell;
+        if (!GetItemRect(nItem, nColumn, rcCell))
+            return FALSE;
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nFlags = pT->GetItemFlags(nItem, nIndex);
+        if (nFlags & LISTFLG_READONLY)
+            return TRUE;
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        if (nFormat != LISTFMT_EDIT && nFormat != LISTFMT_DATETIME && nFormat != LISTFMT_COMBO)
+            return TRUE;
+        m_bEditing = TRUE;
+        this->Invalidate();
+        this->UpdateWindow();
+        BOOL bOpened = FALSE;
+        if (nFormat == LISTFMT_EDIT) {
+            bOpened = m_wndListEdit.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags),
+                                           pT->GetItemText(nItem, nIndex));
+        } else if (nFormat == LISTFMT_DATETIME) {
+            SYSTEMTIME st = {};
+            pT->GetItemDate(nItem, nIndex, st);
+            bOpened = m_wndListDate.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags), st);
+        } else {
+            CSimpleArrayEx<CString> aComboList;
+            bOpened = pT->GetItemComboList(nItem, nIndex, aComboList) &&
+                      m_wndListCombo.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags),
+                                            pT->GetItemText(nItem, nIndex), m_bShowThemed, aComboList);
+        }
+        if (!bOpened)
+            m_bEditing = FALSE;
+        return bOpened;
+    }
+
+    BOOL IsEditing() const { return m_bEditing; }
+
+    // -----------------------------------------------------------------------------------------
+    // Header column drag and drop (with column reordering on)
+
+    // Drags the pressed header column with a picture of its header cell; returns when the drag
+    // ends (dropped, cancelled or released outside any target).
     void DragColumn()
     {
         HideTitleTip(TRUE);
         if (!m_bDragColumns)
             return;
+        CRect rcColumn;
+        CListColumnInfo column;
+        if (!GetColumnRect(m_nHighlightColumn, rcColumn) || !GetColumn(m_nHighlightColumn, column))
+            return;
+        m_nDragColumn = m_nHighlightColumn;
+        const CRect rcPicture(0, 0, rcColumn.Width(), rcColumn.Height());
+        SHDRAGIMAGE dragImage = {};
+        {
+            WTL::CClientDC dcWindow(this->m_hWnd);
+            WTL::CDC dcPicture;
+            if (dcPicture.CreateCompatibleDC(dcWindow) != NULL)
+                dragImage.hbmpDragImage = ::CreateCompatibleBitmap(dcWindow, rcPicture.Width(), rcPicture.Height());
+            if (dragImage.hbmpDragImage != NULL) {
+                const HBITMAP hOld = dcPicture.SelectBitmap(dragImage.hbmpDragImage);
+                DrawDragPicture(WTL::CDCHandle(dcPicture), column, rcPicture);
+                dcPicture.SelectBitmap(hOld);
+            }
+        }
+        dragImage.sizeDragImage.cx = rcPicture.Width();
+        dragImage.sizeDragImage.cy = rcPicture.Height();
+        dragImage.ptOffset.x = rcPicture.Width() / 2;
+        dragImage.ptOffset.y = rcPicture.Height() / 2;
+        dragImage.crColorKey = ::GetSysColor(COLOR_WINDOW);
+        m_DragDrop.DoDragDrop(dragImage.hbmpDragImage != NULL ? &dragImage : NULL, DROPEFFECT_MOVE);
+
+        m_wndDropArrows.Hide();
+        if (m_bButtonDown) {
+            ::ReleaseCapture();
+            m_bButtonDown = FALSE;
+            m_bBeginSelect = FALSE;
+            m_ptDownPoint.SetPoint(0, 0);
+            m_ptSelectPoint.SetPoint(0, 0);
+        }
+        if (m_nHighlightColumn != -1) {
+            m_nHighlightColumn = -1;
+            InvalidateHeader();
+        }
+        m_nDragColumn = -1;
     }
 
-    void HideDropArrows() {}
+    // The picture of a dragged header cell: its background (the theme's pressed item, or the
+    // button face with a raised frame), image and text.
+    void DrawDragPicture(WTL::CDCHandle dc, const CListColumnInfo& column, const CRect& rcPicture)
+    {
+        T* pT = static_cast<T*>(this);
+        const BOOL bThemed = m_bShowThemed && !m_thmHeader.IsThemeNull();
+        if (bThemed) {
+            m_thmHeader.DrawThemeBackground(dc, HP_HEADERITEM, HIS_PRESSED, rcPicture);
+        } else {
+            listimpl::FillSolid(dc, rcPicture, ::GetSysColor(COLOR_BTNFACE));
+            dc.Draw3dRect(rcPicture, ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW));
+        }
+        CRect rcText(rcPicture);
+        rcText.left = m_nDragColumn == 0 ? 4 : 3;
+        rcText.OffsetRect(0, 1);
+        rcText.left += 4;
+        rcText.right -= 5;
+        if (column.nImage != -1) {
+            const SIZE size = listimpl::GetImageSize(m_ilStateImages);
+            const int x = column.strText.IsEmpty() ? (rcText.left + rcText.right) / 2 - size.cx / 2 - (bThemed ? 1 : 0)
+                                                   : rcText.left;
+            const int y = rcPicture.Height() / 2 - size.cy / 2;
+            listimpl::DrawImage(m_ilStateImages, column.nImage, dc,
+                                CRect(x, y, std::min<int>(x + size.cx, rcPicture.right),
+                                      std::min<int>(y + size.cy, rcPicture.bottom)));
+            rcText.left += size.cx + 4;
+        }
+        if (column.strText.IsEmpty())
+            return;
+        const HFONT hOldFont = dc.SelectFont(pT->GetHeaderFont());
+        dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+        dc.SetBkMode(TRANSPARENT);
+        UINT nFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+        nFormat |= (column.nFlags & LISTFLG_CENTRE) ? DT_CENTER : (column.nFlags & LISTFLG_RIGHT) ? DT_RIGHT : DT_LEFT;
+        dc.DrawText(column.strText, column.strText.GetLength(), rcText, nFormat);
+        dc.SelectFont(hOldFont);
+    }
+
+    // Where a column dragged to the client point would land: the column before which it goes (the
+    // column count after the last); the arrows show it. FALSE, the arrows hidden, where it would
+    // not move.
+    BOOL DropColumn(CPoint point)
+    {
+        if (!m_bShowHeader)
+            return FALSE;
+        m_nDropPosition = -1;
+        m_nHotColumn = -1;
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(point.x, point.y, nColumn, nHitFlags)) {
+            m_nHotColumn = nColumn;
+            CRect rcColumn;
+            if (!GetColumnRect(nColumn, rcColumn))
+                return FALSE;
+            m_nDropPosition = point.x < (rcColumn.left + rcColumn.right) / 2 ? nColumn : nColumn + 1;
+            if (m_nDropPosition == m_nDragColumn || m_nDropPosition == m_nDragColumn + 1)
+                m_nDropPosition = -1;
+        }
+        if (m_nDropPosition == -1) {
+            m_wndDropArrows.Hide();
+            return FALSE;
+        }
+        CRect rcEdge;
+        const BOOL bAfterLast = m_nDropPosition == GetColumnCount();
+        GetColumnRect(bAfterLast ? m_nDropPosition - 1 : m_nDropPosition, rcEdge);
+        CPoint ptArrows(bAfterLast ? rcEdge.right : rcEdge.left, m_nHeaderHeight / 2);
+        this->ClientToScreen(&ptArrows);
+        m_wndDropArrows.Show(ptArrows.x, ptArrows.y);
+        return TRUE;
+    }
+
+    int GetDropPosition() const { return m_nDropPosition; }
 
     // -----------------------------------------------------------------------------------------
     // Messages
@@ -1821,6 +1940,7 @@ public:
         ti.uId = kCellTipTool;
         ti.rect = rcRow;
         ti.lpszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(strShown));
+        m_wndToolTip.DelTool(this->m_hWnd, kCellTipTool);  // one tool, whatever the moves before
         m_wndToolTip.AddTool(&ti);
     }
 
@@ -1829,6 +1949,11 @@ public:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     {
         m_DragDrop.Revoke();
+        for (ATL::CWindow* pWindow : std::initializer_list<ATL::CWindow*>{&m_wndListEdit, &m_wndListCombo, &m_wndListDate,
+                                                                         &m_wndTitleTip, &m_wndDropArrows}) {
+            if (pWindow->IsWindow())
+                pWindow->DestroyWindow();
+        }
         if (m_wndToolTip.IsWindow())
             m_wndToolTip.DestroyWindow();
         m_wndToolTip.m_hWnd = NULL;
@@ -2140,7 +2265,7 @@ public:
         if (m_bButtonDown)
             ::ReleaseCapture();
         HideTitleTip(TRUE);
-        static_cast<T*>(this)->HideDropArrows();
+        m_wndDropArrows.Hide();
         m_nDragColumn = -1;
         m_nHighlightColumn = -1;
         return 0;
@@ -2247,7 +2372,31 @@ public:
         return 0;
     }
 
-    LRESULT OnEndEdit(int, LPNMHDR, BOOL& bHandled) { return NotHandled(bHandled); }
+    // The end of an in-place edit: the value is stored (not after Escape) and the parent told
+    // once the list type has stored it; Tab goes on to the next cell.
+    LRESULT OnEndEdit(int, LPNMHDR pNMHDR, BOOL&)
+    {
+        T* pT = static_cast<T*>(this);
+        const auto* pNotify = reinterpret_cast<const NMLISTIMPL*>(pNMHDR);
+        m_bEditing = FALSE;
+        const int nIndex = GetColumnIndex(pNotify->iColumn);
+        if (pNotify->cExitChar != VK_ESCAPE) {
+            const LPCWSTR pszText = pNotify->lpszText != NULL ? pNotify->lpszText : L"";
+            BOOL bStored = FALSE;
+            if (pNotify->lpDateTime == NULL)
+                bStored = pT->SetItemText(pNotify->iItem, nIndex, pszText);
+            else if (_wtoi(pszText) != 0)
+                bStored = pT->SetItemDate(pNotify->iItem, nIndex, *pNotify->lpDateTime);
+            else
+                bStored = pT->SetItemText(pNotify->iItem, nIndex, L"");
+            if (pNotify->cExitChar == VK_TAB)
+                this->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+            if (bStored)
+                NotifyParent(pNotify->iItem, pNotify->iColumn, LISTN_MODIFIED);
+        }
+        InvalidateItem(pNotify->iItem, -1);
+        return 0;
+    }
 
     // The editors' colours are the system's: never reflected back to them.
     LRESULT OnCtlColor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
@@ -2490,6 +2639,11 @@ protected:
     WTL::CImageList m_ilItemImages;  // the list type's; not released here
     CDragDrop<CListImpl> m_DragDrop;
     WTL::CToolTipCtrl m_wndToolTip;
+    CDropArrows m_wndDropArrows;
+    CTitleTip m_wndTitleTip;
+    CListEdit m_wndListEdit;
+    CListCombo m_wndListCombo;
+    CListDate m_wndListDate;
     CSimpleArrayEx<CListColumnInfo> m_aColumns;
     std::set<int> m_setSelectedItems;
 };

@@ -351,6 +351,7 @@ TEST(ListTips, ARowWithATipTextRegistersTheCellTip)
     f.list.itemTip = [](int item, int index) { return item == 1 && index == 0 ? CString(L"full name") : CString(); };
     auto toolCount = [&f] { return ::SendMessageW(f.list.ToolTip(), TTM_GETTOOLCOUNT, 0, 0); };
     f.Mouse(WM_MOUSEMOVE, 0, 50, f.RowY(1));
+    f.Mouse(WM_MOUSEMOVE, 0, 52, f.RowY(1));
     ASSERT_EQ(1, toolCount());
     WCHAR text[64] = {};
     TOOLINFOW ti = {};

@@ -146,6 +146,13 @@ public:
     BOOL IsGroupSelecting() const { return m_bGroupSelect; }
     BOOL IsSizingColumn() const { return m_bColumnSizing; }
     BOOL IsEdgeScrolling() const { return m_bResizeTimer; }
+    HWND EditBox() const { return m_wndListEdit.m_hWnd; }
+    HWND ComboBox() const { return m_wndListCombo.m_hWnd; }
+    HWND DatePicker() const { return m_wndListDate.m_hWnd; }
+    CTitleTip& TitleTip() { return m_wndTitleTip; }
+    CDropArrows& DropArrows() { return m_wndDropArrows; }
+    void SetDragColumn(int nColumn) { m_nDragColumn = nColumn; }
+    UINT HeaderClipboardFormat() const { return m_nHeaderClipboardFormat; }
     BOOL HasDropTarget() const { return m_DragDrop.GetDropTarget() != nullptr; }
 };
 
