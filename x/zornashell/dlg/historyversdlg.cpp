@@ -1,5 +1,7 @@
 #include "dlg/historyversdlg.h"
 
+#include "zornashell_hlp.h"
+
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zornashell_hlp.h"
@@ -40,17 +42,10 @@ constexpr int kBalloonNormal = 0;
 
 const wchar_t kSaveFilter[] = L"*.*\0*.*\0";
 
-CString LoadText(UINT nId)
-{
-    CString str;
-    str.LoadString(nId);
-    return str;
-}
-
 CString Format1(UINT nId, LPCWSTR szValue)
 {
     CString str;
-    str.Format(LoadText(nId), szValue);
+    str.Format(LoadResString(nId), szValue);
     return str;
 }
 
@@ -59,7 +54,7 @@ class CSystemPrompts : public IHistoryVersPrompts {
 public:
     BOOL ChooseSavePath(HWND hOwner, LPCWSTR szSuggested, CString& strPath) override
     {
-        const CString strTitle = LoadText(IDS_SAVE_TITLE);
+        const CString strTitle = LoadResString(IDS_SAVE_TITLE);
         WTL::CFileDialog dlg(FALSE, nullptr, szSuggested, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, kSaveFilter, hOwner);
         dlg.m_ofn.lpstrTitle = strTitle;
         if (dlg.DoModal(hOwner) != IDOK)
@@ -69,12 +64,12 @@ public:
     }
     BOOL ConfirmRestore(HWND hOwner, LPCWSTR szText) override
     {
-        return ::MessageBoxW(hOwner, szText, LoadText(IDS_PRODUCT), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+        return ::MessageBoxW(hOwner, szText, LoadResString(IDS_PRODUCT), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
                IDYES;
     }
     void ShowMessage(HWND hOwner, LPCWSTR szText) override
     {
-        ::MessageBoxW(hOwner, szText, LoadText(IDS_PRODUCT), MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
+        ::MessageBoxW(hOwner, szText, LoadResString(IDS_PRODUCT), MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
     }
 };
 
@@ -187,11 +182,11 @@ LRESULT CHistoryVersDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_list.Attach(GetDlgItem(IDC_VERSIONS));
     m_list.SetExtendedListViewStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT,
                                     LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    m_list.InsertColumn(0, LoadText(IDS_COL_NAME), LVCFMT_LEFT, kNameWidth);
-    m_list.InsertColumn(1, LoadText(IDS_COL_TIME), LVCFMT_LEFT, kTimeWidth);
-    m_list.InsertColumn(2, LoadText(IDS_COL_VERSION), LVCFMT_LEFT, 0);
+    m_list.InsertColumn(0, LoadResString(IDS_COL_NAME), LVCFMT_LEFT, kNameWidth);
+    m_list.InsertColumn(1, LoadResString(IDS_COL_TIME), LVCFMT_LEFT, kTimeWidth);
+    m_list.InsertColumn(2, LoadResString(IDS_COL_VERSION), LVCFMT_LEFT, 0);
     m_list.SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
-    SetDlgItemText(IDC_STATUS, LoadText(IDS_LOADING));
+    SetDlgItemText(IDC_STATUS, LoadResString(IDS_LOADING));
     EnableButtons(FALSE);
 
     // "file id*full path"
@@ -247,7 +242,7 @@ LRESULT CHistoryVersDlg::OnLoaded(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_list.DeleteAllItems();
     m_list.InsertItem(0, pResult->strName);
     m_list.SetItemText(0, 1, pResult->strMTime);
-    m_list.SetItemText(0, 2, LoadText(IDS_CURRENT_VERSION));
+    m_list.SetItemText(0, 2, LoadResString(IDS_CURRENT_VERSION));
     for (size_t i = 0; i < m_vecVersions.size(); ++i) {
         std::vector<CString> vecFields;
         SplitString(m_vecVersions[i], L'|', vecFields);
@@ -277,7 +272,7 @@ BOOL CHistoryVersDlg::SelectedVersion(std::vector<CString>& vecFields)
 {
     const int nRow = m_list.GetSelectedIndex();
     if (nRow < 1 || nRow > static_cast<int>(m_vecVersions.size())) {
-        m_pPrompts->ShowMessage(NULL, LoadText(IDS_SELECT_VERSION));
+        m_pPrompts->ShowMessage(NULL, LoadResString(IDS_SELECT_VERSION));
         return FALSE;
     }
     SplitString(m_vecVersions[static_cast<size_t>(nRow) - 1], L'|', vecFields);
@@ -299,7 +294,7 @@ LRESULT CHistoryVersDlg::OnDownload(WORD, WORD, HWND, BOOL&)
     ERROR_CHECK_BOOLEX(!IsStrEmpty(strSavePath) && !IsStrEmpty(vecFields[2]), E_INVALIDARG);
     hr = m_gateway.SaveHistoryVersion(m_strFilePath, strSavePath, vecFields[2]);
     if (FAILED(hr))
-        m_pPrompts->ShowMessage(m_hWnd, LoadText(IDS_DOWNLOAD_FAILED));
+        m_pPrompts->ShowMessage(m_hWnd, LoadResString(IDS_DOWNLOAD_FAILED));
 Exit0:
     return 0;
 }
@@ -314,10 +309,10 @@ LRESULT CHistoryVersDlg::OnRestore(WORD, WORD, HWND, BOOL&)
         return 0;
     const HRESULT hr = m_gateway.SaveHistoryVersion(m_strFilePath, m_strFilePath, vecFields[2]);
     if (FAILED(hr)) {
-        m_pPrompts->ShowMessage(m_hWnd, LoadText(IDS_RESTORE_FAILED));
+        m_pPrompts->ShowMessage(m_hWnd, LoadResString(IDS_RESTORE_FAILED));
         return 0;
     }
-    m_gateway.ShowBalloon(kBalloonNormal, LoadText(IDS_BALLOON_TITLE), LoadText(IDS_RESTORED), nullptr, kBalloonMs,
+    m_gateway.ShowBalloon(kBalloonNormal, LoadResString(IDS_BALLOON_TITLE), LoadResString(IDS_RESTORED), nullptr, kBalloonMs,
                           nullptr);
     End(1);
     return 0;

@@ -1,5 +1,7 @@
 #include "dlg/publinkdlg.h"
 
+#include "zornashell_hlp.h"
+
 #include "common/filehlper.h"
 #include "dlg/ssourl.h"
 #include "encrypt/random.h"
@@ -66,13 +68,6 @@ constexpr RECT kEncryptionBackground = {0, 0, 470, 200};
 constexpr RECT kEncryptionIcon = {50, 32, 37, 37};
 constexpr RECT kEncryptionText = {90, 37, 295, 38};
 
-CString LoadText(UINT nId)
-{
-    CString str;
-    str.LoadString(nId);
-    return str;
-}
-
 void MoveControl(HWND hDlg, int nId, const RECT& pos)
 {
     ::MoveWindow(::GetDlgItem(hDlg, nId), pos.left, pos.top, pos.right, pos.bottom, TRUE);
@@ -117,7 +112,7 @@ void PrepareButton(CNormalBtn& button, HWND hWnd, UINT nTextId)
     if (button.m_hWnd == NULL)
         button.SubclassWindow(hWnd);
     button.SetFont(CUITheme::Instance().GetFont(kThemeFont));
-    button.SetText(LoadText(nTextId));
+    button.SetText(LoadResString(nTextId));
     button.SetBkColor(kButtonWhite);
     button.SetTransparent(TRUE);
 }
@@ -193,7 +188,7 @@ HWND CPublinkDlg::Create(HWND hParent, const PublinkInfo& info)
 
 CString CPublinkDlg::DrawPassword()
 {
-    CString strAlphabet = LoadText(IDS_PASSWORD_ALPHABET);
+    CString strAlphabet = LoadResString(IDS_PASSWORD_ALPHABET);
     const int nCount = strAlphabet.GetLength();
     if (nCount < kPasswordLength)
         return CString();
@@ -250,7 +245,7 @@ LRESULT CPublinkDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_strUrl.Empty();
     m_bShowPassword = m_bFailed = m_bCopied = 0;
 
-    SetDlgItemText(IDC_LINK, LoadText(IDS_MAKING));
+    SetDlgItemText(IDC_LINK, LoadResString(IDS_MAKING));
     GetDlgItem(IDC_LINK).EnableWindow(FALSE);
     ShowPasswordEdit();
     if (m_info.m_bExisting == 0 && GetParent().IsWindow())
@@ -273,7 +268,7 @@ void CPublinkDlg::PlaceControls()
 void CPublinkDlg::StartWorker()
 {
     JoinWorker();
-    SetLinkText(m_linkPassword, LoadText(IDS_PLEASE_WAIT));
+    SetLinkText(m_linkPassword, LoadResString(IDS_PLEASE_WAIT));
     m_linkPassword.EnableWindow(FALSE);
     m_hThread = ::CreateThread(nullptr, 0, WorkerProc, this, CREATE_SUSPENDED, nullptr);
     if (m_hThread == NULL) {
@@ -337,8 +332,8 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM, LPARAM lParam, BOOL&)
             ShowFailedView();
         } else {
             m_bShowPassword = 1;
-            SetLinkText(m_linkPassword, LoadText(IDS_REMOVE_PASSWORD));
-            SetLinkText(m_linkCopy, LoadText(IDS_COPY_WITH_PASSWORD));
+            SetLinkText(m_linkPassword, LoadResString(IDS_REMOVE_PASSWORD));
+            SetLinkText(m_linkCopy, LoadResString(IDS_COPY_WITH_PASSWORD));
             m_linkPassword.EnableWindow(TRUE);
             m_bWithPassword = 0;
         }
@@ -347,8 +342,8 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM, LPARAM lParam, BOOL&)
         if (pResult->hr != S_OK) {
             ShowFailedView();
         } else {
-            SetLinkText(m_linkPassword, LoadText(IDS_SET_PASSWORD));
-            SetLinkText(m_linkCopy, LoadText(IDS_COPY));
+            SetLinkText(m_linkPassword, LoadResString(IDS_SET_PASSWORD));
+            SetLinkText(m_linkCopy, LoadResString(IDS_COPY));
             m_linkPassword.EnableWindow(TRUE);
             m_bWithPassword = 1;
         }
@@ -359,7 +354,7 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_strName = PaintedName(m_strPath, m_bFolder);
     m_strUrl = pResult->strUrl;
     if (m_strUrl.IsEmpty()) {
-        m_linkView.SetHyperLink(LoadText(IDS_FAILED));
+        m_linkView.SetHyperLink(LoadResString(IDS_FAILED));
         GetDlgItem(IDC_LINK).EnableWindow(FALSE);
         m_bFailed = 1;
     } else {
@@ -379,7 +374,7 @@ void CPublinkDlg::ShowFailedView()
     m_linkPassword.ShowWindow(SW_HIDE);
     m_linkCopy.ShowWindow(SW_HIDE);
     m_linkView.ShowWindow(SW_HIDE);
-    SetDlgItemText(IDC_LINK, LoadText(IDS_FAILED));
+    SetDlgItemText(IDC_LINK, LoadResString(IDS_FAILED));
     MoveControl(m_hWnd, IDC_LINK, kFailedLinkPos);
     GetDlgItem(IDC_LINK).EnableWindow(FALSE);
     SetDlgItemText(IDC_PASSWORD, L"");
@@ -415,7 +410,7 @@ LRESULT CPublinkDlg::OnCopy(WORD, WORD, HWND, BOOL&)
     HRESULT hr = E_FAIL;
     CString strText = m_strUrl;
     if (m_bShowPassword)
-        strText += LoadText(IDS_ACCESS_PASSWORD) + m_strPassword;
+        strText += LoadResString(IDS_ACCESS_PASSWORD) + m_strPassword;
     const size_t cb = (static_cast<size_t>(strText.GetLength()) + 1) * sizeof(WCHAR);
     BOOL bRet = ::OpenClipboard(NULL);
     ERROR_CHECK_BOOL(bRet);
@@ -637,7 +632,7 @@ void CPublinkEncryptionDlg::DoPaint(WTL::CDCHandle dc)
     }
     if (m_fontText.IsNull())
         CreateGothicFont(m_fontText, hDC, 10, FW_BOLD);
-    const CString strText = LoadText(IDS_ENCRYPTION_TEXT);
+    const CString strText = LoadResString(IDS_ENCRYPTION_TEXT);
     HGDIOBJ hOld = ::SelectObject(hDC, m_fontText);
     ::SetBkMode(hDC, TRANSPARENT);
     ::SetTextColor(hDC, RGB(0, 0, 0));
