@@ -260,51 +260,27 @@ bool CSyncBallonList::IsLinkCell(int nItem, int nColumn) const
            GetColumnFormat(nColumn) == LISTFMT_HYPERLINK && m_vecItems[nItem].info.nState != kSyncItemDeleted;
 }
 
-void CSyncBallonList::SetHotItem(int nItem, int nColumn)
+HCURSOR CSyncBallonList::GetItemCursor(int nItem, int nColumn, int, int)
 {
-    if (nItem == m_nHotItem && nColumn == m_nHotSubItem)
-        return;
-    const int nOldItem = m_nHotItem;
-    m_nHotItem = nItem;
-    m_nHotSubItem = nColumn;
-    if (nOldItem != nItem) {
-        if (nOldItem >= 0)
-            InvalidateItem(nOldItem);
-        if (nItem >= 0)
-            InvalidateItem(nItem);
-    }
+    return IsLinkCell(nItem, nColumn) ? m_hHyperLinkCursor : nullptr;
 }
 
 void CSyncBallonList::OnMouseMove(UINT nFlags, int x, int y)
 {
+    const int nOldItem = m_nHotItem;
     Base::OnMouseMove(nFlags, x, y);
-    int nItem = -1;
-    int nColumn = -1;
-    if (!HitTestItem(x, y, nItem, nColumn)) {
-        nItem = -1;
-        nColumn = -1;
-    }
-    SetHotItem(nItem, nColumn);
-    if (!m_bTrackingLeave) {
-        TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, m_hWnd, 0};
-        m_bTrackingLeave = ::TrackMouseEvent(&tme) != FALSE;
+    if (m_nHotItem != nOldItem) {
+        if (nOldItem >= 0)
+            InvalidateItem(nOldItem);
+        if (m_nHotItem >= 0)
+            InvalidateItem(m_nHotItem);
     }
 }
 
 LRESULT CSyncBallonList::OnMouseLeave(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    m_bTrackingLeave = false;
-    SetHotItem(-1, -1);
-    bHandled = FALSE;
-    return 0;
-}
-
-LRESULT CSyncBallonList::OnSetCursor(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
-{
-    if (LOWORD(lParam) == HTCLIENT && IsLinkCell(m_nHotItem, m_nHotSubItem)) {
-        ::SetCursor(m_hHyperLinkCursor);
-        return TRUE;
-    }
+    if (m_nHotItem >= 0)
+        InvalidateItem(m_nHotItem);
     bHandled = FALSE;
     return 0;
 }
@@ -314,10 +290,7 @@ void CSyncBallonList::OnLButtonDown(UINT nFlags, int x, int y)
     Base::OnLButtonDown(nFlags, x, y);
     int nItem = -1;
     int nColumn = -1;
-    if (!HitTestItem(x, y, nItem, nColumn))
-        return;
-    SetHotItem(nItem, nColumn);
-    NotifyParent(nItem, nColumn, LISTN_LEFTCLICK);
-    if (GetColumnFormat(nColumn) == LISTFMT_HYPERLINK)
-        NotifyParent(nItem, nColumn, LISTN_HYPERLINK);
+    if (HitTestItem(x, y, nItem, nColumn) && GetColumnFormat(nColumn) == LISTFMT_HYPERLINK &&
+        !IsLinkCell(nItem, nColumn))
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
 }

@@ -3,11 +3,11 @@
 // progress strip. What a row shows depends on the list's mode, the engine state type of the
 // balloon's view (7 transfers, 8 or 9 recent files, 13 failed tasks).
 //
-// A list type of the list template: the template draws the cells, hit-tests and notifies; this
+// A list type of the list template: the template draws the cells, hit-tests, keeps the hot cell
+// and notifies (LISTN_HYPERLINK on a press on a file name, LISTN_LEFTCLICK on the release); this
 // type holds the rows and supplies the callouts, its own row painting (the hot row outlined in the
-// recent views, the progress strip in the transfer view, file names always as plain text) and its
-// own mouse handlers (the hot row, the hand cursor over a file name only in the recent views and
-// not over a deleted file, the click notifications).
+// recent views, the progress strip in the transfer view, file names always as plain text) and the
+// hand cursor over a file name only in the recent views and not over a deleted file.
 //
 // Main thread only, like the balloon that owns it.
 #pragma once
@@ -42,7 +42,6 @@ public:
 
     BEGIN_MSG_MAP(CSyncBallonList)
         MESSAGE_HANDLER(WM_MOUSELEAVE, OnMouseLeave)
-        MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
         CHAIN_MSG_MAP(Base)
     END_MSG_MAP()
 
@@ -74,7 +73,11 @@ public:
     BOOL Initialise();
     BOOL LoadSettings();
 
+    // The hand only over a file name that opens (see IsLinkCell).
+    HCURSOR GetItemCursor(int nItem, int nColumn, int nFormat, int nFlags);
+    // A press on a file name that does not open keeps the arrow.
     void OnLButtonDown(UINT nFlags, int x, int y) override;
+    // The template's hot cell; the whole rows are painted again when the hot row changes.
     void OnMouseMove(UINT nFlags, int x, int y) override;
 
     std::vector<SyncListItem> m_vecItems;
@@ -85,13 +88,9 @@ private:
     Gdiplus::Bitmap* StateImage(int nState) const;
     // A file-name cell that opens its file: the recent views, a row not deleted.
     bool IsLinkCell(int nItem, int nColumn) const;
-    // The row and column under the mouse changed: the rows are painted again (the outline of the
-    // recent views follows the hot row).
-    void SetHotItem(int nItem, int nColumn);
+    // The hot row left: it is painted again (the template clears the hot cell).
     LRESULT OnMouseLeave(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnSetCursor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
-    bool m_bTrackingLeave = false;
     CGdiPlusBitmapResource m_imgStates[5];
     HFONT m_hFont = nullptr;  // the theme's; not owned
 };

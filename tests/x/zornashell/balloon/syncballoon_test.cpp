@@ -250,8 +250,9 @@ protected:
     {
         m_balloon.OnStateChanged(NewState(eType).get());
         m_balloon.ShowWindow(SW_SHOWNA);
-        m_balloon.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
-                                     MAKELPARAM(x, nItem * m_balloon.m_list.GetItemHeight() + 2));
+        const LPARAM point = MAKELPARAM(x, nItem * m_balloon.m_list.GetItemHeight() + 2);
+        m_balloon.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, point);
+        m_balloon.m_list.SendMessage(WM_LBUTTONUP, 0, point);
     }
 
     ExplorerShell m_shell;
@@ -278,6 +279,7 @@ TEST_F(SyncBalloonClickTest, OtherViewsOpenNothing)
     m_balloon.ShowWindow(SW_SHOWNA);
     ASSERT_EQ(1, m_balloon.m_list.GetItemCount());
     m_balloon.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 2));
+    m_balloon.m_list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 2));
     EXPECT_TRUE(g_opened.empty());
     EXPECT_TRUE(m_balloon.IsWindowVisible());
 }

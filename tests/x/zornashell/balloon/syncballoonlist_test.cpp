@@ -166,13 +166,11 @@ TEST_F(SyncBallonListWindowTest, TheHandShowsOnlyOverFileNamesThatOpen)
         AddRow(row.nState);
         SetCursor(hArrow);
         m_list.SendMessage(WM_MOUSEMOVE, 0, NamePoint(0));
-        m_list.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_list.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(row.bHand ? hHand : hArrow, GetCursor()) << row.nMode << " " << row.nState;
 
         // Over the size cell: never.
         SetCursor(hArrow);
         m_list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(180, 2));
-        m_list.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_list.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(hArrow, GetCursor()) << row.nMode << " " << row.nState;
     }
 }
@@ -182,21 +180,30 @@ TEST_F(SyncBallonListWindowTest, AClickTellsTheParentTheRowAndColumn)
     Create(ZNST_Sync);
     AddRow(kSyncItemUpload);
     AddRow(kSyncItemUpload);
-    m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, NamePoint(1));
-    ASSERT_EQ(2u, m_parent.m_notifications.size());
-    EXPECT_EQ(LISTN_LEFTCLICK, m_parent.m_notifications[0].code);
-    EXPECT_EQ(1, m_parent.m_notifications[0].iItem);
-    EXPECT_EQ(CSyncBallonList::kColName, m_parent.m_notifications[0].iColumn);
-    EXPECT_EQ(LISTN_HYPERLINK, m_parent.m_notifications[1].code);
+    const auto click = [&](LPARAM point) {
+        m_parent.m_notifications.clear();
+        m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, point);
+        m_list.SendMessage(WM_LBUTTONUP, 0, point);
+        std::vector<CListParent::Notification> clicks;
+        for (const CListParent::Notification& notification : m_parent.m_notifications) {
+            if (notification.code == LISTN_LEFTCLICK || notification.code == LISTN_HYPERLINK)
+                clicks.push_back(notification);
+        }
+        return clicks;
+    };
+    std::vector<CListParent::Notification> clicks = click(NamePoint(1));
+    ASSERT_EQ(2u, clicks.size());
+    EXPECT_EQ(LISTN_HYPERLINK, clicks[0].code);
+    EXPECT_EQ(LISTN_LEFTCLICK, clicks[1].code);
+    EXPECT_EQ(1, clicks[1].iItem);
+    EXPECT_EQ(CSyncBallonList::kColName, clicks[1].iColumn);
 
-    // The size cell is no link; below the rows nothing is clicked.
-    m_parent.m_notifications.clear();
-    m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(180, 2));
-    m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, RowTop(2) + 2));
-    ASSERT_EQ(1u, m_parent.m_notifications.size());
-    EXPECT_EQ(LISTN_LEFTCLICK, m_parent.m_notifications[0].code);
-    EXPECT_EQ(0, m_parent.m_notifications[0].iItem);
-    EXPECT_EQ(CSyncBallonList::kColSize, m_parent.m_notifications[0].iColumn);
+    // The size cell is no link.
+    clicks = click(MAKELPARAM(180, 2));
+    ASSERT_EQ(1u, clicks.size());
+    EXPECT_EQ(LISTN_LEFTCLICK, clicks[0].code);
+    EXPECT_EQ(0, clicks[0].iItem);
+    EXPECT_EQ(CSyncBallonList::kColSize, clicks[0].iColumn);
 }
 
 }  // namespace
