@@ -140,12 +140,11 @@ bool CPoolTaskId::Start(CThreadManage& pool, void (*pfnRun)(LPVOID), void (*pfnS
 
 void CPoolTaskId::Terminate(CThreadManage& pool)
 {
+    // Start runs on the owner's thread too, so the id is never caught half-set here. The wait
+    // returns once the worker has returned, Done being its last step.
     LONG lId = InterlockedCompareExchange(&m_lId, 0, 0);
     if (lId > 0)
         pool.TerminateTask(static_cast<UINT>(lId));
-    // A task still starting has not been handed out: wait for its own end.
-    while (!IsIdle())
-        ::Sleep(10);
 }
 
 // The workers, with access to the dialog's members.
