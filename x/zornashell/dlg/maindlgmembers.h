@@ -12,6 +12,7 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "dlg/optiondlg/selectivedlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -95,10 +96,6 @@ class CRebindPathDlg : public ATL::CWindow {
 public:
     void SetOwner(HWND hOwner);
     INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CSelectiveDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
 };
 // Modeless.
 class CCacheFullRemindDlg : public ATL::CWindow {
