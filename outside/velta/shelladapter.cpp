@@ -828,7 +828,13 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetFolderInfoAsync(BSTR* pbstrResult, A
                                                             LPVOID pContext)
 {
     CCall call(m_engine, 90, "GetFolderInfoAsync", {Given(pbstrResult), Given(pfnCallback), Ctx(pContext)});
-    return AnswerAfterCallback(call, pfnCallback, pContext, pbstrResult, "result");
+    // The listing of every file takes long: "untilCancelled" keeps it open as GetSubFolders does.
+    HRESULT hr = AskCallbackForReply(call.Reply(), pfnCallback, pContext);
+    if (SUCCEEDED(hr))
+        hr = call.ReplyHr();
+    if (SUCCEEDED(hr))
+        PutBstr(pbstrResult, call.ReplyText("result"));
+    return call.Done(hr);
 }
 
 // ---- File history -------------------------------------------------------------------------------

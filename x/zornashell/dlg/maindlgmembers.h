@@ -15,6 +15,7 @@
 #include "dlg/ie/dlgcheckin.h"
 #include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
+#include "dlg/optiondlg/selectivedlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -98,10 +99,6 @@ class CRebindPathDlg : public ATL::CWindow {
 public:
     void SetOwner(HWND hOwner);
     INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CSelectiveDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
 };
 // Modeless.
 class CCacheFullRemindDlg : public ATL::CWindow {
