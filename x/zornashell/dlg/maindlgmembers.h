@@ -12,6 +12,10 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "dlg/ie/dlgcheckin.h"
+#include "dlg/ie/updateballoon.h"
+#include "dlg/ie/whatsnewdlg.h"
+#include "dlg/optiondlg/selectivedlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -96,10 +100,6 @@ public:
     void SetOwner(HWND hOwner);
     INT_PTR DoModal(HWND hParent, LPARAM lParam);
 };
-class CSelectiveDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
-};
 // Modeless.
 class CCacheFullRemindDlg : public ATL::CWindow {
 public:
@@ -143,25 +143,6 @@ class CHistoryVersDlg : public ATL::CWindow {
 public:
     // The text is "history id*full path".
     INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
-};
-
-// ---- Notifications and web pages ----
-
-class CWhatsNewDlg : public ATL::CWindow {
-public:
-    HWND Create(HWND hParent);
-};
-class CDlgCheckin : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
-    // The check-in's result value, read after the run.
-    int GetResultValue() const;
-};
-class CUpdateBalloon : public ATL::CWindow {
-public:
-    // Modeless over the parent with the update page's address.
-    HWND Create(HWND hParent, LPCWSTR szText);
-    void Close();
 };
 
 // ---- Photo backup and sync assistant ----

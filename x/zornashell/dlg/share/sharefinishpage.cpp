@@ -55,26 +55,11 @@ void Append(CString& strList, const CString& strName)
     strList += strName;
 }
 
-SIZE WindowSize(HWND hWnd)
-{
-    RECT rc = {};
-    ::GetWindowRect(hWnd, &rc);
-    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
-}
-
-void MoveTo(HWND hWnd, int x, int y)
-{
-    ::SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-template <class TWindow>
-void Release(TWindow& window)
-{
-    if (window.m_hWnd != NULL)
-        window.UnsubclassWindow();
-}
-
 }  // namespace
+
+using sharepage::MoveTo;
+using sharepage::Release;
+using sharepage::WindowSize;
 
 LRESULT CShareFinishPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {

@@ -3,6 +3,7 @@
 #include "zornashell_hlp.h"
 
 #include "dlg/share/sharefinishpage.h"
+#include "dlg/share/sharelistpage.h"
 
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
@@ -84,6 +85,8 @@ CShareWizard::CShareWizard(CZornahelper& gateway, CThreadManage& pool)
           std::unique_ptr<CShareNavigatorPage> pPage;
           if (nPage == CShareNavigatorPage::PAGE_WELCOME)
               pPage.reset(new CShareWelcomePage);
+          else if (nPage == CShareNavigatorPage::PAGE_LIST)
+              pPage.reset(new CShareListPage);
           else if (nPage == CShareNavigatorPage::PAGE_FINISH)
               pPage.reset(new CShareFinishPage);
           return pPage;

@@ -91,6 +91,12 @@ public:
     // The pages the wizard makes (tests put in their own).
     void SetPageFactory(PageFactory factory) { m_factory = std::move(factory); }
     int GetCurrentPage() const { return m_nCurrent; }
+    // The page of an id; null when the wizard has none.
+    CShareNavigatorPage* GetPage(int nPage) const
+    {
+        auto it = m_pages.find(nPage);
+        return it != m_pages.end() ? it->second.get() : nullptr;
+    }
     WTL::Blend::CMsgTipCtrl& GetErrorTip() { return m_tipError; }
     WTL::Blend::CMsgTipCtrl& GetLinkTip() { return m_tipLink; }
 
@@ -218,6 +224,32 @@ private:
 
     CGdiPlusBitmapResource m_bmpBackground;
 };
+
+// Small layout helpers of the pages.
+namespace sharepage {
+
+inline SIZE WindowSize(HWND hWnd)
+{
+    RECT rc = {};
+    ::GetWindowRect(hWnd, &rc);
+    return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// Moves a control, keeping its size and z-order.
+inline void MoveTo(HWND hWnd, int x, int y)
+{
+    ::SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Gives a subclassed control its own window procedure back.
+template <class TWindow>
+void Release(TWindow& window)
+{
+    if (window.m_hWnd != NULL)
+        window.UnsubclassWindow();
+}
+
+}  // namespace sharepage
 
 // The registry value and its default.
 extern const wchar_t kShowShareWelcome[];
