@@ -1,7 +1,6 @@
 #include "ctrl/imagebuttons.h"
 
 #include "common/filehlper.h"
-#include "zornashell_hlp.h"
 
 namespace {
 
@@ -106,8 +105,10 @@ void CImageSlideBtn::Init()
         m_hHandCursor = HandCursor();
 }
 
-CImageSlideBtn::CImageSlideBtn() : m_strLeftLabel(LoadResString(kSlideLeftLabel)), m_strRightLabel(LoadResString(kSlideRightLabel))
+CImageSlideBtn::CImageSlideBtn()
 {
+    m_strLeftLabel.LoadString(kSlideLeftLabel);
+    m_strRightLabel.LoadString(kSlideRightLabel);
 }
 
 void CImageSlideBtn::SetSlideState(int nState)
