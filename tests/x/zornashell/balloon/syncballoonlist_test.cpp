@@ -104,7 +104,7 @@ TEST_F(SyncBallonListWindowTest, TheStatePictureStandsInTheFirstColumn)
     Create(ZNST_TaskFailed);
     AddRow(kSyncItemBalloonFailed);
     AddRow(12);  // no such state
-    const std::unique_ptr<atltest::PixelCanvas> picture = PrintClient(m_list.m_hWnd);
+    std::unique_ptr<atltest::PixelCanvas> picture = PrintClient(m_list.m_hWnd);
     const auto painted = [&](int nItem, int nLeft, int nRight) {
         int nPainted = 0;
         for (int y = RowTop(nItem); y <= RowBottom(nItem); ++y)
@@ -117,6 +117,14 @@ TEST_F(SyncBallonListWindowTest, TheStatePictureStandsInTheFirstColumn)
     // The unknown state is reported; its name is drawn all the same.
     EXPECT_TRUE(m_log.Contains("*ASSERT*: 0"));
     EXPECT_GT(painted(1, 14, 149), 0);
+
+    // The pictures shared with the sync activity window's lists.
+    for (int nState : {kSyncItemWaitDownload, kSyncItemUpload, kSyncItemFailedAlike, kSyncItemDeleted}) {
+        m_list.DeleteAllItems();
+        AddRow(nState);
+        picture = PrintClient(m_list.m_hWnd);
+        EXPECT_GT(painted(0, 0, 13), 0) << nState;
+    }
 }
 
 TEST_F(SyncBallonListWindowTest, OnlyTheRecentViewsOutlineTheRowUnderTheMouse)

@@ -408,12 +408,21 @@ public:
     static int ValidateFlags(int nFlags) { return listimpl::ValidateFlags(nFlags); }
 
     // -----------------------------------------------------------------------------------------
-    // Rows held by the list type: it tells the template when it removed some.
+    // Rows held by the list type: it tells the template when it removed or inserted some.
 
     // The item leaves the selection; the selected items after it, the anchor, the focus item and
     // the hot item move up one place with their rows (an anchor, focus or hot item on the removed
     // row is forgotten), so that the selection keeps marking the same rows.
     void DeleteItem(int nItem)
+    {
+        FollowRemovedRow(nItem);
+        RefreshList();
+    }
+    // The selection steps of DeleteItem and DeleteAllItems alone, for a list type that refreshes
+    // the list itself later; FollowInsertedRow is their counterpart for a row inserted at nItem:
+    // the selected items from nItem on, the anchor, the focus item and the hot item move down one
+    // place with their rows.
+    void FollowRemovedRow(int nItem)
     {
         std::set<int> setSelected;
         for (int nSelected : m_setSelectedItems) {
@@ -429,17 +438,29 @@ public:
         }
         if (m_nHotItem == -1)
             m_nHotSubItem = -1;
-        ResetScrollBars(SB_BOTH, -1, TRUE);
-        this->Invalidate();
+    }
+    void FollowInsertedRow(int nItem)
+    {
+        std::set<int> setSelected;
+        for (int nSelected : m_setSelectedItems)
+            setSelected.insert(nSelected >= nItem ? nSelected + 1 : nSelected);
+        m_setSelectedItems.swap(setSelected);
+        for (int* pIndex : {&m_nFirstSelected, &m_nFocusItem, &m_nHotItem}) {
+            if (*pIndex >= nItem)
+                ++*pIndex;
+        }
     }
 
     void DeleteAllItems()
     {
+        ForgetAllRows();
+        RefreshList();
+    }
+    void ForgetAllRows()
+    {
         m_setSelectedItems.clear();
         m_nFirstSelected = m_nFocusItem = m_nFocusSubItem = -1;
         m_nHotItem = m_nHotSubItem = -1;
-        ResetScrollBars(SB_BOTH, -1, TRUE);
-        this->Invalidate();
     }
 
     // Sends the notification to the parent (WM_NOTIFY, synchronously) with the column's stable

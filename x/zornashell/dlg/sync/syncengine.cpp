@@ -1,8 +1,9 @@
 // The sync activity window's engine in the program: the gateway, the recent-records cache, the
-// shell and the message box.
+// shell and the program's message dialog.
 #include "dlg/sync/syncengine.h"
 
 #include "balloon/recentsyncrecords.h"
+#include "ctrl/messagedlg.h"
 
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
@@ -44,7 +45,9 @@ public:
     HRESULT OpenFolder(LPCWSTR szPath) override { return OpenFolderInExplorer(szPath); }
     BOOL Confirm(HWND hOwner, LPCWSTR szText, LPCWSTR szTitle) override
     {
-        return ::MessageBoxW(hOwner, szText, szTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+        CMessageDlg dlg;
+        dlg.SetMessage(szText, szTitle, CMessageDlg::kQuestion, CMessageDlg::kOkCancel);
+        return dlg.DoModal(hOwner) == IDOK;
     }
 };
 

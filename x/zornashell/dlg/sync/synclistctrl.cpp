@@ -269,8 +269,7 @@ void CSyncList::UpdateItem(int nIndex, const SyncItemInfo& info, BOOL bPriority)
     if (bPriority != bInBlock) {
         // Into the block's end, or to the first place after it; the block is measured after the
         // row has left.
-        EraseRow(nIndex);
-        InsertRow(GetFirstUnpinned(), info, bPriority ? 1 : 0);
+        MoveRow(nIndex, info, bPriority ? 1 : 0, [this] { return GetFirstUnpinned(); });
     } else {
         ReplaceRow(nIndex, info, bInBlock ? 1 : 0);
     }
@@ -303,11 +302,8 @@ void CSyncList::MoveToTop(int nIndex)
     const SyncListItem* pRow = GetRow(nIndex);
     if (pRow == nullptr)
         return;
-    const SyncListItem row = *pRow;
-    if (nIndex != GetFirstUnpinned()) {
-        EraseRow(nIndex);
-        InsertRow(GetFirstUnpinned(), row.info, row.bPriority);
-    }
+    if (nIndex != GetFirstUnpinned())
+        MoveRow(nIndex, pRow->info, pRow->bPriority, [this] { return GetFirstUnpinned(); });
     Refresh();
 }
 
@@ -400,8 +396,7 @@ void CSyncHistoryList::UpdateItem(int nIndex, const SyncItemInfo& info)
     if (nTarget == nIndex || nTarget == nIndex + 1) {
         ReplaceRow(nIndex, info, FALSE);
     } else {
-        EraseRow(nIndex);
-        InsertRow(TimePosition(nTime), info, FALSE);
+        MoveRow(nIndex, info, FALSE, [this, nTime] { return TimePosition(nTime); });
     }
     Refresh();
 }

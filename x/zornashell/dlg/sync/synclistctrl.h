@@ -10,6 +10,8 @@
 // The hover of the three lists: moving over a row repaints the last column of the row under the
 // mouse and of the row it left, so the hover-dependent last column (the priority button, the
 // "表示" link) follows the mouse; the hand shows over an active cell unless the row withholds it.
+// Everything else a move does (a press in progress, the header, the cell tip) is the template's.
+// The selection, focus and hot row follow their rows when rows are inserted, removed or moved.
 //
 // Main thread only, like the list windows.
 #pragma once
@@ -132,41 +134,42 @@ public:
             m_vecRows.clear();
             m_mapPaths.clear();
             m_bMapStale = FALSE;
-            this->m_setSelectedItems.clear();
+            this->ForgetAllRows();
             Refresh();
         }
         return TRUE;
     }
     BOOL DeleteAllRows() { return DeleteAllItems(); }
 
-    // The hover of the three lists (see the file's head).
-    void OnMouseMove(UINT /*nFlags*/, int x, int y) override
+    // The hover of the three lists (see the file's head): the template's move, whose own repaint
+    // covers live link cells only, then the repaints of the row's last column and of an active
+    // cell that is not a link.
+    void OnMouseMove(UINT nFlags, int x, int y) override
     {
         T* pT = static_cast<T*>(this);
-        int nItem = -1, nColumn = -1;
-        if (!this->HitTestItem(x, y, nItem, nColumn)) {
-            if (this->m_nHotItem != -1) {
-                RepaintHotCell();
-                this->m_wndToolTip.Activate(FALSE);
-                this->m_nHotItem = -1;
-                this->m_nHotSubItem = -1;
-                this->HideTitleTip();
-            }
+        const int nOldItem = this->m_nHotItem;
+        const int nOldColumn = this->m_nHotSubItem;
+        CListImpl<T>::OnMouseMove(nFlags, x, y);
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (this->m_bButtonDown || this->HitTestHeader(x, y, nColumn, nHitFlags))
             return;
-        }
-        if (nItem != this->m_nHotItem || nColumn != this->m_nHotSubItem) {
-            if (this->m_nHotItem != -1)
-                RepaintHotCell();
-            this->m_nHotItem = nItem;
-            this->m_nHotSubItem = nColumn;
-        }
-        if (pT->IsActiveCell(nItem, nColumn)) {
-            this->InvalidateItem(nItem, nColumn);
-            if (!pT->WithholdsHand(nItem))
-                ::SetCursor(this->m_hHyperLinkCursor);
-        } else {
+        const int nItem = this->m_nHotItem;
+        if ((nItem != nOldItem || this->m_nHotSubItem != nOldColumn) && nOldItem != -1 && nOldColumn != -1 &&
+            !IsLiveLink(nOldItem, nOldColumn))
+            this->InvalidateItem(nOldItem, this->GetColumnCount() - 1);
+        if (nItem == -1)
+            return;
+        if (pT->IsActiveCell(nItem, this->m_nHotSubItem))
+            this->InvalidateItem(nItem, this->m_nHotSubItem);
+        else
             this->InvalidateItem(nItem, this->GetColumnCount() - 1);
-        }
+    }
+    // The template's cursor step: the hand over an active cell unless the row withholds it.
+    HCURSOR GetItemCursor(int nItem, int nColumn, int /*nFormat*/, int /*nFlags*/)
+    {
+        T* pT = static_cast<T*>(this);
+        return pT->IsActiveCell(nItem, nColumn) && !pT->WithholdsHand(nItem) ? this->m_hHyperLinkCursor : NULL;
     }
 
     // The colours every sync list sets over the template's.
@@ -210,7 +213,8 @@ protected:
         return TRUE;
     }
 
-    // The record copied into a new row at nIndex (the row count appends); the path map follows.
+    // The record copied into a new row at nIndex (the row count appends); the path map and the
+    // selection follow.
     void InsertRow(int nIndex, const SyncItemInfo& info, BOOL bPriority)
     {
         SyncListItem item;
@@ -218,21 +222,34 @@ protected:
         item.bPriority = bPriority;
         const BOOL bAppend = nIndex >= GetItemCount();
         m_vecRows.insert(m_vecRows.begin() + nIndex, item);
+        this->FollowInsertedRow(nIndex);
         if (bAppend && !m_bMapStale)
             m_mapPaths.emplace(synclist::PathKey(info.szPath), nIndex);
         else
             m_bMapStale = TRUE;
     }
+    // The row removed; the path map and the selection follow. The caller refreshes.
     void EraseRow(int nIndex)
     {
         m_vecRows.erase(m_vecRows.begin() + nIndex);
         m_bMapStale = TRUE;
-        if (m_nBatch > 0) {
-            this->m_setSelectedItems.erase(nIndex);
-            m_bRefreshPending = TRUE;
-        } else if (this->IsWindow()) {
-            CListImpl<T>::DeleteItem(nIndex);
-        }
+        this->FollowRemovedRow(nIndex);
+    }
+    // The row taken out and put back with the record at the place nTarget() gives once it is out;
+    // its selection and focus go with it.
+    template <class TTarget>
+    void MoveRow(int nIndex, const SyncItemInfo& info, BOOL bPriority, TTarget nTarget)
+    {
+        const BOOL bSelected = this->m_setSelectedItems.count(nIndex) != 0;
+        const BOOL bFocus = this->m_nFocusItem == nIndex;
+        const SyncItemInfo record = info;  // info may be the row's own
+        EraseRow(nIndex);
+        const int nNew = nTarget();
+        InsertRow(nNew, record, bPriority);
+        if (bSelected)
+            this->m_setSelectedItems.insert(nNew);
+        if (bFocus)
+            this->m_nFocusItem = nNew;
     }
     // The row's record replaced in place.
     void ReplaceRow(int nIndex, const SyncItemInfo& info, BOOL bPriority)
@@ -242,14 +259,6 @@ protected:
             m_bMapStale = TRUE;
         row.info = info;
         row.bPriority = bPriority;
-    }
-
-    void RepaintHotCell()
-    {
-        if (IsLiveLink(this->m_nHotItem, this->m_nHotSubItem))
-            this->InvalidateItem(this->m_nHotItem, this->m_nHotSubItem);
-        else
-            this->InvalidateItem(this->m_nHotItem, this->GetColumnCount() - 1);
     }
 
     std::vector<SyncListItem> m_vecRows;

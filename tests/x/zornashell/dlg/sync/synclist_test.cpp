@@ -215,6 +215,64 @@ TEST(SyncList, PriorityBlockAndMoveToTop)
     EXPECT_EQ(0, f.list.FindItem(L"6"));
 }
 
+// Rows inserted, moved or removed around the selection: it stays on the rows it marked.
+TEST(SyncList, TheSelectionStaysOnItsRows)
+{
+    ListFixture<CSyncList> f;
+    for (LPCWSTR szName : {L"0", L"1", L"2", L"3", L"4", L"5", L"6"})
+        f.list.InsertItem(-1, Record(szName, szName));
+    f.list.SelectItem(2, 1, 0);
+    f.list.SelectItem(4, 1, MK_CONTROL);
+    auto selected = [&] {
+        std::vector<std::wstring> names;
+        const std::vector<std::wstring> all = f.Names();
+        for (int i = 0; i < f.list.GetItemCount(); ++i) {
+            if (f.list.IsSelected(i))
+                names.push_back(all[static_cast<size_t>(i)]);
+        }
+        return names;
+    };
+    const std::vector<std::wstring> kSelected{L"2", L"4"};
+    ASSERT_EQ(kSelected, selected());
+
+    f.list.InsertItem(0, Record(L"a", L"a"));
+    EXPECT_EQ(kSelected, selected()) << "inserted above";
+    f.list.MoveToTop(f.list.FindItem(L"6"));
+    EXPECT_EQ(kSelected, selected()) << "moved to the top";
+    f.list.UpdateItem(f.list.FindItem(L"4"), Record(L"4", L"4"), TRUE);
+    EXPECT_EQ((std::vector<std::wstring>{L"4", L"2"}), selected()) << "the selected row pinned";
+    EXPECT_EQ(0, f.list.FindItem(L"4"));
+    f.list.DeleteItem(f.list.FindItem(L"0"));
+    EXPECT_EQ((std::vector<std::wstring>{L"4", L"2"}), selected()) << "removed above";
+    {
+        CSyncList::CBatch batch(f.list);
+        f.list.InsertItem(1, Record(L"b", L"b"));
+        f.list.DeleteItem(f.list.FindItem(L"1"));
+        f.list.DeleteItem(f.list.FindItem(L"2"));
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"4"}), selected()) << "in one batch; the removed row leaves";
+    f.list.DeleteAllItems();
+    f.list.InsertItem(-1, Record(L"c", L"c"));
+    EXPECT_FALSE(f.list.IsSelected(0));
+}
+
+// The hover replaces only the template's hot-cell step: a drag from a row still draws the band.
+TEST(SyncList, ADragFromARowSelectsTheRowsItCrosses)
+{
+    ListFixture<CSyncList> f;
+    for (LPCWSTR szName : {L"0", L"1", L"2", L"3"})
+        f.list.InsertItem(-1, Record(szName, szName));
+    CRect rcFrom, rcTo;
+    ASSERT_TRUE(f.list.GetItemRect(0, 1, rcFrom));
+    ASSERT_TRUE(f.list.GetItemRect(2, 1, rcTo));
+    f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rcFrom.left + 3, rcFrom.top + 3));
+    f.list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rcTo.left + 10, rcTo.top + 3));
+    f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rcTo.left + 10, rcTo.top + 3));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(i <= 2, f.list.IsSelected(i) != FALSE) << i;
+    EXPECT_NE(f.list.m_hWnd, ::GetCapture());
+}
+
 TEST(SyncHistoryList, CellTextsAndElapsedTimes)
 {
     ListFixture<CSyncHistoryList> f;
