@@ -194,7 +194,7 @@ void CPhotoBackupTaskPage::SelectTab(int nTab)
     SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB, nTab), 0);
 }
 
-LRESULT CPhotoBackupTaskPage::OnTabChanged(WORD, WORD wNotifyCode, HWND, BOOL&)
+LRESULT CPhotoBackupTaskPage::OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&)
 {
     if (!m_btnSelectAll.IsWindow())
         return 0;
@@ -256,7 +256,6 @@ LRESULT CPhotoBackupTaskPage::OnScanDone(UINT, WPARAM, LPARAM, BOOL&)
     const BOOL bAny = m_pageNew.GetAlbumCount() > 0;
     m_bScanDone = TRUE;
     m_turner.Stop();
-    m_turner.KillFrameTimer();
     m_btnStopScan.ShowWindow(SW_HIDE);
     SetStatus(photopage::Text(10089));
     EnableButtons(bAny, bAny);
@@ -329,6 +328,7 @@ int CPhotoBackupTaskPage::StartBackup()
     m_pageBackuped.SetFlag(FALSE);
     SelectTab(1);
 
+    m_bCopyEnded = FALSE;
     m_pReplicator = IReplicator::Create();
     if (m_pReplicator == nullptr)
         return 0;
@@ -353,9 +353,13 @@ int CPhotoBackupTaskPage::StartBackup()
 
 LRESULT CPhotoBackupTaskPage::OnCopyBegin(UINT, WPARAM, LPARAM, BOOL&)
 {
-    SetTimer(kProgressTimer, kProgressMs);
-    m_turner.Play(kTurnMs);
-    SetStatus(TotalsLine(m_strCopyFormat, m_nSelAlbums, m_nSelPhotos, m_nSelSize));
+    // The begin report is posted and the end reports are sent, so a short copy can have ended
+    // before its begin arrives: the end's state stays, and only the totals are handed on.
+    if (!m_bCopyEnded) {
+        SetTimer(kProgressTimer, kProgressMs);
+        m_turner.Play(kTurnMs);
+        SetStatus(TotalsLine(m_strCopyFormat, m_nSelAlbums, m_nSelPhotos, m_nSelSize));
+    }
     m_vecResult.push_back(static_cast<unsigned long long>(m_nSelAlbums));
     m_vecResult.push_back(m_nSelPhotos);
     m_vecResult.push_back(m_nSelSize);
@@ -376,9 +380,9 @@ LRESULT CPhotoBackupTaskPage::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandle
 
 LRESULT CPhotoBackupTaskPage::OnCopyDone(UINT, WPARAM, LPARAM, BOOL&)
 {
+    m_bCopyEnded = TRUE;
     KillTimer(kProgressTimer);
     m_turner.Stop();
-    m_turner.KillFrameTimer();
     EnableButtons(TRUE, TRUE);
     m_pageNew.EnableTicking(TRUE);
     GoTo(PAGE_FINISH);
@@ -389,11 +393,11 @@ LRESULT CPhotoBackupTaskPage::OnCopyEnd(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     if (lParam != ERROR_DISK_FULL)
         return 0;
+    m_bCopyEnded = TRUE;
     if (m_pReplicator != nullptr && m_pReplicator->IsRunning())
         m_pReplicator->Stop();
     KillTimer(kProgressTimer);
     m_turner.Stop();
-    m_turner.KillFrameTimer();
     m_pageNew.EnableTicking(FALSE);
     SetStatus(photopage::Text(10102));
     m_progress.SetBarImage(kFailedBar);

@@ -94,7 +94,7 @@ private:
     LRESULT OnSelectAll(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectNone(WORD, WORD, HWND, BOOL&);
     LRESULT OnStartBackup(WORD, WORD, HWND, BOOL&);
-    LRESULT OnTabChanged(WORD, WORD wNotifyCode, HWND, BOOL&);
+    LRESULT OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&);
 
     // The two album tabs: the page of the chosen one is shown (notified as command 12010 with the
     // tab index as the code).
@@ -138,5 +138,6 @@ private:
     unsigned long long m_nSelSize = 0;
     float m_fProgress = 0.0f;
     BOOL m_bScanDone = FALSE;
+    BOOL m_bCopyEnded = FALSE;  // the copy's end has been reported
     std::vector<unsigned long long> m_vecResult;
 };

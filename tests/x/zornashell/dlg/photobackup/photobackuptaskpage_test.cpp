@@ -168,7 +168,9 @@ protected:
         return nullptr;
     }
     bool Enabled(int nId) const { return ::IsWindowEnabled(m_page.GetDlgItem(nId)) != FALSE; }
-    bool Visible(int nId) const { return ::IsWindowVisible(m_page.GetDlgItem(nId)) != FALSE; }
+    // The window's own visibility (the test's wizard window is never shown).
+    static bool Shown(HWND hWnd) { return (::GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool Visible(int nId) const { return Shown(m_page.GetDlgItem(nId)); }
 
     CGdiPlusStartup m_gdiplus;
     testsupport::TempFolder m_temp;
@@ -306,7 +308,6 @@ TEST_F(PhotoDriver, TickedAlbumsAreCopiedOldestFirstWithoutReplacingAFile)
     EXPECT_EQ((std::vector<std::wstring>{L"Old", L"Trip", L"Trip"}), Leaves(m_page.BackupedPage().GetAlbums()));
     EXPECT_EQ(3, m_page.BackupedPage().List().GetItemCount(0));
     EXPECT_EQ(1, m_page.GetCurrentTab());
-    EXPECT_EQ(std::wstring(Totals(10081, 2, 3, 3 * 71ULL)), std::wstring(m_page.GetStatusText()));
 }
 
 TEST_F(PhotoDriver, AFullDiskStopsTheCopyAndStaysOnThePage)
@@ -316,7 +317,10 @@ TEST_F(PhotoDriver, AFullDiskStopsTheCopyAndStaysOnThePage)
     OpenAndScan();
     m_page.SendMessage(WM_COMMAND, IDOK);
     PumpUntil([this] { return m_page.GetStatusText() == Text(10102); });
+    uitest::PumpMessages();  // a begin report that arrives after the end changes nothing
 
+    EXPECT_EQ(std::wstring(Text(10102)), std::wstring(m_page.GetStatusText()));
+    EXPECT_FALSE(m_page.Turner().m_bPlaying);
     EXPECT_TRUE(m_wizard.pages.empty());
     // Nothing half-written.
     EXPECT_EQ(std::vector<std::wstring>{L"1.bmp"}, testsupport::FileNames(m_strPhotoFolder + L"\\Trip"));
