@@ -113,6 +113,10 @@ void CSyncListDlg::AddTab(HWND hPage, UINT nText, int nState)
 LRESULT CSyncListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_FontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96);
+    // The template is shared with the photo backup wizard, which draws its own frame: this window
+    // adds the caption with the minimise box and the dialog frame before sizing itself.
+    ModifyStyle(WS_MAXIMIZEBOX, WS_CAPTION | WS_MINIMIZEBOX);
+    ModifyStyleEx(0, WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, SWP_FRAMECHANGED);
     if (m_Background.Load(IDR_BACKGROUND, RT_RCDATA)) {
         // The client area is the picture: the frame of a fixed-size dialog around it.
         const int nWidth =
@@ -122,8 +126,6 @@ LRESULT CSyncListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         SetWindowPos(nullptr, 0, 0, nWidth, nHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     CenterWindow(GetParent());
-    ModifyStyle(WS_MAXIMIZEBOX, WS_MINIMIZEBOX);
-    ModifyStyleEx(0, WS_EX_APPWINDOW);
     const HINSTANCE hInstance = ATL::_AtlBaseModule.GetResourceInstance();
     m_hIconBig = static_cast<HICON>(::LoadImageW(hInstance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
                                                  ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
