@@ -116,7 +116,7 @@ LRESULT CSyncListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     // The template is shared with the photo backup wizard, which draws its own frame: this window
     // adds the caption with the minimise box and the dialog frame before sizing itself.
     ModifyStyle(WS_MAXIMIZEBOX, WS_CAPTION | WS_MINIMIZEBOX);
-    ModifyStyleEx(0, WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW, SWP_FRAMECHANGED);
+    ModifyStyleEx(0, static_cast<DWORD>(WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW), static_cast<UINT>(SWP_FRAMECHANGED));
     if (m_Background.Load(IDR_BACKGROUND, RT_RCDATA)) {
         // The client area is the picture: the frame of a fixed-size dialog around it.
         const int nWidth =
