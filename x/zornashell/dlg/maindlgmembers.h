@@ -15,6 +15,7 @@
 #include "dlg/ie/dlgcheckin.h"
 #include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
+#include "dlg/optiondlg/optionsheet.h"
 #include "dlg/optiondlg/selectivedlg.h"
 
 #include <atlbase.h>
@@ -34,12 +35,6 @@ struct IMainWindow {
 
 protected:
     ~IMainWindow() = default;
-};
-
-// The option sheet as its pages reach it.
-struct IOptionSheetWindow {
-protected:
-    ~IOptionSheetWindow() = default;
 };
 
 // ---- Login and account ----
@@ -66,16 +61,6 @@ public:
 };
 
 // ---- Options and maintenance ----
-
-class COptionSheet : public ATL::CWindow, public IOptionSheetWindow {
-public:
-    // 1: only the connection page; 5: every page.
-    void SetPageMode(int nMode);
-    void SetTitle(LPCWSTR szTitle);
-    void SetOwner(IMainWindow* pMainWindow, HWND hOwner);
-    // Modal at the page; -1 when the sheet could not run.
-    INT_PTR Run(HWND hParent, int nPage);
-};
 
 class CAboutDlg : public ATL::CWindow {
 public:

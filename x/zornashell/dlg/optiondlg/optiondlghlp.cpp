@@ -27,3 +27,9 @@ void SetProgramIcons(HWND hDlg)
     ::SendMessageW(hDlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
     ::SendMessageW(hDlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
 }
+
+int ShowOptionMessage(HWND hOwner, LPCWSTR szText, UINT uStyle)
+{
+    constexpr UINT IDS_CAPTION = 146;
+    return ::MessageBoxW(hOwner, szText, LoadText(IDS_CAPTION), uStyle);
+}
