@@ -1,10 +1,13 @@
 #include "dlg/optiondlg/optiondlghlp.h"
 
+#include "ctrl/messagedlg.h"
+
 #include <atlbase.h>
 
 namespace {
 
 constexpr UINT kProgramIconId = 128;
+constexpr UINT kCaptionId = 146;
 
 HICON ProgramIcon(int nMetricX, int nMetricY)
 {
@@ -28,8 +31,14 @@ void SetProgramIcons(HWND hDlg)
     ::SendMessageW(hDlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
 }
 
+void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind)
+{
+    CMessageDlg dlg;
+    dlg.SetMessage(szText, LoadText(kCaptionId), nIconKind, CMessageDlg::kOk);
+    dlg.DoModal(hOwner);
+}
+
 int ShowOptionMessage(HWND hOwner, LPCWSTR szText, UINT uStyle)
 {
-    constexpr UINT IDS_CAPTION = 146;
-    return ::MessageBoxW(hOwner, szText, LoadText(IDS_CAPTION), uStyle);
+    return ::MessageBoxW(hOwner, szText, LoadText(kCaptionId), uStyle);
 }

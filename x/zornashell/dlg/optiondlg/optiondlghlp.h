@@ -11,6 +11,9 @@
 CString LoadText(UINT nId);
 // Gives the dialog the program's icon (128) at the system's big and small icon sizes.
 void SetProgramIcons(HWND hDlg);
+// The program's message box over the owner: the text under the caption "Tessaly" (string 146),
+// the picture of the icon kind (CMessageDlg::IconKind) and one OK button.
+void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind);
 
 // How the option pages show a message: owner, text and the message box style (icon, buttons,
 // MB_SETFOREGROUND | MB_TOPMOST); the button pressed comes back. Tests put in their own.
