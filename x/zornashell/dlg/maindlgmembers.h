@@ -12,6 +12,10 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "dlg/aboutdlg.h"
+#include "dlg/cleanup/cachefullreminddlg.h"
+#include "dlg/cleanup/cleanspacedlgs.h"
+#include "dlg/cleanup/clearcachedlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -73,21 +77,9 @@ public:
     INT_PTR Run(HWND hParent, int nPage);
 };
 
-class CAboutDlg : public ATL::CWindow {
-public:
-    void SetVersion(LPCWSTR szVersion);
-    HWND Create(HWND hOwner);
-    void Show();
-};
-
-class CErrorReportDlg : public ATL::CWindow {};
 
 // The modal dialogs that take one value (a text pointer or a number) at their start.
 class CCompressedFixDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CClearCacheDlg : public ATL::CWindow {
 public:
     INT_PTR DoModal(HWND hParent, LPARAM lParam);
 };
@@ -99,21 +91,6 @@ public:
 class CSelectiveDlg : public ATL::CWindow {
 public:
     INT_PTR DoModal(HWND hParent);
-};
-// Modeless.
-class CCacheFullRemindDlg : public ATL::CWindow {
-public:
-    HWND Create(HWND hOwner, LPARAM lParam);
-};
-class CCleanDiskDlg : public ATL::CWindow {
-public:
-    void SetCachePath(LPCWSTR szCachePath);
-    INT_PTR DoModal(HWND hOwner);
-};
-class CCleanSpaceDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hOwner);
 };
 
 // ---- Sharing, public links and file history ----
