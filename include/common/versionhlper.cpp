@@ -6,17 +6,23 @@ namespace {
 
 PFN_VERSIONQUERY g_pfnVersionQuery = ::GetVersionExW;
 
-// TRUE when the system reports version nMajor.nMinor.
-BOOL IsVersion(DWORD dwMajor, DWORD dwMinor)
+// The system's version; FALSE (logged) when the query fails.
+BOOL QueryVersion(OSVERSIONINFOW& osvi)
 {
     BOOL bRet = FALSE;
-    OSVERSIONINFOW osvi = {};
+    osvi = OSVERSIONINFOW{};
     osvi.dwOSVersionInfoSize = sizeof(osvi);
     bRet = g_pfnVersionQuery(&osvi);
     ERROR_CHECK_BOOL(bRet);
-    return osvi.dwMajorVersion == dwMajor && osvi.dwMinorVersion == dwMinor;
 Exit0:
-    return FALSE;
+    return bRet;
+}
+
+// TRUE when the system reports version nMajor.nMinor.
+BOOL IsVersion(DWORD dwMajor, DWORD dwMinor)
+{
+    OSVERSIONINFOW osvi;
+    return QueryVersion(osvi) && osvi.dwMajorVersion == dwMajor && osvi.dwMinorVersion == dwMinor;
 }
 
 }  // namespace
@@ -24,6 +30,12 @@ Exit0:
 BOOL IsWindows7() { return IsVersion(6, 1); }
 
 BOOL IsWindowsVista() { return IsVersion(6, 0); }
+
+BOOL IsVistaOrLaterVersion()
+{
+    OSVERSIONINFOW osvi;
+    return QueryVersion(osvi) && osvi.dwMajorVersion > 5;
+}
 
 PFN_VERSIONQUERY SetVersionQuery(PFN_VERSIONQUERY pfnQuery)
 {

@@ -7,6 +7,8 @@
 // A failed version query logs "ERROR_CHECK_BOOL:bRet" and counts as neither.
 BOOL IsWindows7();
 BOOL IsWindowsVista();
+// TRUE from Windows Vista on (major version above 5); a failed query counts as older.
+BOOL IsVistaOrLaterVersion();
 
 // The version query behind both tests (GetVersionExW unless replaced). Tests replace it to play
 // another version; NULL puts the system's back. Returns the query that was in place.

@@ -24,6 +24,7 @@ constexpr WCHAR kFieldSeparator = L'|';
 constexpr size_t kLoginTypeFields = 4;
 const wchar_t kConfigSubFolder[] = L"Brenmoor\\Velta\\";
 const wchar_t kShellSection[] = L"VeltaShell";
+const wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 LONG OpenVeltaKey(CRegKey& key, REGSAM samDesired, BOOL bLog)
 {
@@ -382,6 +383,26 @@ CString GetVirtualDiskIdFromPath(LPCWSTR szPath)
         strId = strName.Mid(nOpen + 1, nClose - nOpen - 1);
 Exit0:
     return strId;
+}
+
+HRESULT GetSendToLinkPath(CString& strPath, LPCWSTR szName)
+{
+    HRESULT hr = S_OK;
+    CRegKey key;
+    WCHAR szSendTo[MAX_PATH] = {};
+    ULONG nChars = MAX_PATH;
+    CPath path;
+    LONG lResult = key.Open(HKEY_CURRENT_USER, kShellFoldersKey, KEY_READ);
+    ERROR_CHECK_BOOLEX_MSG(
+        lResult == ERROR_SUCCESS, E_FAIL,
+        L"Open Register HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders Failed!");
+    lResult = key.QueryStringValue(L"SendTo", szSendTo, &nChars);
+    ERROR_CHECK_BOOLEX_MSG(lResult == ERROR_SUCCESS, E_FAIL, L"Query Register SendTo Failed!");
+    path = szSendTo;
+    path.Append(CString(szName) + L".lnk");
+    strPath = static_cast<const CString&>(path);
+Exit0:
+    return hr;
 }
 
 CString GetApiServerUrl(LPCWSTR szPath, BOOL bHttps)

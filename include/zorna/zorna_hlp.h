@@ -38,6 +38,10 @@ HRESULT SetRegToken(LPCWSTR szToken);
 CString GetRegToken();
 HRESULT SetShowRegPageFlag(DWORD dwFlag);
 
+// The current user's Send To folder (Explorer's "Shell Folders" value "SendTo") joined with szName
+// and ".lnk". E_FAIL (logged) when the folder cannot be read.
+HRESULT GetSendToLinkPath(CString& strPath, LPCWSTR szName);
+
 // "ConfigPath" when set, else the roaming application-data folder joined with "Brenmoor\Velta\".
 CString GetConfigPath();
 

@@ -4,6 +4,7 @@
 #include "calllog.h"
 #include "pipemethods.h"
 #include "pipeserver.h"
+#include "recordtables.h"
 #include "replyflow.h"
 #include "scenario.h"
 #include "scenariofile.h"
@@ -107,6 +108,7 @@ HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapte
             }
             if (bInited) {
                 LoadAccountAndValues(scenario);
+                ResetRecordTables();
                 m_bRunning = true;
             }
         }
@@ -154,6 +156,7 @@ HRESULT CZornaEngine::UnInit()
         if (m_pPipeServer)
             m_pPipeServer->Stop();
         m_pPipeServer.reset();
+        EndPushes();
         StopWorker();
         hr = outside::ParseHr(MemberOf(Section("uninit"), "hr"), S_OK);
     }
@@ -529,6 +532,12 @@ void CZornaEngine::SetSetting(const char* szName, int nValue)
 }
 
 // ---- Calls on the application object ------------------------------------------------------------
+
+std::shared_ptr<IShellApp> CZornaEngine::ShellApp() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_spShellApp;
+}
 
 void CZornaEngine::QueueAppCalls(const Json::Value& calls)
 {

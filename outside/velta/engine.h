@@ -69,6 +69,7 @@ public:
     void SetToken(const std::wstring& strToken);
     void SetEmail(const std::wstring& strEmail);
     HRESULT SetShellApp(IShellApp* pShellApp);
+    std::shared_ptr<IShellApp> ShellApp() const;
     void SetMainWnd(HWND hWnd);
     std::wstring GetFilterList() const;
     void SetFilterList(const std::wstring& strList);

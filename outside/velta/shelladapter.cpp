@@ -3,6 +3,7 @@
 #include "calllog.h"
 #include "engine.h"
 #include "hmacsha1.h"
+#include "recordtables.h"
 #include "replyflow.h"
 #include "scenario.h"
 #include "scenariofile.h"
@@ -436,27 +437,16 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetBalloonNotice(BOOL* pbShow, CString*
     return call.Done(hr);
 }
 
-namespace {
-
-void AppendRecords(const Json::Value& records, size_t nMax, RecentSyncRecordList* pRecords)
-{
-    for (Json::ArrayIndex i = 0; records.isArray() && i < records.size() && i < nMax; ++i) {
-        RecentSyncRecord record;
-        RecentSyncRecordFromJson(records[i], &record);
-        pRecords->push_back(record);
-    }
-}
-
-}  // namespace
-
 HRESULT STDMETHODCALLTYPE CShellAdapter::GetHistoryRecords(RecentSyncRecordList* pRecords, int nMaxCount)
 {
     CCall call(m_engine, 28, "GetHistoryRecords", {Given(pRecords), nMaxCount});
     if (!pRecords)
         return call.Done(E_POINTER);
     HRESULT hr = call.ReplyHr();
-    if (SUCCEEDED(hr))
-        AppendRecords(m_engine.Section("history"), nMaxCount > 0 ? static_cast<size_t>(nMaxCount) : 0, pRecords);
+    if (SUCCEEDED(hr)) {
+        call.Note("pushTaken", PushWhileAnswering(m_engine));
+        AppendRecords(NextHistoryTable(m_engine), nMaxCount > 0 ? static_cast<size_t>(nMaxCount) : 0, pRecords);
+    }
     return call.Done(hr);
 }
 
@@ -477,8 +467,10 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetRecentRecords(RecentSyncRecordList* 
     if (!pRecords)
         return call.Done(E_POINTER);
     HRESULT hr = call.ReplyHr();
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        call.Note("pushTaken", PushWhileAnswering(m_engine));
         AppendRecords(m_engine.Section("recent"), SIZE_MAX, pRecords);
+    }
     return call.Done(hr);
 }
 

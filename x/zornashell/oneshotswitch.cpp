@@ -25,7 +25,6 @@ const wchar_t kMyComputerEntryPath[] =
 
 namespace {
 
-const wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const wchar_t kVeltaExeName[] = L"velta.exe";
 const wchar_t kReplaceValue[] = L"VeltaReplaceValue";
 const wchar_t kValueIndex[] = L"VeltaValueIndex";
@@ -143,26 +142,6 @@ void _ChangeDir(const CCommandLineOption& cmdLine)
 
     CreateSendToShortcut(LoadResString(IDS_SENDTO_NAME));
     SetPlacesBar();
-}
-
-HRESULT GetSendToLinkPath(CString& strPath, LPCWSTR szName)
-{
-    HRESULT hr = S_OK;
-    CRegKey key;
-    WCHAR szSendTo[MAX_PATH] = {};
-    ULONG nChars = MAX_PATH;
-    CPath path;
-    LONG lResult = key.Open(HKEY_CURRENT_USER, kShellFoldersKey, KEY_READ);
-    ERROR_CHECK_BOOLEX_MSG(
-        lResult == ERROR_SUCCESS, E_FAIL,
-        L"Open Register HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders Failed!");
-    lResult = key.QueryStringValue(L"SendTo", szSendTo, &nChars);
-    ERROR_CHECK_BOOLEX_MSG(lResult == ERROR_SUCCESS, E_FAIL, L"Query Register SendTo Failed!");
-    path = szSendTo;
-    path.Append(CString(szName) + L".lnk");
-    strPath = static_cast<const CString&>(path);
-Exit0:
-    return hr;
 }
 
 HRESULT CreateSendToShortcut(LPCWSTR szName)

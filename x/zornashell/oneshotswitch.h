@@ -47,7 +47,6 @@ void WaitForRunningInstance();
 void _ChangeDir(const CCommandLineOption& cmdLine);
 // <Send To folder>\<szName>.lnk pointing at "velta.exe" in the "BinPath" folder with "-SendTo".
 HRESULT CreateSendToShortcut(LPCWSTR szName);
-HRESULT GetSendToLinkPath(CString& strPath, LPCWSTR szName);
 // Puts the sync folder into the common file dialog's places bar. When the bar holds the
 // program's own entry already ("VeltaValueIndex"), that entry is rewritten in place and the
 // user's saved entry ("VeltaReplaceValue") is kept, so it can always be restored. S_FALSE when

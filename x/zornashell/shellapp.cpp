@@ -1,6 +1,6 @@
 #include "shellapp.h"
 
-#include "balloon/balloonmanager.h"
+#include "balloon/recentsyncrecords.h"
 #include "commandlineoption.h"
 #include "configsetup.h"
 #include "errorcheck/errorcheck.h"

@@ -4,6 +4,7 @@
 #include "errorcheck/errorcheck.h"
 #include "resource.h"
 #include "shellextguids.h"
+#include "shellfolder/shellfolderhelper.h"
 #include "zorna/zorna_hlp.h"
 
 #include <atlpath.h>
@@ -138,9 +139,10 @@ HRESULT ShellExtRegisterServer(CComModule& module, bool* pbMachineKeysDenied)
         for (const _ATL_OBJMAP_ENTRY* p = module.m_pObjMap; p && p->pclsid; ++p) {
             hr = p->pfnUpdateRegistry(TRUE);
             if (hr == E_ACCESSDENIED && bPerUser) {
-                // The badges' identifiers live under HKEY_LOCAL_MACHINE only.
+                // The badges' identifiers and the sync-folder entry's class live under
+                // HKEY_LOCAL_MACHINE only.
                 LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__,
-                         L"Overlay icons need administrator rights: their keys were not written");
+                         L"Machine-wide keys (overlay icons, sync-folder entry) need administrator rights: not written");
                 if (pbMachineKeysDenied)
                     *pbMachineKeysDenied = true;
                 hr = S_OK;
@@ -152,6 +154,7 @@ HRESULT ShellExtRegisterServer(CComModule& module, bool* pbMachineKeysDenied)
     }
     hr = WriteSyncFolderTexts();
     CHECK_COM(hr);
+    EnsureFolderShortcutClass();
     RefreshMyComputer();
     hr = S_OK;
 Exit0:
@@ -172,6 +175,7 @@ HRESULT ShellExtUnregisterServer(CComModule& module)
     const HRESULT hrEntry = RemoveSyncFolderTexts();
     if (SUCCEEDED(hr))
         hr = hrEntry;
+    RemoveSyncRootNamespace();
     RefreshMyComputer();
     return hr;
 }

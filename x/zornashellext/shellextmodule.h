@@ -27,13 +27,15 @@ void EnsureShellExtSetUp();
 HRESULT ShellExtGetClassObject(CComModule& module, REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 
 // The AppID, every class of the object map and the type library (in the registration scope in
-// force), then the sync-folder entry's texts for the current user, then a refresh of My Computer.
+// force), then the sync-folder entry's texts for the current user, a check that the system's
+// folder-shortcut class is there (logged when not; never written), then a refresh of My Computer.
 // In a per-user scope, a class whose machine-wide keys (the badges' keys under HKEY_LOCAL_MACHINE)
 // cannot be written for lack of rights is reported in the log and the rest is registered:
 // *pbMachineKeysDenied is set, the result stays a success.
 HRESULT ShellExtRegisterServer(CComModule& module, bool* pbMachineKeysDenied = nullptr);
 // Removes what registration wrote: the classes, the type library, the AppID and the sync-folder
-// entry's key of the current user; refreshes My Computer. The first failure is returned.
+// entry's key of the current user, and takes the entry out of My Computer; refreshes My Computer.
+// The first failure of the registration's own keys is returned.
 HRESULT ShellExtUnregisterServer(CComModule& module);
 // DllInstall: the text "user" (without regard to case) registers per user. A failed installation
 // is undone; one that registered all but the badges' machine-wide keys keeps what it registered

@@ -85,6 +85,7 @@ AppCoreTest::AppCoreTest()
     SetInstanceMutexName(m_strMutexName.c_str());
     SetSyncCenterPipeName(m_strPipeName.c_str());
     neighbours::Reset();
+    neighbours::ClearBalloonContexts();
 }
 
 AppCoreTest::~AppCoreTest()
@@ -92,6 +93,7 @@ AppCoreTest::~AppCoreTest()
     SetInstanceMutexName(nullptr);
     SetSyncCenterPipeName(nullptr);
     neighbours::Reset();
+    neighbours::ClearBalloonContexts();
 }
 
 FakeInstance::FakeInstance(const testsupport::TempFolder& folder, const std::wstring& strFileName, Answer answer)

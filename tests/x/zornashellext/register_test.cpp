@@ -6,6 +6,8 @@
 
 #include <atlbase.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,7 +60,43 @@ const ScriptKey kKeys[] = {
     {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellIconOverlayIdentifiers\\"
                          L".Velta_OverlayIcon_Syncing", L"{72F4CD64-93FD-42da-BEBC-F516496A1C44}"},
     {HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}", L"Tessaly"},
+    {HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}\\InprocServer32",
+     L"shdocvw.dll"},
+    {HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}\\ShellFolder", nullptr},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}", L"PrivilegeCom Class"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}\\InprocServer32", L"%DLL%"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{7193E1CF-2741-4F85-BF68-616FF41DBBF3}\\Elevation", nullptr},
+    {HKEY_CLASSES_ROOT, L"zornashellext.privilegecom.1\\CLSID", L"{7193E1CF-2741-4F85-BF68-616FF41DBBF3}"},
+    {HKEY_CLASSES_ROOT, L"zornashellext.privilegecom\\CurVer", L"zornashellext.privilegecom.1"},
+    {HKEY_CLASSES_ROOT, L"Interface\\{8FAC2BC5-AE2C-4E8B-B441-F03D3937E0E9}", L"IPrivilegeCom"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{362CC637-8C28-4bde-B902-E0A7AA84F4D0}", L"オンラインストレージ Tessaly"},
+    {HKEY_CLASSES_ROOT, L"CLSID\\{362CC637-8C28-4bde-B902-E0A7AA84F4D0}\\InprocServer32", L"%DLL%"},
+    {HKEY_CURRENT_USER,
+     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\"
+     L"{362CC637-8C28-4bde-B902-E0A7AA84F4D0}",
+     nullptr},
 };
+
+// Ends the surrogate processes this test caused to start (their parent is this process): an idle
+// surrogate stays and would keep the test's output open.
+void EndOwnSurrogates()
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hSnapshot);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore; bMore = Process32NextW(hSnapshot, &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(entry.szExeFile, L"dllhost.exe") != 0)
+            continue;
+        HANDLE hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (hProcess) {
+            TerminateProcess(hProcess, 0);
+            WaitForSingleObject(hProcess, 10000);
+            CloseHandle(hProcess);
+        }
+    }
+    CloseHandle(hSnapshot);
+}
 
 TEST(Regsvr32, RegistersEveryScriptAndUnregistersAllOfIt)
 {
@@ -91,7 +129,60 @@ TEST(Regsvr32, RegistersEveryScriptAndUnregistersAllOfIt)
     for (const wchar_t* szKept : {L"CLSID", L"AppID", L"Drive\\shellex\\PropertySheetHandlers"})
         EXPECT_NE(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, szKept)) << Utf8(szKept);
     EXPECT_NE(L"<missing>", DefaultValue(HKEY_LOCAL_MACHINE, kOverlays));
-    EXPECT_EQ(L"<missing>", DefaultValue(HKEY_CLASSES_ROOT, L"CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}"));
+    // The sync-folder entry's machine-wide class stays, without a server.
+    EXPECT_EQ(L"Tessaly", DefaultValue(HKEY_LOCAL_MACHINE, L"Software\\Classes\\CLSID\\{AD04E3AB-F7B8-4F06-AC4A-D4901324CBAA}"));
+}
+
+// The elevation object through the module's surrogate, as the engine calls it on a system without
+// the consent prompt (EnableLUA 0): Wine has no elevation moniker, so the object is created in the
+// system's surrogate process (AppID DllSurrogate) without one. There it loads the engine stand-in
+// beside the extension and carries only the allowed calls.
+// (Wine 8 starts the surrogate from the 32-bit system folder even for this 64-bit class, and the
+// test prefix has no 32-bit programs: the test puts the 64-bit surrogate there.)
+TEST(Regsvr32, ElevationObjectRunsInTheSurrogate)
+{
+    wchar_t szSystem[MAX_PATH] = {};
+    wchar_t szWow64[MAX_PATH] = {};
+    GetSystemDirectoryW(szSystem, MAX_PATH);
+    if (GetSystemWow64DirectoryW(szWow64, MAX_PATH)) {
+        const std::wstring wow64Host = std::wstring(szWow64) + L"\\dllhost.exe";
+        if (GetFileAttributesW(wow64Host.c_str()) == INVALID_FILE_ATTRIBUTES)
+            CopyFileW((std::wstring(szSystem) + L"\\dllhost.exe").c_str(), wow64Host.c_str(), TRUE);
+    }
+
+    const std::wstring dll = testsupport::BinDir() + L"veltashellext.dll";
+    const auto registered = Regsvr32(L"/s \"" + dll + L"\"");
+    ASSERT_TRUE(registered.finished);
+    ASSERT_EQ(0u, registered.exitCode) << registered.output;
+
+    constexpr wchar_t kPolicy[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+    CRegKey policy;
+    ASSERT_EQ(ERROR_SUCCESS, policy.Create(HKEY_LOCAL_MACHINE, kPolicy));
+    DWORD dwOld = 1;
+    const bool bHadValue = policy.QueryDWORDValue(L"EnableLUA", dwOld) == ERROR_SUCCESS;
+    ASSERT_EQ(ERROR_SUCCESS, policy.SetDWORDValue(L"EnableLUA", 0));
+
+    HMODULE hDll = LoadLibraryW(dll.c_str());
+    ASSERT_TRUE(hDll);
+    auto pfnCall = reinterpret_cast<HRESULT(__cdecl*)(HWND, LPCWSTR, LPCWSTR, BSTR*)>(
+        reinterpret_cast<void*>(GetProcAddress(hDll, "DoUacPrivilege")));
+    ASSERT_TRUE(pfnCall);
+    BSTR result = nullptr;
+    EXPECT_EQ(S_OK, pfnCall(nullptr, L"MountVirtualDisk", L"V:", &result));
+    SysFreeString(result);
+    result = nullptr;
+    EXPECT_EQ(E_ACCESSDENIED, pfnCall(nullptr, L"RunProgram", L"C:\\evil.exe", &result));
+    EXPECT_EQ(nullptr, result);
+    // Nothing of the engine was loaded here: the call ran in the surrogate.
+    EXPECT_EQ(nullptr, GetModuleHandleW((testsupport::BinDir() + L"velta.dll").c_str()));
+    FreeLibrary(hDll);
+    EndOwnSurrogates();
+
+    if (bHadValue)
+        policy.SetDWORDValue(L"EnableLUA", dwOld);
+    else
+        policy.DeleteValue(L"EnableLUA");
+    Regsvr32(L"/s /u \"" + dll + L"\"");
 }
 
 }  // namespace

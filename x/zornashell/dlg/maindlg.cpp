@@ -30,7 +30,7 @@ void NotifyFirstIdleTask(LPVOID pParam)
 }  // namespace
 
 CMainDlg::CMainDlg(CZornahelper& gateway)
-    : m_BridgePanel(GatewayPanelEngine()), m_StateDispatch(this, gateway), m_gateway(gateway)
+    : m_BalloonManager(gateway), m_BridgePanel(GatewayPanelEngine()), m_StateDispatch(this, gateway), m_gateway(gateway)
 {
 }
 

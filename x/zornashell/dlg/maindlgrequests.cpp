@@ -3,6 +3,7 @@
 // a modal one blocks its handler (and the sender of a sent message) until it ends.
 #include "dlg/maindlg.h"
 
+#include "balloon/recentsyncrecords.h"
 #include "commandlineoption.h"
 #include "common/filehlper.h"
 #include "dlg/maindlgstrings.h"
@@ -509,10 +510,9 @@ HRESULT CMainDlg::EnablePauseButton()
     return S_OK;
 }
 
-HRESULT CMainDlg::RefreshHistoryRecords(int nValue)
+HRESULT CMainDlg::RefreshHistoryRecords(int)
 {
-    CRecentSyncRecords::Instance().RefreshHistory(nValue);
-    return S_OK;
+    return CRecentSyncRecords::Instance().RefreshHistory();
 }
 
 void CMainDlg::GetShutDownAfterSync(int* pbShutDown)

@@ -1,5 +1,6 @@
 #include "tray/trayarrow.h"
 
+#include "balloon/balloontrack.h"
 #include "errorcheck/errorcheck.h"
 #include "messageloop.h"
 
@@ -11,14 +12,15 @@ namespace {
 
 constexpr UINT kTrayIconId = 202;
 
-// No locator of the icon is built into the program yet: the arrow points at the screen's origin,
-// as it does whenever the icon cannot be found.
-BOOL NoTrayIconRect(HWND, UINT, RECT*)
+// The icon's rectangle as the balloons find it in Explorer's notification area; when it cannot be
+// found the arrow points at the screen's origin.
+BOOL FindTrayIconRect(HWND hWnd, UINT nId, RECT* prcIcon)
 {
-    return FALSE;
+    CBalloonTrack track;
+    return track.GetTrayIconRect(hWnd, nId, prcIcon);
 }
 
-const TrayArrowSeams kSystemSeams = {&GetTaskbarEdge, &NoTrayIconRect};
+const TrayArrowSeams kSystemSeams = {&GetTaskbarEdge, &FindTrayIconRect};
 const TrayArrowSeams* g_pSeams = &kSystemSeams;
 
 // The bobbing, shared by every arrow of the process (main thread only).

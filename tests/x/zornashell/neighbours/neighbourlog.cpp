@@ -86,7 +86,6 @@ Behaviour& TestBehaviour()
 void Reset()
 {
     Clear();
-    ClearBalloonContexts();
     g_behaviour = Behaviour();
 }
 

@@ -1,8 +1,10 @@
-// Test implementations of the balloon manager and its contexts: every request is recorded
-// (neighbourlog.h) as "CBalloonManager::ShowBalloon type|title|message|extra|time|context", no
-// balloon is shown, and the contexts are kept so that a test can answer them as the user would.
-// Any thread may ask, as with the real manager.
+// Test implementations of the balloon manager and of the cache of recent sync records: every
+// balloon request is recorded (neighbourlog.h) as
+// "CBalloonManager::ShowBalloon type|title|message|extra|time|context", no balloon is shown, and
+// the contexts are kept so that a test can answer them as the user would. Any thread may ask, as
+// with the real manager. A record handed to the cache is recorded with its name.
 #include "balloon/balloonmanager.h"
+#include "balloon/recentsyncrecords.h"
 #include "neighbourlog.h"
 
 #include <memory>
@@ -22,34 +24,18 @@ std::wstring Text(LPCWSTR sz)
 
 }  // namespace
 
-CBalloonContext::CBalloonContext(BalloonCallback pfnCallback, LPVOID pUserData)
-    : m_pUserData(pUserData), m_pfnCallback(pfnCallback)
-{
-}
+CBalloonManager::CBalloonManager(CZornahelper&) {}
 
-CBalloonContext::~CBalloonContext() = default;
+CBalloonManager::~CBalloonManager() = default;
 
-int CBalloonContext::OnResult(int nResult, WPARAM wParam, LPARAM lParam)
-{
-    return m_pfnCallback ? m_pfnCallback(this, nResult, wParam, lParam) : 0;
-}
-
-CParamStream* CBalloonContext::GetParams()
-{
-    return &m_params;
-}
-
-LPVOID CBalloonContext::GetUserData()
-{
-    return m_pUserData;
-}
+void CBalloonManager::OnStateChanged(const ZornaState*) {}
 
 CBalloonContext* CBalloonManager::CreateContext(BalloonCallback pfnCallback, LPVOID pUserData, int*)
 {
     return new CBalloonContext(pfnCallback, pUserData);
 }
 
-void CBalloonManager::ShowBalloon(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szExtra, DWORD dwShowingTime,
+BOOL CBalloonManager::ShowBalloon(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szExtra, DWORD dwShowingTime,
                                   CBalloonContext* pContext)
 {
     neighbours::Record(L"CBalloonManager::ShowBalloon " + std::to_wstring(nType) + L"|" + Text(szTitle) + L"|" +
@@ -59,16 +45,17 @@ void CBalloonManager::ShowBalloon(int nType, LPCWSTR szTitle, LPCWSTR szMessage,
         std::lock_guard<std::mutex> lock(g_contextLock);
         g_contexts.emplace_back(pContext);
     }
+    return TRUE;
 }
 
-void CBalloonManager::ShowBalloonWithCallback(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szExtra,
+BOOL CBalloonManager::ShowBalloonWithCallback(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szExtra,
                                               DWORD dwShowingTime, BalloonCallback pfnCallback, LPVOID pUserData,
                                               int* pnModalResult)
 {
     CBalloonContext* pContext = nullptr;
     if (pfnCallback || pUserData || pnModalResult)
         pContext = CreateContext(pfnCallback, pUserData, pnModalResult);
-    ShowBalloon(nType, szTitle, szMessage, szExtra, dwShowingTime, pContext);
+    return ShowBalloon(nType, szTitle, szMessage, szExtra, dwShowingTime, pContext);
 }
 
 HRESULT CBalloonManager::Init(HWND, UINT nTrayIconId, CZornaStateDispatch*)
@@ -77,9 +64,10 @@ HRESULT CBalloonManager::Init(HWND, UINT nTrayIconId, CZornaStateDispatch*)
     return S_OK;
 }
 
-void CBalloonManager::UnInit()
+HRESULT CBalloonManager::UnInit()
 {
     neighbours::Record(L"CBalloonManager::UnInit");
+    return S_OK;
 }
 
 LRESULT CBalloonManager::OnBalloonRequest(UINT, WPARAM, LPARAM)
@@ -104,6 +92,35 @@ BOOL CBalloonManager::ShowPendingBalloons()
 {
     neighbours::Record(L"CBalloonManager::ShowPendingBalloons");
     return FALSE;
+}
+
+CRecentSyncRecords::CRecentSyncRecords(CZornahelper& gateway) : m_gateway(gateway) {}
+
+CRecentSyncRecords::~CRecentSyncRecords() = default;
+
+CRecentSyncRecords& CRecentSyncRecords::Instance()
+{
+    static CRecentSyncRecords instance;
+    return instance;
+}
+
+HRESULT CRecentSyncRecords::AddRecentRecord(const RecentSyncRecord* pRecord)
+{
+    neighbours::Record(L"CRecentSyncRecords::AddRecentRecord " +
+                       std::wstring(pRecord ? pRecord->szName : L"(null)"));
+    return neighbours::TestBehaviour().hrCall;
+}
+
+HRESULT CRecentSyncRecords::Clear()
+{
+    neighbours::Record(L"CRecentSyncRecords::Clear");
+    return S_OK;
+}
+
+HRESULT CRecentSyncRecords::RefreshHistory()
+{
+    neighbours::Record(L"CRecentSyncRecords::RefreshHistory");
+    return S_OK;
 }
 
 namespace neighbours {

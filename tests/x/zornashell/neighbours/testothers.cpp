@@ -1,36 +1,11 @@
-// Test implementations of the other neighbours the application core calls: the cache of recent
-// sync records, the send-to command, the tips window and the shutdown countdown. Each records its
-// call (neighbourlog.h).
-#include "balloon/balloonmanager.h"
+// Test implementations of the other neighbours the application core calls: the send-to command,
+// the tips window and the shutdown countdown. Each records its call (neighbourlog.h).
 #include "dlg/forceshutdowndlg.h"
 #include "dlg/sendtodlg.h"
 #include "neighbourlog.h"
 #include "oneshotswitch.h"
 
 #include <string>
-
-CRecentSyncRecords& CRecentSyncRecords::Instance()
-{
-    static CRecentSyncRecords instance;
-    return instance;
-}
-
-HRESULT CRecentSyncRecords::AddRecentRecord(const RecentSyncRecord* pRecord)
-{
-    neighbours::Record(L"CRecentSyncRecords::AddRecentRecord " +
-                       std::wstring(pRecord ? pRecord->szName : L"(null)"));
-    return neighbours::TestBehaviour().hrCall;
-}
-
-void CRecentSyncRecords::Clear()
-{
-    neighbours::Record(L"CRecentSyncRecords::Clear");
-}
-
-void CRecentSyncRecords::RefreshHistory(int nCount)
-{
-    neighbours::Record(L"CRecentSyncRecords::RefreshHistory " + std::to_wstring(nCount));
-}
 
 CSendToDlg::CSendToDlg() = default;
 CSendToDlg::~CSendToDlg() = default;
