@@ -141,12 +141,7 @@ LRESULT CForceShutDownDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_Background.Load(617, RT_RCDATA);
     m_Icon.Load(493, RT_RCDATA);
 
-    RECT rcWindow = {};
-    RECT rcClient = {};
-    GetWindowRect(&rcWindow);
-    GetClientRect(&rcClient);
-    SetWindowPos(nullptr, 0, 0, kClientWidth + (rcWindow.right - rcWindow.left) - rcClient.right,
-                 kClientHeight + (rcWindow.bottom - rcWindow.top) - rcClient.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSizeAtOrigin(m_hWnd, kClientWidth, kClientHeight);
 
     const HFONT hFont = CUITheme::Instance().GetFont(2);
     struct {

@@ -13,6 +13,8 @@
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
 #include "dlg/aboutdlg.h"
+#include "dlg/account/rebindpathdlg.h"
+#include "dlg/explorerdlg/compressedfixdlg.h"
 #include "dlg/cleanup/cachefullreminddlg.h"
 #include "dlg/cleanup/cleanspacedlgs.h"
 #include "dlg/cleanup/clearcachedlg.h"
@@ -77,17 +79,7 @@ public:
     INT_PTR Run(HWND hParent, int nPage);
 };
 
-
-// The modal dialogs that take one value (a text pointer or a number) at their start.
-class CCompressedFixDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CRebindPathDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
+// The modal dialog that takes one value at its start.
 class CSelectiveDlg : public ATL::CWindow {
 public:
     INT_PTR DoModal(HWND hParent);

@@ -77,15 +77,6 @@ INT_PTR COptionSheet::Run(HWND, int nPage)
     Record(L"COptionSheet::Run " + std::to_wstring(nPage));
     return dialogs::Result(L"COptionSheet");
 }
-INT_PTR CCompressedFixDlg::DoModal(HWND, LPARAM lParam)
-{
-    return Run(L"CCompressedFixDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
-}
-void CRebindPathDlg::SetOwner(HWND) { Record(L"CRebindPathDlg::SetOwner"); }
-INT_PTR CRebindPathDlg::DoModal(HWND, LPARAM lParam)
-{
-    return Run(L"CRebindPathDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
-}
 INT_PTR CSelectiveDlg::DoModal(HWND) { return Run(L"CSelectiveDlg"); }
 
 // ---- Sharing, public links and file history ----

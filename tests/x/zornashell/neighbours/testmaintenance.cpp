@@ -68,3 +68,22 @@ void CAboutDlg::Show() { neighbours::Record(L"CAboutDlg::Show"); }
 CErrorReportDlg::CErrorReportDlg() = default;
 CErrorReportDlg::~CErrorReportDlg() = default;
 BOOL CErrorReportDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+
+CCompressedFixDlg::CCompressedFixDlg() = default;
+CCompressedFixDlg::~CCompressedFixDlg() = default;
+BOOL CCompressedFixDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+INT_PTR CCompressedFixDlg::DoModal(HWND, LPARAM lParam)
+{
+    neighbours::Record(L"CCompressedFixDlg::DoModal " + Text(reinterpret_cast<LPCWSTR>(lParam)));
+    return IDCANCEL;
+}
+
+CRebindPathDlg::CRebindPathDlg() = default;
+CRebindPathDlg::~CRebindPathDlg() = default;
+BOOL CRebindPathDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+void CRebindPathDlg::SetOwner(HWND) { neighbours::Record(L"CRebindPathDlg::SetOwner"); }
+INT_PTR CRebindPathDlg::DoModal(HWND, LPARAM lParam)
+{
+    neighbours::Record(L"CRebindPathDlg::DoModal " + Text(reinterpret_cast<LPCWSTR>(lParam)));
+    return IDCANCEL;
+}

@@ -20,6 +20,16 @@ void PaintTextureBand(HWND hWnd, HDC hDC, const CGdiPlusBitmap& picture, int nHe
     FillWithTexture(hDC, picture, rc.right - rc.left, nHeight);
 }
 
+void SetClientSizeAtOrigin(HWND hWnd, int cx, int cy)
+{
+    RECT rcWindow = {};
+    RECT rcClient = {};
+    ::GetWindowRect(hWnd, &rcWindow);
+    ::GetClientRect(hWnd, &rcClient);
+    ::SetWindowPos(hWnd, nullptr, 0, 0, cx + (rcWindow.right - rcWindow.left) - rcClient.right,
+                   cy + (rcWindow.bottom - rcWindow.top) - rcClient.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetProgramIcons(HWND hWnd, WTL::CIcon& bigIcon, WTL::CIcon& smallIcon)
 {
     const HINSTANCE hInstance = _AtlBaseModule.GetResourceInstance();

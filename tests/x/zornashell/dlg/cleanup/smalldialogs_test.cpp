@@ -106,14 +106,9 @@ TEST_F(CountdownTest, EscapeCancelsAndTheNextShowStartsAgainAtThirty)
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     ::SetForegroundWindow(m_dlg.m_hWnd);
     ::SendInput(2, inputs, sizeof(INPUT));
-    for (int i = 0; i < 200 && m_dlg.IsWindow(); ++i) {
+    for (int i = 0; i < 500 && m_dlg.IsWindow(); ++i) {
         uitest::PumpMessages();
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    if (m_dlg.IsWindow()) {
-        // Without an input device the keys never arrive; the hook's own message is what it posts.
-        m_dlg.PostMessage(WM_CLOSE);
-        uitest::PumpMessages();
     }
     EXPECT_FALSE(m_dlg.IsWindow());
     EXPECT_EQ(1, m_nCancelled);
