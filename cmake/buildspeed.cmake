@@ -43,15 +43,15 @@ else()
     set(_pch_default ON)
 endif()
 option(TESSALY_PCH "Shared precompiled headers" ${_pch_default})
-add_library(tessaly_pch_product STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
-target_precompile_headers(tessaly_pch_product PRIVATE
-    $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/product.h>)
 
 # tessaly_share_pch(): called once at the end of the top-level list, when every target exists.
 function(tessaly_share_pch)
     if(NOT TESSALY_PCH)
         return()
     endif()
+    add_library(tessaly_pch_product STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
+    target_precompile_headers(tessaly_pch_product PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/product.h>)
     set(_dirs ${PROJECT_SOURCE_DIR})
     set(_targets)
     while(_dirs)

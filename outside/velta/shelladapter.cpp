@@ -711,6 +711,8 @@ HRESULT CShellAdapter::WebRequest(int nPos, const char* szName, LPCWSTR szURL, L
             continue;
         call.Note("matched", i);
         const Json::Value entry = NextInSequence(web[i], "web." + std::to_string(i));
+        if (outside::BoolOf(entry, "untilCancelled", false) && FAILED(AskCallbackForReply(entry, pfnCallback, pContext)))
+            return call.Done(E_ABORT);
         hr = outside::ParseHr(MemberOf(entry, "hr"), S_OK);
         if (SUCCEEDED(hr))
             PutBstr(pbstrReply, outside::TextOf(entry, "reply"));
@@ -826,7 +828,13 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetFolderInfoAsync(BSTR* pbstrResult, A
                                                             LPVOID pContext)
 {
     CCall call(m_engine, 90, "GetFolderInfoAsync", {Given(pbstrResult), Given(pfnCallback), Ctx(pContext)});
-    return AnswerAfterCallback(call, pfnCallback, pContext, pbstrResult, "result");
+    // The listing of every file takes long: "untilCancelled" keeps it open as GetSubFolders does.
+    HRESULT hr = AskCallbackForReply(call.Reply(), pfnCallback, pContext);
+    if (SUCCEEDED(hr))
+        hr = call.ReplyHr();
+    if (SUCCEEDED(hr))
+        PutBstr(pbstrResult, call.ReplyText("result"));
+    return call.Done(hr);
 }
 
 // ---- File history -------------------------------------------------------------------------------
@@ -1020,6 +1028,11 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::DownloadUpdate(AdapterCallback pfnProgr
             call.Note("abortedAt", i);
             return call.Done(E_ABORT);
         }
+    }
+    if (pfnProgress && outside::BoolOf(call.Reply(), "untilCancelled", false) &&
+        FAILED(AskCallbackForReply(call.Reply(), pfnProgress, pContext))) {
+        call.Note("abortedAt", progress.size());
+        return call.Done(E_ABORT);
     }
     return AnswerHr(call);
 }

@@ -19,14 +19,6 @@ constexpr int kPoolThreads = 2;
 // ExitApp has run (or been asked for) in this process.
 volatile LONG g_lExitAppRan = 0;
 
-// A URL as the log may show it: a signed link carries its token in the query, which stays out.
-CString UrlForLog(LPCWSTR szUrl)
-{
-    CString strUrl(szUrl ? szUrl : L"");
-    int nCut = strUrl.FindOneOf(L"?#");
-    return nCut >= 0 ? strUrl.Left(nCut) + L"?..." : strUrl;
-}
-
 CString Formatted(LPCWSTR szFormat, LPCWSTR sz1, LPCWSTR sz2 = nullptr)
 {
     CString strText;

@@ -190,6 +190,13 @@ CString _CTraceStack::FormatArgs(LPCWSTR szFormat, ...)
     return CString(szBuffer);
 }
 
+CString UrlForLog(LPCWSTR szUrl)
+{
+    CString strUrl(szUrl ? szUrl : L"");
+    const int nCut = strUrl.FindOneOf(L"?#");
+    return nCut >= 0 ? strUrl.Left(nCut) + L"?..." : strUrl;
+}
+
 CString GetExeDir()
 {
     WCHAR szPath[MAX_PATH] = {};

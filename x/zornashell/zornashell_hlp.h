@@ -55,6 +55,10 @@ struct _CTraceStack {
     static CString FormatArgs(LPCWSTR szFormat, ...);
 };
 
+// A web address as the log may show it: a signed link carries its token in the query, so the
+// query and fragment stay out ("?..." marks that there was one).
+CString UrlForLog(LPCWSTR szUrl);
+
 // ---- The program's folder and the Explorer extension ----
 
 // The running program's folder with a trailing backslash.

@@ -274,6 +274,51 @@ public:
 };
 typedef CEditT<ATL::CWindow> CEdit;
 
+// The standard edit commands, for a window implementation over an edit: chained into its message
+// map as alternate map 1, they answer WM_COMMAND with the edit command ids sent to the edit itself.
+#ifndef ID_EDIT_CLEAR
+#define ID_EDIT_CLEAR 0xE120
+#define ID_EDIT_CLEAR_ALL 0xE121
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_CUT 0xE123
+#define ID_EDIT_PASTE 0xE125
+#define ID_EDIT_SELECT_ALL 0xE12A
+#define ID_EDIT_UNDO 0xE12B
+#endif
+
+template <class T>
+class CEditCommands {
+public:
+    BEGIN_MSG_MAP(CEditCommands<T>)
+    ALT_MSG_MAP(1)
+        COMMAND_ID_HANDLER(ID_EDIT_CLEAR, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_CLEAR_ALL, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_COPY, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_CUT, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_PASTE, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_SELECT_ALL, OnEditCommand)
+        COMMAND_ID_HANDLER(ID_EDIT_UNDO, OnEditCommand)
+    END_MSG_MAP()
+
+    LRESULT OnEditCommand(WORD, WORD wID, HWND, BOOL&)
+    {
+        HWND hWnd = static_cast<T*>(this)->m_hWnd;
+        switch (wID) {
+        case ID_EDIT_CLEAR: ::SendMessageW(hWnd, WM_CLEAR, 0, 0); break;
+        case ID_EDIT_CLEAR_ALL:
+            ::SendMessageW(hWnd, EM_SETSEL, 0, -1);
+            ::SendMessageW(hWnd, WM_CLEAR, 0, 0);
+            break;
+        case ID_EDIT_COPY: ::SendMessageW(hWnd, WM_COPY, 0, 0); break;
+        case ID_EDIT_CUT: ::SendMessageW(hWnd, WM_CUT, 0, 0); break;
+        case ID_EDIT_PASTE: ::SendMessageW(hWnd, WM_PASTE, 0, 0); break;
+        case ID_EDIT_SELECT_ALL: ::SendMessageW(hWnd, EM_SETSEL, 0, -1); break;
+        case ID_EDIT_UNDO: ::SendMessageW(hWnd, EM_UNDO, 0, 0); break;
+        }
+        return 0;
+    }
+};
+
 ///////////////////////////////////////////////////////////////////////////////////////////////////
 // CStatic
 

@@ -352,7 +352,7 @@ TEST_F(ShadowTest, CompositionStateDecidesVisibility)
 {
     typedef HRESULT(WINAPI * PFN)(BOOL*);
     const HMODULE hDwm = ::LoadLibraryW(L"dwmapi.dll");
-    const auto pfn = hDwm != nullptr ? reinterpret_cast<PFN>(::GetProcAddress(hDwm, "DwmIsCompositionEnabled")) : nullptr;
+    const auto pfn = hDwm != nullptr ? reinterpret_cast<PFN>(reinterpret_cast<void*>(::GetProcAddress(hDwm, "DwmIsCompositionEnabled"))) : nullptr;
     BOOL bComposition = FALSE;
     if (pfn != nullptr)
         pfn(&bComposition);

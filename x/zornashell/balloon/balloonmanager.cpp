@@ -2,6 +2,7 @@
 
 #include "balloon/balloonadaptor.h"
 #include "balloon/syncballoon.h"
+#include "dlg/ie/webballoondlg.h"
 #include "dlg/mainwndmsg.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
@@ -99,6 +100,7 @@ void RegisterBalloonTypes()
     CBalloonFactory& factory = GetBalloonFactory();
     for (int nType : {BST_SHARED, BST_COMMON1, BST_COMMON4, BST_COMMON5, BST_COMMON3, BST_EXCLUSIVE})
         factory.Register(nType, &CCommonBalloon::CreateInstance);
+    factory.Register(BST_WEB, &CBalloonAdaptor<CWebBalloonDlg>::CreateInstance);
 }
 
 DWORD GetEnableRecentlyBallon()

@@ -122,8 +122,9 @@ private:
     std::list<RequestPtr> m_lstRequests;         // under m_csRequests
 };
 
-// Registers the native balloon types with the process's factory: 0, 1, 4, 5, 3 and 10 make a
-// CCommonBalloon. A type registered already keeps its creator.
+// Registers the balloon types with the process's factory: 0, 1, 4, 5, 3 and 10 make a
+// CCommonBalloon, 2 a web balloon (CBalloonAdaptor<CWebBalloonDlg>). A type registered already
+// keeps its creator.
 void RegisterBalloonTypes();
 
 // The registry value "EnableRecentlyBallon" (HKEY_CURRENT_USER\Software\Velta), 1 when missing:

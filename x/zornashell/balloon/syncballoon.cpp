@@ -351,6 +351,26 @@ LRESULT CSyncBalloon::OnSecondLink(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CSyncBalloon::OnListClick(int, LPNMHDR pnmh, BOOL&)
+{
+    if (m_eShownType != ZNST_AllFileHasSync && m_eShownType != ZNST_Idle)
+        return 0;
+    const auto* pNotify = reinterpret_cast<const NMLISTIMPL*>(pnmh);
+    CListColumnInfo column;
+    if (!m_list.GetColumn(m_list.IndexToOrder(pNotify->iColumn), column) ||
+        column.strText != LoadResString(IDS_BALLOON_COLNAME))
+        return 0;
+    if (pNotify->iItem < 0 || pNotify->iItem >= m_list.GetItemCount())
+        return 0;
+    // A row without a path opens nothing (the shell would open the current folder).
+    const CString strPath = Field(m_list.m_vecItems[pNotify->iItem].info.szPath, kSyncItemTextLength);
+    if (strPath.IsEmpty())
+        return 0;
+    OpenPath(strPath);
+    HideAfterAction();
+    return 0;
+}
+
 bool CSyncBalloon::ShowsText() const
 {
     return m_pState->eType == ZNST_FullSpace || m_pState->eType == ZNST_FullDisk || !m_strMessage.IsEmpty();

@@ -34,6 +34,7 @@ public:
         MESSAGE_HANDLER(WM_SETFOCUS, OnSetFocus)
         MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBkgnd)
         COMMAND_ID_HANDLER(kLink2Id, OnSecondLink)
+        NOTIFY_HANDLER(kListId, LISTN_LEFTCLICK, OnListClick)
         CHAIN_MSG_MAP(CBalloon)
     END_MSG_MAP()
 
@@ -68,6 +69,8 @@ protected:
     LRESULT OnSetFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnEraseBkgnd(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSecondLink(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
+    // In the recent views a click on a file name opens the file (or folder).
+    LRESULT OnListClick(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
 
 private:
     // The views that show a text instead of the list.

@@ -90,7 +90,7 @@ void CControllerPanel::UpdateScrollBar(int nClientHeight)
             ModifyStyle(DWORD(0), WS_VSCROLL, SWP_FRAMECHANGED);
         else
             ScrollWindow(0, m_nScrollOffset);
-        SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_POS | SIF_PAGE};
+        SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_POS | SIF_PAGE, 0, 0, 0, 0, 0};
         si.nMin = 0;
         si.nMax = T / kScrollUnit;
         si.nPos = 0;
@@ -110,7 +110,7 @@ void CControllerPanel::UpdateScrollBar(int nClientHeight)
 
 LRESULT CControllerPanel::OnVScroll(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(SB_VERT, &si);
     const int nOld = si.nPos;
     int nPos = si.nPos;

@@ -446,7 +446,8 @@ void CUserPanel::ShowUserMenu()
     POINT pt = {};
     ::GetCursorPos(&pt);
     if (::MonitorFromPoint(pt, MONITOR_DEFAULTTONULL) == nullptr) {
-        MONITORINFO mi = {sizeof(mi)};
+        MONITORINFO mi = {};
+        mi.cbSize = sizeof(mi);
         if (::GetMonitorInfoW(::MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST), &mi))
             pt.x = pt.x < mi.rcWork.left ? mi.rcWork.left : (pt.x >= mi.rcWork.right ? mi.rcWork.right - 1 : pt.x);
     }

@@ -221,3 +221,25 @@ public:
         CHAIN_MSG_MAP(CEditExImpl<CEditEx>)
     END_MSG_MAP()
 };
+
+// The plain validating edit of the password and virtual-disk pages: no look of its own, the edit
+// commands (cut, copy, paste, select all, undo, clear) answered when it is subclassed or created.
+// Assigning a handle (operator=) only names the edit: it keeps its own window procedure, and
+// destroying the object leaves the window alone.
+class CValidateEdit : public ATL::CWindowImpl<CValidateEdit, WTL::CEditT<ATL::CWindow>,
+                                              ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>>,
+                      public CValidateImpl<CValidateEdit>,
+                      public WTL::CEditCommands<CValidateEdit> {
+public:
+    using CValidateImpl<CValidateEdit>::ShowBalloonTip;
+
+    CValidateEdit& operator=(HWND hWnd)
+    {
+        m_hWnd = hWnd;
+        return *this;
+    }
+
+    BEGIN_MSG_MAP(CValidateEdit)
+        CHAIN_MSG_MAP_ALT(WTL::CEditCommands<CValidateEdit>, 1)
+    END_MSG_MAP()
+};

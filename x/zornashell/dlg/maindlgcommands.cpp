@@ -7,6 +7,7 @@
 #include "errorcheck/errorcheck.h"
 #include "mainwndhlp.h"
 #include "oneshotswitch.h"
+#include "threadmanage/threadmanage.h"
 #include "zorna/zorna_hlp.h"
 #include "zornashell_hlp.h"
 
@@ -470,10 +471,12 @@ LRESULT CMainDlg::OnSyncAssistant(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainDlg::OnCheckin(WORD, WORD, HWND, BOOL&)
 {
-    if (m_CheckinDlg.IsWindow())
+    if (m_CheckinDlg.IsWindow()) {
         m_CheckinDlg.ShowWindow(SW_SHOWNORMAL);
-    else
+    } else {
+        m_CheckinDlg.SetServices(m_gateway, CThreadManage::Instance());
         m_CheckinDlg.DoModal(::GetActiveWindow());
+    }
     return m_CheckinDlg.GetResultValue();
 }
 

@@ -18,6 +18,10 @@
 #include "dlg/cleanup/cachefullreminddlg.h"
 #include "dlg/cleanup/cleanspacedlgs.h"
 #include "dlg/cleanup/clearcachedlg.h"
+#include "dlg/ie/dlgcheckin.h"
+#include "dlg/ie/updateballoon.h"
+#include "dlg/ie/whatsnewdlg.h"
+#include "dlg/optiondlg/selectivedlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -79,12 +83,6 @@ public:
     INT_PTR Run(HWND hParent, int nPage);
 };
 
-// The modal dialog that takes one value at its start.
-class CSelectiveDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
-};
-
 // ---- Sharing, public links and file history ----
 
 class CShareWizard : public ATL::CWindow {
@@ -112,25 +110,6 @@ class CHistoryVersDlg : public ATL::CWindow {
 public:
     // The text is "history id*full path".
     INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
-};
-
-// ---- Notifications and web pages ----
-
-class CWhatsNewDlg : public ATL::CWindow {
-public:
-    HWND Create(HWND hParent);
-};
-class CDlgCheckin : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent);
-    // The check-in's result value, read after the run.
-    int GetResultValue() const;
-};
-class CUpdateBalloon : public ATL::CWindow {
-public:
-    // Modeless over the parent with the update page's address.
-    HWND Create(HWND hParent, LPCWSTR szText);
-    void Close();
 };
 
 // ---- Photo backup and sync assistant ----

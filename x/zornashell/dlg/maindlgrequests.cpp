@@ -338,8 +338,10 @@ LRESULT CMainDlg::OnAskKeepSharedFiles(UINT, WPARAM, LPARAM lParam, BOOL&)
 LRESULT CMainDlg::OnUpdateBalloon(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<CString> pText = PostedText(lParam);
-    if (pText && !m_UpdateBalloon.IsWindow())
+    if (pText && !m_UpdateBalloon.IsWindow()) {
+        m_UpdateBalloon.SetGateway(m_gateway);
         m_UpdateBalloon.Create(::GetDesktopWindow(), *pText);
+    }
     return 0;
 }
 

@@ -242,11 +242,9 @@ TEST_F(BalloonManagerTest, TypesWithoutACreatorAreRefused)
     std::unique_ptr<IBalloon2> pBalloon(GetBalloonFactory().Create(BST_COMMON1));
     EXPECT_NE(nullptr, pBalloon);
 
-    // The web balloon comes with the web views: until then its type has no creator.
-    Init();
-    Answers& web = NewAnswers();
-    EXPECT_FALSE(m_manager.ShowBalloon(BST_WEB, L"web", L"https://example.invalid/", nullptr, 3000, Context(web)));
-    EXPECT_EQ((std::vector<int>{kBalloonClosed}), web.results);
+    // The web balloon's type makes a web balloon.
+    std::unique_ptr<IBalloon2> pWeb(GetBalloonFactory().Create(BST_WEB));
+    EXPECT_NE(nullptr, pWeb);
 }
 
 TEST(BalloonContextTest, AModalContextWritesTheResultBeforeItWakesTheWaiter)

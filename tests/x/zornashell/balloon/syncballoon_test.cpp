@@ -1,9 +1,11 @@
 // The sync-status balloon: byte images of the engine's state record give its caption, links, text
-// and rows; its link tells the owner (the main window) what to open. And the list's cell texts.
+// and rows; its link tells the owner (the main window) what to open, and in the recent view a
+// file name opens its file. And the list's cell texts.
 #include "balloontest.h"
 
 #include "balloon/syncballoon.h"
 #include "zorna/zorna_hlp.h"
+#include "zornashell_hlp.h"
 
 #include <algorithm>
 #include <memory>
@@ -221,6 +223,65 @@ TEST_F(SyncBalloonTest, AnUnboundStateEmptiesTheRowsAlsoWithoutAWindow)
     m_balloon.Destroy();
     m_balloon.OnStateChanged(NewState(ZNST_UnBind).get());
     EXPECT_EQ(0, m_balloon.m_list.GetItemCount());
+}
+
+// What the shell was asked to open (the file-name click opens through it).
+std::vector<std::string> g_opened;
+
+HINSTANCE WINAPI RecordOpen(HWND, LPCWSTR, LPCWSTR szFile, LPCWSTR, LPCWSTR, INT)
+{
+    g_opened.push_back(Utf8(szFile));
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+class SyncBalloonClickTest : public SyncBalloonTest {
+protected:
+    SyncBalloonClickTest()
+    {
+        g_opened.clear();
+        m_shell = ExplorerShell::System();
+        m_shell.pfnShellExecute = RecordOpen;
+        SetExplorerShell(&m_shell);
+    }
+    ~SyncBalloonClickTest() override { SetExplorerShell(nullptr); }
+
+    // Shows the view of the state type and clicks the row at x.
+    void ShowAndClick(eZornaStateType eType, int nItem, int x)
+    {
+        m_balloon.OnStateChanged(NewState(eType).get());
+        m_balloon.ShowWindow(SW_SHOWNA);
+        const LPARAM point = MAKELPARAM(x, nItem * m_balloon.m_list.GetItemHeight() + 2);
+        m_balloon.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, point);
+        m_balloon.m_list.SendMessage(WM_LBUTTONUP, 0, point);
+    }
+
+    ExplorerShell m_shell;
+};
+
+TEST_F(SyncBalloonClickTest, InTheRecentViewAFileNameOpensItsFile)
+{
+    ShowAndClick(ZNST_Idle, 2, 180);  // the size cell
+    ShowAndClick(ZNST_Idle, 2, 5);    // the state cell
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(m_balloon.IsWindowVisible());
+
+    ShowAndClick(ZNST_AllFileHasSync, 2, 50);
+    EXPECT_EQ(std::vector<std::string>{"C:\\Sync\\up.txt"}, g_opened);
+    EXPECT_FALSE(m_balloon.IsWindowVisible());
+}
+
+TEST_F(SyncBalloonClickTest, OtherViewsOpenNothing)
+{
+    std::unique_ptr<ZornaState> pState = NewState(ZNST_Sync);
+    pState->Sync.nUploadCount = 1;
+    AddTransfer(*pState, 0, L"a.txt", 20);
+    m_balloon.OnStateChanged(pState.get());
+    m_balloon.ShowWindow(SW_SHOWNA);
+    ASSERT_EQ(1, m_balloon.m_list.GetItemCount());
+    m_balloon.m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 2));
+    m_balloon.m_list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 2));
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(m_balloon.IsWindowVisible());
 }
 
 struct CellRow {

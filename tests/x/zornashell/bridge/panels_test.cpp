@@ -471,7 +471,7 @@ TEST_F(BridgeTest, StackScrollsWhenLowerThanItNeeds)
 
     Size(218, 300);
     ASSERT_TRUE(controller.GetStyle() & WS_VSCROLL);
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    SCROLLINFO si = {sizeof(si), SIF_ALL, 0, 0, 0, 0, 0};
     controller.GetScrollInfo(SB_VERT, &si);
     EXPECT_EQ(T / 3, si.nMax);
     EXPECT_EQ(300 / 3 + 1, static_cast<int>(si.nPage));

@@ -277,6 +277,20 @@ TEST_F(EditFixture, TheListsSelectionAndClickTakeARow)
     EXPECT_EQ(0, parent.nOkCount);
 }
 
+TEST_F(EditFixture, AClickOnARowTakesItAndLeavesTheFocusInTheEdit)
+{
+    Add({L"alan", L"ape", L"axe"});
+    ::SetFocus(hEdit);
+    Type(L"a");
+    CListCtrlData<DWORD>& list = edit.DropDown().List();
+    const LPARAM row1 = MAKELPARAM(5, list.GetItemHeight() + list.GetItemHeight() / 2);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, row1);
+    list.SendMessage(WM_LBUTTONUP, 0, row1);
+    EXPECT_EQ(L"ape", Text(hEdit));
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ(hEdit, ::GetFocus());
+}
+
 TEST_F(EditFixture, FocusLossHidesAndFontsGoToTheRows)
 {
     Add({L"alan"});

@@ -66,8 +66,9 @@ TEST_F(HilightTest, LeaveOntoAControlOnThePanelKeepsItLit)
     m_panel.SendMessage(WM_MOUSELEAVE);
     POINT pt = {};
     ::GetCursorPos(&pt);
-    if (pt.x == rc.left + 50 && pt.y == rc.top + 40)  // the display let the cursor move there
+    if (pt.x == rc.left + 50 && pt.y == rc.top + 40) {  // the display let the cursor move there
         EXPECT_EQ(m_panel.GetState(), CHilightStatic::kHot);
+    }
     ::SetCursorPos(0, 0);
 }
 

@@ -289,4 +289,45 @@ TEST_F(EditTest, FinalClassCanPaintTheCue)
     EXPECT_EQ(edit.m_nPaints, 1);
 }
 
+// The plain validating edit: the edit commands act on a subclassed edit; an edit only named by
+// assignment keeps its own window procedure, also after the object is gone.
+TEST_F(EditTest, PlainEditAnswersEditCommandsOnlyWhenSubclassed)
+{
+    CValidateEdit edit;
+    ASSERT_TRUE(edit.SubclassWindow(MakeEdit(24)));
+    edit.SetWindowText(L"パスワード");
+    auto command = [&](WORD wId) { edit.SendMessage(WM_COMMAND, MAKEWPARAM(wId, 0), 0); };
+    command(ID_EDIT_SELECT_ALL);
+    int nStart = -1, nEnd = -1;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(0, nStart);
+    EXPECT_EQ(5, nEnd);
+    edit.SetSel(0, 2);
+    command(ID_EDIT_CLEAR);
+    CString strText;
+    edit.GetWindowText(strText);
+    EXPECT_EQ(Utf8(L"ワード"), Utf8(strText));
+    command(ID_EDIT_UNDO);
+    edit.GetWindowText(strText);
+    EXPECT_EQ(Utf8(L"パスワード"), Utf8(strText));
+    command(ID_EDIT_CLEAR_ALL);
+    EXPECT_EQ(0, edit.GetWindowTextLength());
+    edit.AddValidator(new CRequiredValidator(kRequiredMessage));
+    EXPECT_FALSE(edit.IsValid());
+
+    HWND hNamed = MakeEdit(24);
+    const LONG_PTR pfnOwn = ::GetWindowLongPtrW(hNamed, GWLP_WNDPROC);
+    {
+        CValidateEdit named;
+        named = hNamed;
+        EXPECT_EQ(hNamed, named.m_hWnd);
+        EXPECT_EQ(pfnOwn, ::GetWindowLongPtrW(hNamed, GWLP_WNDPROC));
+        ::SetWindowTextW(hNamed, L"abc");
+        named.SendMessage(WM_COMMAND, MAKEWPARAM(ID_EDIT_CLEAR_ALL, 0), 0);
+        EXPECT_EQ(3, ::GetWindowTextLengthW(hNamed)) << "the system edit ignores the command";
+    }
+    EXPECT_TRUE(::IsWindow(hNamed));
+    EXPECT_EQ(pfnOwn, ::GetWindowLongPtrW(hNamed, GWLP_WNDPROC));
+}
+
 }  // namespace

@@ -92,21 +92,6 @@ INT_PTR CPublinkEncryptionDlg::DoModal(HWND, const PublinkInfo& info)
 }
 INT_PTR CHistoryVersDlg::DoModal(HWND, LPCWSTR szText) { return Run(L"CHistoryVersDlg", Text(szText)); }
 
-// ---- Notifications and web pages ----
-HWND CWhatsNewDlg::Create(HWND)
-{
-    Record(L"CWhatsNewDlg::Create");
-    return nullptr;
-}
-INT_PTR CDlgCheckin::DoModal(HWND) { return Run(L"CDlgCheckin"); }
-int CDlgCheckin::GetResultValue() const { return static_cast<int>(dialogs::Result(L"CDlgCheckin::Value")); }
-HWND CUpdateBalloon::Create(HWND, LPCWSTR szText)
-{
-    Record(L"CUpdateBalloon::Create " + Text(szText));
-    return nullptr;
-}
-void CUpdateBalloon::Close() { Record(L"CUpdateBalloon::Close"); }
-
 // ---- Photo backup and sync assistant ----
 void CBackupDlg::SetOwner(HWND) { Record(L"CBackupDlg::SetOwner"); }
 INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }

@@ -6,6 +6,7 @@
 
 #include "errorcheck/errorcheck.h"
 #include "neighbourlog.h"
+#include "threadmanage/threadmanage.h"
 
 #include <atltypes.h>
 
@@ -37,7 +38,8 @@ const wchar_t* OwnedTextMessageName(UINT uMsg)
 
 }  // namespace
 
-CMainDlg::CMainDlg(CZornahelper& gateway) : m_StateDispatch(this, gateway), m_gateway(gateway)
+CMainDlg::CMainDlg(CZornahelper& gateway)
+    : m_SelectiveDlg(gateway, CThreadManage::Instance()), m_StateDispatch(this, gateway), m_gateway(gateway)
 {
 }
 

@@ -274,13 +274,19 @@ public:
     // drag was cancelled or failed.
     DWORD DoDragDrop(SHDRAGIMAGE* pDragImage, DWORD dwAllowedEffects)
     {
+        // The drag-image helper owns the picture once it has taken it; otherwise it goes here.
+        ATL::CComPtr<IDragSourceHelper> pHelper;
+        const BOOL bPictureTaken =
+            pDragImage != nullptr && m_pDataObject != nullptr &&
+            SUCCEEDED(::CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IDragSourceHelper,
+                                         reinterpret_cast<void**>(&pHelper))) &&
+            SUCCEEDED(pHelper->InitializeFromBitmap(pDragImage, m_pDataObject));
+        if (pDragImage != nullptr && !bPictureTaken && pDragImage->hbmpDragImage != nullptr) {
+            ::DeleteObject(pDragImage->hbmpDragImage);
+            pDragImage->hbmpDragImage = nullptr;
+        }
         if (m_pDataObject == nullptr)
             return DROPEFFECT_NONE;
-        ATL::CComPtr<IDragSourceHelper> pHelper;
-        if (pDragImage != nullptr &&
-            SUCCEEDED(::CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER, IID_IDragSourceHelper,
-                                         reinterpret_cast<void**>(&pHelper))))
-            pHelper->InitializeFromBitmap(pDragImage, m_pDataObject);
         DWORD dwEffect = DROPEFFECT_NONE;
         const HRESULT hr = ::DoDragDrop(m_pDataObject, m_pDropSource, dwAllowedEffects, &dwEffect);
         return hr == DRAGDROP_S_DROP ? dwEffect : DROPEFFECT_NONE;

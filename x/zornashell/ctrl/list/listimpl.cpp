@@ -131,4 +131,20 @@ SIZE GetImageSize(HIMAGELIST hImages)
     return SIZE{cx, cy};
 }
 
+BOOL StartsWithNoCase(const CString& strText, const CString& strPrefix)
+{
+    const int nLength = strPrefix.GetLength();
+    if (strText.GetLength() < nLength)
+        return FALSE;
+    for (int i = 0; i < nLength; ++i) {
+        WCHAR a[1] = {strText[i]};
+        WCHAR b[1] = {strPrefix[i]};
+        ::CharUpperBuffW(a, 1);
+        ::CharUpperBuffW(b, 1);
+        if (a[0] != b[0])
+            return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace listimpl

@@ -23,6 +23,10 @@
 #pragma once
 
 #include "ctrl/list/dragdrop.h"
+#include "ctrl/list/droparrows.h"
+#include "ctrl/list/listdefs.h"
+#include "ctrl/list/listeditors.h"
+#include "ctrl/list/titletip.h"
 
 #include <atlbase.h>
 #include <atlctrls.h>
@@ -43,84 +47,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <initializer_list>
 #include <utility>
 
 // The bitmap resource of the state images: ten 16 x 16 images, magenta transparent (sort marks,
 // check boxes, padlock, paper clip, plain tick and cross).
 #define IDB_LIST_STATEIMAGES 560
-
-// Cell formats: the format of a column and the result of GetItemFormat.
-enum {
-    LISTFMT_NONE = 0,
-    LISTFMT_EDIT = 1,
-    LISTFMT_DATETIME = 2,  // the text is the 14-digit date text (FormatListDateText)
-    LISTFMT_COMBO = 3,
-    LISTFMT_CHECKBOX = 4,   // "0" or "1"
-    LISTFMT_CHECKBOX3 = 5,  // "-1", "0" or "1"
-    LISTFMT_HYPERLINK = 6,
-    LISTFMT_PROGRESS = 7,  // a number of percent
-    LISTFMT_CUSTOM = 8,    // drawn by DrawCustomItem
-};
-
-// Item flags: the flags of a column and the result of GetItemFlags.
-enum {
-    LISTFLG_LEFT = 0x0001,
-    LISTFLG_RIGHT = 0x0002,
-    LISTFLG_CENTRE = 0x0004,
-    LISTFLG_READONLY = 0x0008,
-    LISTFLG_EDIT_UPPER = 0x0010,
-    LISTFLG_EDIT_NUMBER = 0x0020,
-    LISTFLG_EDIT_FLOAT = 0x0040,
-    LISTFLG_EDIT_NEGATIVE = 0x0080,
-    LISTFLG_EDIT_OPERATOR = 0x0100,
-    LISTFLG_COMBO_EDIT = 0x0200,
-    LISTFLG_DATE_ONLY = 0x0400,
-    LISTFLG_TIME_ONLY = 0x0800,
-    LISTFLG_DATETIME_NONE = 0x1000,
-    LISTFLG_PROGRESS_SOLID = 0x2000,
-};
-
-// Notification codes (WM_NOTIFY with an NMLISTIMPL record).
-constexpr UINT LISTN_SELECTED = static_cast<UINT>(-1501);
-constexpr UINT LISTN_LEFTCLICK = static_cast<UINT>(-1502);
-constexpr UINT LISTN_RIGHTCLICK = static_cast<UINT>(-1503);
-constexpr UINT LISTN_DBLCLICK = static_cast<UINT>(-1504);
-constexpr UINT LISTN_ENDEDIT = static_cast<UINT>(-1505);
-constexpr UINT LISTN_MODIFIED = static_cast<UINT>(-1506);
-constexpr UINT LISTN_HYPERLINK = static_cast<UINT>(-1507);
-
-struct NMLISTIMPL {
-    NMHDR hdr;
-    int iItem;              // -1 for none
-    int iColumn;            // stable column index (0 when no column applies)
-    WCHAR cExitChar;        // the key that ended an in-place edit
-    LPCWSTR lpszText;       // new text of an ended edit
-    SYSTEMTIME* lpDateTime; // new date of an ended date edit
-};
-
-// The platform's simple array with two additions.
-template <class E>
-class CSimpleArrayEx : public ATL::CSimpleArray<E> {
-public:
-    BOOL IsEmpty() const { return this->GetSize() == 0; }
-
-    // FALSE for a negative index or when memory cannot be had (the array is then unchanged); an
-    // index at or past the size appends.
-    BOOL InsertAt(int nIndex, const E& element)
-    {
-        if (nIndex < 0)
-            return FALSE;
-        if (nIndex >= this->GetSize())
-            return this->Add(element);
-        E copy(element);  // the element may live in this array
-        if (!this->Add(copy))
-            return FALSE;
-        for (int i = this->GetSize() - 1; i > nIndex; --i)
-            this->m_aT[i] = std::move(this->m_aT[i - 1]);
-        this->m_aT[nIndex] = std::move(copy);
-        return TRUE;
-    }
-};
 
 // One column, kept in display order.
 struct CListColumnInfo {
@@ -194,6 +126,8 @@ void FillSolid(HDC hDC, const RECT& rect, COLORREF crColor);
 void DrawImage(HIMAGELIST hImages, int nImage, HDC hDC, const RECT& rcCut);
 // The size of one image of the list; 0 x 0 without a list.
 SIZE GetImageSize(HIMAGELIST hImages);
+// Whether the text begins with the prefix, letters compared without regard to case.
+BOOL StartsWithNoCase(const CString& strText, const CString& strPrefix);
 
 }  // namespace listimpl
 
@@ -334,13 +268,15 @@ public:
         if (sizeText.cy + 6 != m_nItemHeight) {
             m_nItemHeight = sizeText.cy + 6;
             m_nHeaderHeight = m_nItemHeight;
-            // (The column drag's drop arrows are made anew here for the new header height.)
+            if (!m_wndDropArrows.Create(this->m_hWnd, m_nHeaderHeight, TRUE))
+                return FALSE;
         }
 
         m_thmHeader.OpenThemeData(this->m_hWnd, L"HEADER");
         m_thmProgress.OpenThemeData(this->m_hWnd, L"PROGRESS");
-        // (The title tip is made anew here with the themed-look option.)
-        return TRUE;
+        if (m_wndTitleTip.IsWindow())
+            m_wndTitleTip.DestroyWindow();
+        return m_wndTitleTip.Create(this->m_hWnd, m_bShowThemed);
     }
 
     // After a change of the system's settings, colours, fonts or theme: the list type's settings
@@ -474,10 +410,25 @@ public:
     // -----------------------------------------------------------------------------------------
     // Rows held by the list type: it tells the template when it removed some.
 
-    // The item leaves the selection (other selected indexes stay as they are).
+    // The item leaves the selection; the selected items after it, the anchor, the focus item and
+    // the hot item move up one place with their rows (an anchor, focus or hot item on the removed
+    // row is forgotten), so that the selection keeps marking the same rows.
     void DeleteItem(int nItem)
     {
-        m_setSelectedItems.erase(nItem);
+        std::set<int> setSelected;
+        for (int nSelected : m_setSelectedItems) {
+            if (nSelected != nItem)
+                setSelected.insert(nSelected > nItem ? nSelected - 1 : nSelected);
+        }
+        m_setSelectedItems.swap(setSelected);
+        for (int* pIndex : {&m_nFirstSelected, &m_nFocusItem, &m_nHotItem}) {
+            if (*pIndex == nItem)
+                *pIndex = -1;
+            else if (*pIndex > nItem)
+                --*pIndex;
+        }
+        if (m_nHotItem == -1)
+            m_nHotSubItem = -1;
         ResetScrollBars(SB_BOTH, -1, TRUE);
         this->Invalidate();
     }
@@ -485,6 +436,8 @@ public:
     void DeleteAllItems()
     {
         m_setSelectedItems.clear();
+        m_nFirstSelected = m_nFocusItem = m_nFocusSubItem = -1;
+        m_nHotItem = m_nHotSubItem = -1;
         ResetScrollBars(SB_BOTH, -1, TRUE);
         this->Invalidate();
     }
@@ -573,9 +526,122 @@ public:
             m_nFocusSubItem = m_setSelectedItems.size() > 1 ? -1 : nColumn;
             NotifyParent(m_nFocusItem, m_nFocusSubItem, LISTN_SELECTED);
         }
-        // (In-place editing of the focus cell starts here.)
+        // The focus cell's editor: at once for a row wholly on the page, else a moment later (the
+        // row is scrolled into view first).
+        if (!IsItemVisible(nItem, m_setSelectedItems.size() > 1 ? -1 : nColumn, FALSE))
+            this->SetTimer(TIMER_EDIT_ITEM, kEditDelayMs);
+        else if (m_nFocusItem != -1 && m_nFocusSubItem != -1)
+            pT->EditItem(m_nFocusItem, m_nFocusSubItem);
         this->Invalidate();
         return TRUE;
+    }
+
+    // Empties the selection and forgets the anchor and the focus cell.
+    void ResetSelected()
+    {
+        m_setSelectedItems.clear();
+        m_nFirstSelected = m_nFocusItem = m_nFocusSubItem = -1;
+        this->Invalidate();
+    }
+
+    // Moves the focus cell (the selection stays) and scrolls it into view.
+    BOOL SetFocusItem(int nItem, int nColumn = -1)
+    {
+        m_nFocusItem = nItem;
+        m_nFocusSubItem = nColumn;
+        return EnsureItemVisible(nItem, nColumn);
+    }
+
+    int GetAnchorItem() const { return m_nFirstSelected; }
+
+    // The rubber band follows the mouse (client point) from the press; the rows it covers become
+    // the selection, and the list scrolls a line when the mouse is outside the rows.
+    void DragGroupSelect(int x, int y)
+    {
+        HideTitleTip(TRUE);
+        const CPoint ptContent(x + GetHScrollPos(), y + GetVScrollPos());
+        m_rcGroupSelect.SetRect(std::min(ptContent.x, m_ptSelectPoint.x), std::min(ptContent.y, m_ptSelectPoint.y),
+                                std::max(ptContent.x, m_ptSelectPoint.x), std::max(ptContent.y, m_ptSelectPoint.y));
+        if (m_rcGroupSelect.IsRectEmpty())
+            return;
+        UpdateGroupSelect(x, y);
+        this->SetTimer(TIMER_GROUP_SCROLL, kGroupScrollMs);
+        const DWORD dwNow = static_cast<T*>(this)->GetCurrentTick();
+        if (dwNow - m_dwScrollTick > kGroupScrollMinMs && AutoScroll(x, y))
+            m_dwScrollTick = dwNow;
+        this->Invalidate();
+        this->UpdateWindow();
+    }
+
+    // The selection becomes the rows the band covers. The band is in content coordinates, so
+    // rows are found from the content y (whatever the scroll position), not from the top row.
+    void UpdateGroupSelect(int /*x*/, int /*y*/)
+    {
+        m_setSelectedItems.clear();
+        if (m_rcGroupSelect.left < GetTotalWidth(FALSE) && m_nItemHeight > 0) {
+            const int nOffset = GetHeaderOffset();
+            const int nCount = static_cast<T*>(this)->GetItemCount();
+            const int nFirst = std::max(0, FloorDiv(m_rcGroupSelect.top - nOffset, m_nItemHeight));
+            const int nLast = std::min(nCount - 1, FloorDiv(m_rcGroupSelect.bottom - nOffset, m_nItemHeight));
+            for (int nItem = nFirst; nItem <= nLast; ++nItem) {
+                if (m_setSelectedItems.empty())
+                    m_nFirstSelected = nItem;
+                m_setSelectedItems.insert(nItem);
+                m_nFocusItem = nItem;
+                m_nFocusSubItem = -1;
+            }
+        }
+        if (m_setSelectedItems.empty())
+            m_nFirstSelected = -1;
+    }
+
+    // One line towards a client point outside the rows, the band stretched to one pixel past the
+    // rows in view; TRUE when the list scrolled.
+    BOOL AutoScroll(int x, int y)
+    {
+        CRect rcArea;
+        this->GetClientRect(rcArea);
+        rcArea.top = GetHeaderOffset();
+        const int nHScroll = GetHScrollPos();
+        const int nVScroll = GetVScrollPos();
+        BOOL bMoved = FALSE;
+        if (y < rcArea.top) {
+            this->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+            const int nPos = GetVScrollPos();
+            if (nPos != nVScroll) {
+                m_rcGroupSelect.top = rcArea.top + nPos - 1;
+                m_rcGroupSelect.bottom = std::max<int>(m_ptSelectPoint.y, y + nPos - 1);
+                bMoved = TRUE;
+            }
+        }
+        if (y > rcArea.bottom) {
+            this->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+            const int nPos = GetVScrollPos();
+            if (nPos != nVScroll) {
+                m_rcGroupSelect.top = std::min<int>(m_ptSelectPoint.y, y + nPos + 1);
+                m_rcGroupSelect.bottom = rcArea.bottom + nPos + 1;
+                bMoved = TRUE;
+            }
+        }
+        if (x < rcArea.left) {
+            this->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINELEFT, 0), 0);
+            const int nPos = GetHScrollPos();
+            if (nPos != nHScroll) {
+                m_rcGroupSelect.left = rcArea.left + nPos - 1;
+                m_rcGroupSelect.right = std::max<int>(m_ptSelectPoint.x, x + nPos - 1);
+                bMoved = TRUE;
+            }
+        }
+        if (x > rcArea.right) {
+            this->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+            const int nPos = GetHScrollPos();
+            if (nPos != nHScroll) {
+                m_rcGroupSelect.left = std::min<int>(m_ptSelectPoint.x, x + nPos + 1);
+                m_rcGroupSelect.right = rcArea.right + nPos + 1;
+                bMoved = TRUE;
+            }
+        }
+        return bMoved;
     }
 
     // -----------------------------------------------------------------------------------------
@@ -1347,12 +1413,155 @@ public:
     void SortItems(int /*nColumn*/, BOOL /*bAscending*/) {}
     void ReverseItems() {}
 
-    // Owner operations of the drag-and-drop objects: the header-column drag fills them in. Until
-    // then nothing is offered and no drop has an effect.
-    BOOL OnRenderData(const FORMATETC& /*formatEtc*/, STGMEDIUM* /*pStgMedium*/, BOOL /*bDropDone*/) { return FALSE; }
-    DWORD OnDragEnter(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return DROPEFFECT_NONE; }
-    DWORD OnDragOver(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return DROPEFFECT_NONE; }
-    BOOL OnDrop(FORMATETC&, STGMEDIUM&, DWORD, CPoint) { return FALSE; }
+    // What the input handlers read of the thread's state: the tick count, the cursor position of
+    // the message being handled (screen coordinates) and whether a key is held. A list type (or a
+    // test) may answer for them.
+    DWORD GetCurrentTick() { return ::GetTickCount(); }
+    DWORD GetCurrentMessagePos() { return ::GetMessagePos(); }
+    BOOL IsKeyDown(int nVirtKey) { return ::GetKeyState(nVirtKey) < 0; }
+
+    // -----------------------------------------------------------------------------------------
+    // Sorting and column sizing
+
+    // A header click: the first on a column sorts it ascending, each further one reverses the
+    // rows; the selection is cleared. FALSE while the header is hidden or sorting is off.
+    BOOL SortColumn(int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!m_bShowHeader || !m_bSortEnabled)
+            return FALSE;
+        const HCURSOR hOldCursor = ::SetCursor(::LoadCursor(NULL, IDC_WAIT));
+        const int nIndex = GetColumnIndex(nColumn);
+        if (nIndex == m_nSortColumn) {
+            m_bSortAscending = !m_bSortAscending;
+            pT->ReverseItems();
+        } else {
+            m_bSortAscending = TRUE;
+            m_nSortColumn = nIndex;
+            pT->SortItems(nIndex, TRUE);
+        }
+        ResetSelected();
+        ::SetCursor(hOldCursor);
+        return TRUE;
+    }
+
+    int GetSortColumn() const { return m_nSortColumn; }
+    BOOL IsSortAscending() const { return m_bSortAscending; }
+
+    // One step of a divider drag: from a mouse move, or from the edge-scroll timer while the list
+    // is scrolled to its right end and the column is narrowed.
+    void ResizeColumn(BOOL bFromTimer = FALSE)
+    {
+        HideTitleTip(TRUE);
+        const int x = static_cast<short>(LOWORD(static_cast<T*>(this)->GetCurrentMessagePos()));
+        CRect rcClient;
+        this->GetClientRect(rcClient);
+        const int nRightEnd = GetTotalWidth(FALSE) - rcClient.Width();
+        const int nWidth = GetColumnWidth(m_nColumnSizing);
+        if (!bFromTimer) {
+            const int nNewWidth = std::max(0, x - m_nStartPos + m_nStartWidth);
+            if (m_bHorizScrollVisible && GetHScrollPos() >= nRightEnd && nNewWidth < nWidth) {
+                if (!m_bResizeTimer) {
+                    m_bResizeTimer = TRUE;
+                    m_nStartSize = x;
+                    this->SetTimer(TIMER_RESIZE_COLUMN, kResizeTimerMs);
+                }
+            } else if (!m_bResizeTimer && nNewWidth != nWidth) {
+                SetColumnWidth(m_nColumnSizing, nNewWidth);  // the one repaint of this move
+            }
+            return;
+        }
+        if (!m_bColumnSizing || !m_bHorizScrollVisible || x > m_nStartSize) {
+            this->KillTimer(TIMER_RESIZE_COLUMN);
+            m_nStartPos = x;
+            m_bResizeTimer = FALSE;
+            return;
+        }
+        if (x >= m_nStartPos || GetHScrollPos() < nRightEnd)
+            return;
+        m_nStartWidth = std::max(0, nWidth + (x - m_nStartSize));
+        SetColumnWidth(m_nColumnSizing, m_nStartWidth);
+    }
+
+    // Fits the column to the widest of its header text and its cell texts (each with an item
+    // image where there is one) plus 20. FALSE for a fixed or missing column or a failed measure.
+    BOOL AutoSizeColumn(int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        CListColumnInfo column;
+        if (!GetColumn(nColumn, column) || column.bFixed)
+            return FALSE;
+        WTL::CClientDC dc(this->m_hWnd);
+        const HFONT hOldFont = dc.SelectFont(m_fntListFont);
+        SIZE size = {};
+        BOOL bMeasured = dc.GetTextExtent(column.strText, column.strText.GetLength(), &size);
+        int nWidth = size.cx + kAutoSizeMargin;
+        const SIZE sizeImage = listimpl::GetImageSize(m_ilItemImages);
+        const int nCount = pT->GetItemCount();
+        for (int nItem = 0; bMeasured && nItem < nCount; ++nItem) {
+            const CString strText = pT->GetItemText(nItem, column.nIndex);
+            bMeasured = dc.GetTextExtent(strText, strText.GetLength(), &size);
+            if (!m_ilItemImages.IsNull() && pT->GetItemImage(nItem, column.nIndex) != -1)
+                size.cx += sizeImage.cx;
+            nWidth = std::max<int>(nWidth, size.cx + kAutoSizeMargin);
+        }
+        dc.SelectFont(hOldFont);
+        return bMeasured && SetColumnWidth(nColumn, nWidth);
+    }
+
+    // A check-box cell pressed or toggled with Space: "1" and above become "0", anything else
+    // "1" (three states: negative to "0", zero to "1", positive to "-1"); LISTN_MODIFIED once the
+    // list type has stored the new text. FALSE for a cell of another format.
+    BOOL ToggleCheckBox(int nItem, int nColumn, int nFormat)
+    {
+        if (nFormat != LISTFMT_CHECKBOX && nFormat != LISTFMT_CHECKBOX3)
+            return FALSE;
+        T* pT = static_cast<T*>(this);
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nValue = _wtoi(pT->GetItemText(nItem, nIndex));
+        LPCWSTR pszText = nValue > 0 ? L"0" : L"1";
+        if (nFormat == LISTFMT_CHECKBOX3)
+            pszText = nValue < 0 ? L"0" : nValue == 0 ? L"1" : L"-1";
+        if (pT->SetItemText(nItem, nIndex, pszText))
+            NotifyParent(nItem, nColumn, LISTN_MODIFIED);
+        InvalidateItem(nItem, -1);
+        return TRUE;
+    }
+
+    // Owner operations of the drag-and-drop objects: the data of a header-column drag is the
+    // list's window handle, and only a column dragged from the list itself is accepted.
+    BOOL OnRenderData(const FORMATETC& formatEtc, STGMEDIUM* pStgMedium, BOOL /*bDropDone*/)
+    {
+        return formatEtc.cfFormat == m_nHeaderClipboardFormat && pStgMedium != NULL &&
+               RenderWindowHandle(this->m_hWnd, *pStgMedium);
+    }
+    DWORD OnDragEnter(FORMATETC& formatEtc, STGMEDIUM& stgMedium, DWORD dwKeyState, CPoint point)
+    {
+        return OnDragOver(formatEtc, stgMedium, dwKeyState, point);
+    }
+    DWORD OnDragOver(FORMATETC& formatEtc, STGMEDIUM& stgMedium, DWORD /*dwKeyState*/, CPoint point)
+    {
+        HWND hWndSource = NULL;
+        if (formatEtc.cfFormat != m_nHeaderClipboardFormat || !ReadWindowHandle(stgMedium, hWndSource) ||
+            hWndSource != this->m_hWnd)
+            return DROPEFFECT_NONE;
+        return DropColumn(point) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
+    }
+    // Moves the dragged column's record to the drop position; its stable index goes with it.
+    BOOL OnDrop(FORMATETC& formatEtc, STGMEDIUM& /*stgMedium*/, DWORD /*dwEffect*/, CPoint /*point*/)
+    {
+        if (formatEtc.cfFormat != m_nHeaderClipboardFormat)
+            return FALSE;
+        if (m_nDragColumn == -1 || m_nDropPosition == -1)
+            return TRUE;
+        CListColumnInfo column;
+        if (!GetColumn(m_nDragColumn, column))
+            return FALSE;
+        m_aColumns.RemoveAt(m_nDragColumn);
+        m_aColumns.InsertAt(m_nDragColumn < m_nHotColumn ? std::max(m_nDropPosition - 1, 0) : m_nDropPosition, column);
+        this->Invalidate();
+        return TRUE;
+    }
     void OnDragLeave() {}
 
     // The title tip: hides it; with bForget it also forgets the cell it belonged to.
@@ -1362,7 +1571,177 @@ public:
             m_nTitleTipItem = -1;
             m_nTitleTipSubItem = -1;
         }
+        m_wndTitleTip.Hide();
     }
+
+    // -----------------------------------------------------------------------------------------
+    // In-place editing
+
+    // Opens the editor that the cell's format asks for over the cell (scrolled into view first):
+    // an edit box, a date and time picker or a combo box. TRUE with no editor for a read-only cell
+    // or another format; FALSE when the cell cannot be shown, the list lacks the focus, a combo
+    // has no choices or the editor cannot be made.
+    BOOL EditItem(int nItem, int nColumn)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!EnsureItemVisible(nItem, nColumn) || ::GetFocus() != this->m_hWnd)
+            return FALSE;
+        CRect rcCell;
+        if (!GetItemRect(nItem, nColumn, rcCell))
+            return FALSE;
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nFlags = pT->GetItemFlags(nItem, nIndex);
+        if (nFlags & LISTFLG_READONLY)
+            return TRUE;
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        if (nFormat != LISTFMT_EDIT && nFormat != LISTFMT_DATETIME && nFormat != LISTFMT_COMBO)
+            return TRUE;
+        m_bEditing = TRUE;
+        this->Invalidate();
+        this->UpdateWindow();
+        BOOL bOpened = FALSE;
+        if (nFormat == LISTFMT_EDIT) {
+            bOpened = m_wndListEdit.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags),
+                                           pT->GetItemText(nItem, nIndex));
+        } else if (nFormat == LISTFMT_DATETIME) {
+            SYSTEMTIME st = {};
+            pT->GetItemDate(nItem, nIndex, st);
+            bOpened = m_wndListDate.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags), st);
+        } else {
+            CSimpleArrayEx<CString> aComboList;
+            bOpened = pT->GetItemComboList(nItem, nIndex, aComboList) &&
+                      m_wndListCombo.Create(this->m_hWnd, nItem, nColumn, rcCell, static_cast<UINT>(nFlags),
+                                            pT->GetItemText(nItem, nIndex), m_bShowThemed, aComboList);
+        }
+        if (!bOpened)
+            m_bEditing = FALSE;
+        return bOpened;
+    }
+
+    BOOL IsEditing() const { return m_bEditing; }
+
+    // -----------------------------------------------------------------------------------------
+    // Header column drag and drop (with column reordering on)
+
+    // Drags the pressed header column with a picture of its header cell; returns when the drag
+    // ends (dropped, cancelled or released outside any target).
+    void DragColumn()
+    {
+        HideTitleTip(TRUE);
+        if (!m_bDragColumns)
+            return;
+        CRect rcColumn;
+        CListColumnInfo column;
+        if (!GetColumnRect(m_nHighlightColumn, rcColumn) || !GetColumn(m_nHighlightColumn, column))
+            return;
+        m_nDragColumn = m_nHighlightColumn;
+        const CRect rcPicture(0, 0, rcColumn.Width(), rcColumn.Height());
+        SHDRAGIMAGE dragImage = {};
+        {
+            WTL::CClientDC dcWindow(this->m_hWnd);
+            WTL::CDC dcPicture;
+            if (dcPicture.CreateCompatibleDC(dcWindow) != NULL)
+                dragImage.hbmpDragImage = ::CreateCompatibleBitmap(dcWindow, rcPicture.Width(), rcPicture.Height());
+            if (dragImage.hbmpDragImage != NULL) {
+                const HBITMAP hOld = dcPicture.SelectBitmap(dragImage.hbmpDragImage);
+                DrawDragPicture(WTL::CDCHandle(dcPicture), column, rcPicture);
+                dcPicture.SelectBitmap(hOld);
+            }
+        }
+        dragImage.sizeDragImage.cx = rcPicture.Width();
+        dragImage.sizeDragImage.cy = rcPicture.Height();
+        dragImage.ptOffset.x = rcPicture.Width() / 2;
+        dragImage.ptOffset.y = rcPicture.Height() / 2;
+        dragImage.crColorKey = ::GetSysColor(COLOR_WINDOW);
+        m_DragDrop.DoDragDrop(dragImage.hbmpDragImage != NULL ? &dragImage : NULL, DROPEFFECT_MOVE);
+
+        m_wndDropArrows.Hide();
+        if (m_bButtonDown) {
+            ::ReleaseCapture();
+            m_bButtonDown = FALSE;
+            m_bBeginSelect = FALSE;
+            m_ptDownPoint.SetPoint(0, 0);
+            m_ptSelectPoint.SetPoint(0, 0);
+        }
+        if (m_nHighlightColumn != -1) {
+            m_nHighlightColumn = -1;
+            InvalidateHeader();
+        }
+        m_nDragColumn = -1;
+    }
+
+    // The picture of a dragged header cell: its background (the theme's pressed item, or the
+    // button face with a raised frame), image and text.
+    void DrawDragPicture(WTL::CDCHandle dc, const CListColumnInfo& column, const CRect& rcPicture)
+    {
+        T* pT = static_cast<T*>(this);
+        const BOOL bThemed = m_bShowThemed && !m_thmHeader.IsThemeNull();
+        if (bThemed) {
+            m_thmHeader.DrawThemeBackground(dc, HP_HEADERITEM, HIS_PRESSED, rcPicture);
+        } else {
+            listimpl::FillSolid(dc, rcPicture, ::GetSysColor(COLOR_BTNFACE));
+            dc.Draw3dRect(rcPicture, ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW));
+        }
+        CRect rcText(rcPicture);
+        rcText.left = m_nDragColumn == 0 ? 4 : 3;
+        rcText.OffsetRect(0, 1);
+        rcText.left += 4;
+        rcText.right -= 5;
+        if (column.nImage != -1) {
+            const SIZE size = listimpl::GetImageSize(m_ilStateImages);
+            const int x = column.strText.IsEmpty() ? (rcText.left + rcText.right) / 2 - size.cx / 2 - (bThemed ? 1 : 0)
+                                                   : rcText.left;
+            const int y = rcPicture.Height() / 2 - size.cy / 2;
+            listimpl::DrawImage(m_ilStateImages, column.nImage, dc,
+                                CRect(x, y, std::min<int>(x + size.cx, rcPicture.right),
+                                      std::min<int>(y + size.cy, rcPicture.bottom)));
+            rcText.left += size.cx + 4;
+        }
+        if (column.strText.IsEmpty())
+            return;
+        const HFONT hOldFont = dc.SelectFont(pT->GetHeaderFont());
+        dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+        dc.SetBkMode(TRANSPARENT);
+        UINT nFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+        nFormat |= (column.nFlags & LISTFLG_CENTRE) ? DT_CENTER : (column.nFlags & LISTFLG_RIGHT) ? DT_RIGHT : DT_LEFT;
+        dc.DrawText(column.strText, column.strText.GetLength(), rcText, nFormat);
+        dc.SelectFont(hOldFont);
+    }
+
+    // Where a column dragged to the client point would land: the column before which it goes (the
+    // column count after the last); the arrows show it. FALSE, the arrows hidden, where it would
+    // not move.
+    BOOL DropColumn(CPoint point)
+    {
+        if (!m_bShowHeader)
+            return FALSE;
+        m_nDropPosition = -1;
+        m_nHotColumn = -1;
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(point.x, point.y, nColumn, nHitFlags)) {
+            m_nHotColumn = nColumn;
+            CRect rcColumn;
+            if (!GetColumnRect(nColumn, rcColumn))
+                return FALSE;
+            m_nDropPosition = point.x < (rcColumn.left + rcColumn.right) / 2 ? nColumn : nColumn + 1;
+            if (m_nDropPosition == m_nDragColumn || m_nDropPosition == m_nDragColumn + 1)
+                m_nDropPosition = -1;
+        }
+        if (m_nDropPosition == -1) {
+            m_wndDropArrows.Hide();
+            return FALSE;
+        }
+        CRect rcEdge;
+        const BOOL bAfterLast = m_nDropPosition == GetColumnCount();
+        GetColumnRect(bAfterLast ? m_nDropPosition - 1 : m_nDropPosition, rcEdge);
+        CPoint ptArrows(bAfterLast ? rcEdge.right : rcEdge.left, m_nHeaderHeight / 2);
+        this->ClientToScreen(&ptArrows);
+        m_wndDropArrows.Show(ptArrows.x, ptArrows.y);
+        return TRUE;
+    }
+
+    int GetDropPosition() const { return m_nDropPosition; }
 
     // -----------------------------------------------------------------------------------------
     // Messages
@@ -1401,14 +1780,180 @@ public:
     END_MSG_MAP()
 
     // The press and move handlers; a list type may replace them.
-    virtual void OnLButtonDown(UINT /*nFlags*/, int /*x*/, int /*y*/) { EndScrollAnimation(); }
-    virtual void OnMouseMove(UINT /*nFlags*/, int /*x*/, int /*y*/) {}
+
+    // A press: on the header it starts a divider drag or presses a column; on a row it selects by
+    // the click rules (a plain press inside a multiple selection keeps it for the release),
+    // toggles a check box or follows a link.
+    virtual void OnLButtonDown(UINT nFlags, int x, int y)
+    {
+        T* pT = static_cast<T*>(this);
+        HideTitleTip(FALSE);
+        m_bButtonDown = TRUE;
+        m_ptDownPoint.SetPoint(x, y);
+        m_ptSelectPoint.SetPoint(x + GetHScrollPos(), y + GetVScrollPos());
+        EndScrollAnimation();
+        this->SetFocus();
+        this->SetCapture();
+
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(x, y, nColumn, nHitFlags)) {
+            CListColumnInfo column;
+            if (!GetColumn(nColumn, column))
+                return;
+            if (!column.bFixed && (nHitFlags & HITHEADER_DIVIDER)) {
+                ::SetCursor(m_hDividerCursor);
+                m_bColumnSizing = TRUE;
+                m_nColumnSizing = nColumn;
+                m_nStartWidth = column.nWidth;
+                m_nStartPos = static_cast<short>(LOWORD(pT->GetCurrentMessagePos()));
+            } else {
+                m_nHighlightColumn = nColumn;
+                InvalidateHeader();
+            }
+            return;
+        }
+
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn)) {
+            m_nFirstSelected = -1;
+            m_bBeginSelect = TRUE;
+            return;
+        }
+        const BOOL bKeys = (nFlags & (MK_SHIFT | MK_CONTROL)) != 0;
+        if (!bKeys && nColumn != 0) {
+            m_bBeginSelect = TRUE;
+            m_nFirstSelected = nItem;
+        }
+        if (bKeys || !IsSelected(nItem) || m_setSelectedItems.size() <= 1)
+            SelectItem(nItem, nColumn, nFlags);
+
+        const int nIndex = GetColumnIndex(nColumn);
+        if (pT->GetItemFlags(nItem, nIndex) & LISTFLG_READONLY)
+            return;
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        if (ToggleCheckBox(nItem, nColumn, nFormat)) {
+            m_bBeginSelect = FALSE;
+        } else if (nFormat == LISTFMT_HYPERLINK) {
+            m_bBeginSelect = FALSE;
+            ::SetCursor(m_hHyperLinkCursor);
+            NotifyParent(nItem, nColumn, LISTN_HYPERLINK);
+        }
+    }
+
+    // A move: with the button held it sizes a column, drags a header column, an item or the
+    // rubber band; without, it follows the hot header column, the hot cell, its cursor and tip.
+    virtual void OnMouseMove(UINT nFlags, int x, int y)
+    {
+        T* pT = static_cast<T*>(this);
+        if (!(nFlags & MK_LBUTTON)) {
+            if (m_bButtonDown)
+                ::ReleaseCapture();
+            m_bButtonDown = FALSE;
+        }
+        if (!m_bMouseOver) {
+            m_bMouseOver = TRUE;
+            TRACKMOUSEEVENT tme = {sizeof(tme), TME_LEAVE, this->m_hWnd, 0};
+            ::TrackMouseEvent(&tme);
+        }
+        if (m_bButtonDown) {
+            if (m_bColumnSizing) {
+                ResizeColumn(FALSE);
+                return;
+            }
+            const int dx = std::abs(x - m_ptDownPoint.x);
+            const int dy = std::abs(y - m_ptDownPoint.y);
+            if (m_nHighlightColumn != -1) {
+                if (dx > kColumnDragDistance || dy > kColumnDragDistance)
+                    pT->DragColumn();
+                return;
+            }
+            if (dx > kDragDistance || dy > kDragDistance) {
+                if (m_bBeginSelect || !m_bEnableDragItem) {
+                    m_bGroupSelect = !m_bSingleSelect && !m_bEditing;
+                } else {
+                    int nItem = -1, nColumn = -1;
+                    if (HitTestItem(x, y, nItem, nColumn)) {
+                        if (!IsSelected(nItem))
+                            SelectItem(nItem, nColumn, nFlags);
+                        pT->DragItem();
+                    }
+                }
+            }
+            if (m_bGroupSelect)
+                DragGroupSelect(x, y);
+            return;
+        }
+
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        const BOOL bHeader = HitTestHeader(x, y, nColumn, nHitFlags);
+        if (pT->IsThemedLook()) {
+            if (bHeader && nColumn != m_nHotColumn) {
+                m_nHotColumn = nColumn;
+                InvalidateHeader();
+            } else if (!bHeader && m_nHotColumn != -1) {
+                m_nHotColumn = -1;
+                InvalidateHeader();
+            }
+        }
+        if (bHeader) {
+            HideTitleTip(TRUE);
+            if (!m_aColumns[nColumn].bFixed && (nHitFlags & HITHEADER_DIVIDER))
+                ::SetCursor(m_hDividerCursor);
+            return;
+        }
+
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn)) {
+            if (m_nHotItem != -1 && m_nHotSubItem != -1)
+                InvalidateHotLink();
+            RemoveCellTip();
+            m_nHotItem = m_nHotSubItem = -1;
+            HideTitleTip(TRUE);
+            return;
+        }
+        if (nItem != m_nHotItem || nColumn != m_nHotSubItem) {
+            InvalidateHotLink();
+            m_nHotItem = nItem;
+            m_nHotSubItem = nColumn;
+        }
+        const int nIndex = GetColumnIndex(nColumn);
+        const int nFormat = pT->GetItemFormat(nItem, nIndex);
+        const int nItemFlags = pT->GetItemFlags(nItem, nIndex);
+        const HCURSOR hCursor = pT->GetItemCursor(nItem, nColumn, nFormat, nItemFlags);
+        InvalidateHotLink();
+        if (hCursor != NULL)
+            ::SetCursor(hCursor);
+
+        const CString strTip = pT->GetItemTipText(nItem, nIndex);
+        CRect rcRow;
+        if (strTip.IsEmpty() || !GetRowRect(nItem, rcRow)) {
+            RemoveCellTip();
+            return;
+        }
+        m_wndToolTip.Activate(TRUE);
+        const CString strShown = strTip.Left(kMaxTipLength);
+        TOOLINFO ti = {};
+        ti.cbSize = sizeof(ti);
+        ti.hwnd = this->m_hWnd;
+        ti.uId = kCellTipTool;
+        ti.rect = rcRow;
+        ti.lpszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(strShown));
+        m_wndToolTip.DelTool(this->m_hWnd, kCellTipTool);  // one tool, whatever the moves before
+        m_wndToolTip.AddTool(&ti);
+    }
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) { return static_cast<T*>(this)->Initialise() ? 0 : -1; }
 
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     {
         m_DragDrop.Revoke();
+        for (ATL::CWindow* pWindow : std::initializer_list<ATL::CWindow*>{&m_wndListEdit, &m_wndListCombo, &m_wndListDate,
+                                                                         &m_wndTitleTip, &m_wndDropArrows}) {
+            if (pWindow->IsWindow())
+                pWindow->DestroyWindow();
+        }
         if (m_wndToolTip.IsWindow())
             m_wndToolTip.DestroyWindow();
         m_wndToolTip.m_hWnd = NULL;
@@ -1553,12 +2098,34 @@ public:
 
     LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL&)
     {
+        T* pT = static_cast<T*>(this);
         switch (wParam) {
+        case TIMER_RESIZE_COLUMN:
+            ResizeColumn(TRUE);
+            break;
+        case TIMER_EDIT_ITEM: {
+            this->KillTimer(TIMER_EDIT_ITEM);
+            int nItem = -1, nColumn = -1;
+            if (GetFocusItem(nItem, nColumn))
+                pT->EditItem(nItem, nColumn);
+            break;
+        }
+        case TIMER_GROUP_SCROLL:
+            if (m_bGroupSelect) {
+                const DWORD dwPos = pT->GetCurrentMessagePos();
+                CPoint pt(static_cast<short>(LOWORD(dwPos)), static_cast<short>(HIWORD(dwPos)));
+                this->ScreenToClient(&pt);
+                AutoScroll(pt.x, pt.y);
+                UpdateGroupSelect(pt.x, pt.y);
+            } else {
+                this->KillTimer(TIMER_GROUP_SCROLL);
+            }
+            break;
         case TIMER_ANIMATE_SCROLL:
             if (!AnimateScroll())
                 EndScrollAnimation();
             break;
-        default:  // (the divider-drag, delayed-edit and rubber-band timers are dispatched here too)
+        default:
             break;
         }
         return 0;
@@ -1588,35 +2155,272 @@ public:
         return 0;
     }
 
-    LRESULT OnRButtonDown(UINT, WPARAM, LPARAM, BOOL&)
+    // Every mouse message is shown to the tool tip of the cell tips, then handled as usual.
+    LRESULT OnMouseRange(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
     {
-        EndScrollAnimation();
-        return 0;
-    }
-
-    LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled)
-    {
-        EndScrollAnimation();
+        if (m_wndToolTip.IsWindow()) {
+            MSG msg = {this->m_hWnd, uMsg, wParam, lParam, 0, {0, 0}};
+            m_wndToolTip.RelayEvent(&msg);
+        }
         bHandled = FALSE;
         return 0;
     }
 
-    // Input handled by the list's mouse, keyboard and in-place editing code; until it is there
-    // these messages go on to the default processing.
-    LRESULT OnGetDlgCode(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnCancelMode(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnMouseRange(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnLButtonUp(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnRButtonUp(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnEndEdit(int, LPNMHDR, BOOL& bHandled) { return NotHandled(bHandled); }
-    LRESULT OnCtlColor(UINT, WPARAM, LPARAM, BOOL& bHandled) { return NotHandled(bHandled); }
+    // The release: ends a divider drag or sorts by the pressed column, ends a rubber band, or
+    // collapses a multiple selection to the item released on, then LISTN_LEFTCLICK.
+    LRESULT OnLButtonUp(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        const UINT nFlags = static_cast<UINT>(wParam);
+        const int x = PointX(lParam);
+        const int y = PointY(lParam);
+        if (m_bButtonDown)
+            ::ReleaseCapture();
+        if (m_bColumnSizing || m_nHighlightColumn != -1) {
+            if (!m_bColumnSizing)
+                SortColumn(m_nHighlightColumn);
+            m_bColumnSizing = FALSE;
+            m_nColumnSizing = -1;
+            m_nHighlightColumn = -1;
+            m_nStartWidth = 0;
+            m_nStartPos = 0;
+            InvalidateHeader();
+        }
+        m_bBeginSelect = FALSE;
+        m_bButtonDown = FALSE;
+        m_ptDownPoint.SetPoint(0, 0);
+        m_ptSelectPoint.SetPoint(0, 0);
+        if (m_bGroupSelect) {
+            m_bGroupSelect = FALSE;
+            this->Invalidate();
+            return 0;
+        }
+        int nItem = -1, nColumn = -1;
+        if (HitTestItem(x, y, nItem, nColumn)) {
+            if (IsSelected(nItem) && m_setSelectedItems.size() > 1 && !(nFlags & (MK_SHIFT | MK_CONTROL)))
+                SelectItem(nItem, nColumn, nFlags);
+        } else {
+            nItem = nColumn = -1;
+        }
+        NotifyParent(nItem, nColumn, LISTN_LEFTCLICK);
+        return 0;
+    }
+
+    // The second click of a double click acts as a plain press; on a divider it fits the column.
+    LRESULT OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        const int x = PointX(lParam);
+        const int y = PointY(lParam);
+        HideTitleTip(FALSE);
+        this->SendMessage(WM_LBUTTONDOWN, 0, lParam);
+        int nColumn = -1;
+        UINT nHitFlags = 0;
+        if (HitTestHeader(x, y, nColumn, nHitFlags) && (nHitFlags & HITHEADER_DIVIDER))
+            AutoSizeColumn(nColumn);
+        int nItem = -1;
+        if (!HitTestItem(x, y, nItem, nColumn))
+            nItem = nColumn = -1;
+        NotifyParent(nItem, nColumn, LISTN_DBLCLICK);
+        return 0;
+    }
+
+    LRESULT OnRButtonDown(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        EndScrollAnimation();
+        this->SetFocus();
+        HideTitleTip(FALSE);
+        int nItem = -1, nColumn = -1;
+        if (HitTestItem(PointX(lParam), PointY(lParam), nItem, nColumn) && !IsSelected(nItem))
+            SelectItem(nItem, nColumn, static_cast<UINT>(wParam));
+        return 0;
+    }
+
+    // A right release on no item clears the selection; LISTN_RIGHTCLICK in every case.
+    LRESULT OnRButtonUp(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        int nItem = -1, nColumn = -1;
+        if (!HitTestItem(PointX(lParam), PointY(lParam), nItem, nColumn)) {
+            ResetSelected();
+            nItem = nColumn = -1;
+        }
+        NotifyParent(nItem, nColumn, LISTN_RIGHTCLICK);
+        return 0;
+    }
+
+    LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        m_bMouseOver = FALSE;
+        if (m_nHotColumn != -1) {
+            m_nHotColumn = -1;
+            InvalidateHeader();
+        }
+        if (m_nHotItem != -1 || m_nHotSubItem != -1) {
+            m_nHotItem = m_nHotSubItem = -1;
+            this->Invalidate();
+        }
+        return 0;
+    }
+
+    LRESULT OnCancelMode(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (m_bButtonDown)
+            ::ReleaseCapture();
+        HideTitleTip(TRUE);
+        m_wndDropArrows.Hide();
+        m_nDragColumn = -1;
+        m_nHighlightColumn = -1;
+        return 0;
+    }
+
+    // The arrow keys, Tab and characters when the list sits in a dialog.
+    LRESULT OnGetDlgCode(UINT, WPARAM, LPARAM, BOOL&) { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; }
+
+    LRESULT OnSysKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled)
+    {
+        HideTitleTip(FALSE);
+        bHandled = FALSE;
+        return 0;
+    }
+
+    // Navigation keys move the focus and the selection (Shift extends it, Ctrl moves the focus
+    // alone), Left and Right scroll, Space toggles the focus row's check box, Ctrl+A selects all,
+    // letters find the next item whose text begins with the letters typed.
+    LRESULT OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&)
+    {
+        T* pT = static_cast<T*>(this);
+        EndScrollAnimation();
+        const UINT nKey = LOWORD(wParam);
+        const BOOL bCtrl = pT->IsKeyDown(VK_CONTROL);
+        const BOOL bShift = pT->IsKeyDown(VK_SHIFT);
+        int nItem = -1, nColumn = -1;
+        GetFocusItem(nItem, nColumn);
+        const int nCount = pT->GetItemCount();
+        const int nPage = GetCountPerPage(FALSE);
+        const int nLastColumn = GetColumnCount() - 1;
+        const int nStep = bCtrl ? kKeyScrollCtrl : kKeyScroll;
+
+        BOOL bNavigation = TRUE;
+        switch (nKey) {
+        case VK_DOWN:
+        case VK_UP:
+        case VK_NEXT:
+        case VK_PRIOR:
+        case VK_HOME:
+        case VK_END: {
+            if (nCount <= 0)
+                return 0;
+            int nTarget = nItem;
+            if (nKey == VK_DOWN)
+                nTarget = std::min(nItem + 1, nCount - 1);
+            else if (nKey == VK_UP)
+                nTarget = std::max(nItem - 1, 0);
+            else if (nKey == VK_NEXT)
+                nTarget = std::min(nItem + nPage - 1, nCount - 1);
+            else if (nKey == VK_PRIOR)
+                nTarget = std::max(nItem - nPage + 1, 0);
+            else if (nKey == VK_HOME)
+                nTarget = 0;
+            else
+                nTarget = nCount - 1;
+            SetFocusItem(nTarget, nColumn);
+            break;
+        }
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (m_bFocusSubItem) {
+                SetFocusItem(nItem, nKey == VK_LEFT ? std::max(nColumn - 1, 0) : std::min(nColumn + 1, nLastColumn));
+            } else {
+                // Within the horizontal bar's range: 0 to the columns' width less the client's.
+                CRect rcClient;
+                this->GetClientRect(rcClient);
+                const int nMaxPos = std::max(0, GetTotalWidth(FALSE) + 1 - rcClient.Width());
+                const int nPos = GetHScrollPos() + (nKey == VK_LEFT ? -nStep : nStep);
+                this->SetScrollPos(SB_HORZ, std::min(std::max(nPos, 0), nMaxPos), TRUE);
+                this->Invalidate();
+            }
+            break;
+        case VK_TAB:
+            if (m_bFocusSubItem && !bCtrl)
+                SetFocusItem(nItem, bShift ? std::max(nColumn - 1, 0) : std::min(nColumn + 1, nLastColumn));
+            break;
+        default:
+            bNavigation = FALSE;
+            break;
+        }
+        if (bNavigation) {
+            if (!bCtrl)
+                SelectItem(m_nFocusItem, m_nFocusSubItem, bShift ? MK_SHIFT : 0);
+            return 0;
+        }
+
+        if (nKey == VK_SPACE && nItem != -1) {
+            const int nIndex = GetColumnIndex(nColumn);
+            if (!(pT->GetItemFlags(nItem, nIndex) & LISTFLG_READONLY) &&
+                ToggleCheckBox(nItem, nColumn, pT->GetItemFormat(nItem, nIndex)))
+                return 0;
+        }
+        if (bCtrl) {
+            if (nKey == 'A' && !m_bSingleSelect) {
+                for (int i = 0; i < nCount; ++i)
+                    m_setSelectedItems.insert(i);
+                this->Invalidate();
+            }
+            return 0;
+        }
+        const WCHAR chKey = static_cast<WCHAR>(nKey);
+        if (::IsCharAlphaW(chKey) && ::IsCharUpperW(chKey))
+            FindTypedItem(chKey, nItem, nColumn, nCount);
+        return 0;
+    }
+
+    // The end of an in-place edit: the value is stored (not after Escape) and the parent told
+    // once the list type has stored it; Tab goes on to the next cell.
+    LRESULT OnEndEdit(int, LPNMHDR pNMHDR, BOOL&)
+    {
+        T* pT = static_cast<T*>(this);
+        const auto* pNotify = reinterpret_cast<const NMLISTIMPL*>(pNMHDR);
+        m_bEditing = FALSE;
+        const int nIndex = GetColumnIndex(pNotify->iColumn);
+        if (pNotify->cExitChar != VK_ESCAPE) {
+            const LPCWSTR pszText = pNotify->lpszText != NULL ? pNotify->lpszText : L"";
+            BOOL bStored = FALSE;
+            if (pNotify->lpDateTime == NULL)
+                bStored = pT->SetItemText(pNotify->iItem, nIndex, pszText);
+            else if (_wtoi(pszText) != 0)
+                bStored = pT->SetItemDate(pNotify->iItem, nIndex, *pNotify->lpDateTime);
+            else
+                bStored = pT->SetItemText(pNotify->iItem, nIndex, L"");
+            if (pNotify->cExitChar == VK_TAB)
+                this->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+            if (bStored)
+                NotifyParent(pNotify->iItem, pNotify->iColumn, LISTN_MODIFIED);
+        }
+        InvalidateItem(pNotify->iItem, -1);
+        return 0;
+    }
+
+    // The editors' colours are the system's: never reflected back to them.
+    LRESULT OnCtlColor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        return this->DefWindowProc(uMsg, wParam, lParam);
+    }
+
+
 
 protected:
     static constexpr int kStateImageSize = 16;
     static constexpr int kHorizontalLine = 5;  // pixels per horizontal line move
+    static constexpr int kKeyScroll = 5;       // Left and Right; with Ctrl 50
+    static constexpr int kKeyScrollCtrl = 50;
+    static constexpr UINT kEditDelayMs = 250;  // the editor of a row first scrolled into view
+    static constexpr UINT kGroupScrollMs = 20;
+    static constexpr DWORD kGroupScrollMinMs = 10;  // at most one band scroll per 10 ms of moves
+    static constexpr UINT kResizeTimerMs = 20;
+    static constexpr DWORD kTypeAheadMs = 800;      // a longer pause starts a new search
+    static constexpr int kAutoSizeMargin = 20;
+    static constexpr int kDragDistance = 3;         // a move beyond it starts a band or item drag
+    static constexpr int kColumnDragDistance = 4;
+    static constexpr UINT_PTR kCellTipTool = 1000;
+    static constexpr int kMaxTipLength = 32767;
     static constexpr int kMinAnimateSteps = 4;
     static constexpr int kMaxAnimateSteps = 8;
     static constexpr BYTE kBandAlpha = 180;    // the rows' weight over the band's tint
@@ -1631,6 +2435,66 @@ protected:
     {
         bHandled = FALSE;
         return 0;
+    }
+
+    // Division rounding towards minus infinity (content above the rows lies before row 0).
+    static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+    // The hot cell when it is a link that is not read-only: it looks different under the mouse.
+    void InvalidateHotLink()
+    {
+        T* pT = static_cast<T*>(this);
+        if (m_nHotItem == -1 || m_nHotSubItem == -1)
+            return;
+        const int nIndex = GetColumnIndex(m_nHotSubItem);
+        if (pT->GetItemFormat(m_nHotItem, nIndex) == LISTFMT_HYPERLINK &&
+            !(pT->GetItemFlags(m_nHotItem, nIndex) & LISTFLG_READONLY))
+            InvalidateItem(m_nHotItem, m_nHotSubItem);
+    }
+
+    void RemoveCellTip()
+    {
+        if (!m_wndToolTip.IsWindow())
+            return;
+        m_wndToolTip.Activate(FALSE);
+        m_wndToolTip.DelTool(this->m_hWnd, kCellTipTool);
+    }
+
+    // Type-ahead: the letter extends the text typed within the last 800 ms (a repeated first
+    // letter steps through the items beginning with it); the first item from the one after the
+    // focus item on (wrapping round) whose text in the sort column begins with the text is
+    // selected alone.
+    void FindTypedItem(WCHAR chKey, int nItem, int nColumn, int nCount)
+    {
+        T* pT = static_cast<T*>(this);
+        const int nIndex = m_nSortColumn != -1 ? m_nSortColumn : 0;
+        int nStart = nItem + 1;
+        const DWORD dwNow = pT->GetCurrentTick();
+        const BOOL bOtherLetter = m_strSearchString.IsEmpty() || m_strSearchString[0] != chKey;
+        if (dwNow - m_dwSearchTick >= kTypeAheadMs) {
+            if (bOtherLetter)
+                nStart = 0;
+            m_strSearchString = CString(chKey);
+        } else {
+            if (bOtherLetter)
+                m_strSearchString += chKey;
+            if (m_strSearchString.GetLength() >= 2 && nItem != -1 &&
+                listimpl::StartsWithNoCase(pT->GetItemText(nItem, nIndex), m_strSearchString)) {
+                m_dwSearchTick = dwNow;
+                return;
+            }
+        }
+        m_dwSearchTick = dwNow;
+        for (int n = 0; n < nCount * 2; ++n) {
+            const int nCandidate = n < nCount ? nStart + n : n - nCount;
+            if (nCandidate >= nCount)
+                continue;
+            if (listimpl::StartsWithNoCase(pT->GetItemText(nCandidate, nIndex), m_strSearchString)) {
+                SelectItem(nCandidate, nColumn, 0);
+                EnsureItemVisible(nCandidate, nColumn);
+                return;
+            }
+        }
     }
 
     BOOL IsColumnPosition(int nColumn) const { return nColumn >= 0 && nColumn < GetColumnCount(); }
@@ -1775,6 +2639,11 @@ protected:
     WTL::CImageList m_ilItemImages;  // the list type's; not released here
     CDragDrop<CListImpl> m_DragDrop;
     WTL::CToolTipCtrl m_wndToolTip;
+    CDropArrows m_wndDropArrows;
+    CTitleTip m_wndTitleTip;
+    CListEdit m_wndListEdit;
+    CListCombo m_wndListCombo;
+    CListDate m_wndListDate;
     CSimpleArrayEx<CListColumnInfo> m_aColumns;
     std::set<int> m_setSelectedItems;
 };

@@ -1,7 +1,10 @@
 // The share wizard's list of the accounts an item is shared with (see sharedlist.h).
 #include "dlg/share/sharedlist.h"
 
+#include "dlg/share/sharemodel.h"
 #include "uitheme/uitheme.h"
+
+#include <gdiplus.h>
 
 namespace {
 
@@ -62,4 +65,85 @@ void CSharedList::DrawHeader(WTL::CDCHandle dc)
         DrawHeaderLabel(dc, nColumn, column, rcColumn, bThemed);
         dc.SelectFont(hOldFont);
     });
+}
+
+CString ShareFriendTip(const CShareFriend& friendRow)
+{
+    if (friendRow.nickname.IsEmpty() || friendRow.nickname == friendRow.email)
+        return friendRow.email;
+    return friendRow.nickname + L"\n" + friendRow.email;
+}
+
+CShareFriend* CSharedList::Row(int nItem)
+{
+    if (nItem < 0 || nItem >= GetItemCount())
+        return nullptr;
+    return m_pModel->GetShares()[static_cast<size_t>(nItem)];
+}
+
+int CSharedList::GetItemCount()
+{
+    // While the model reads the shares on the pool, the list must not look at them.
+    if (m_pModel == nullptr || !m_pModel->IsLoaded())
+        return 0;
+    return static_cast<int>(m_pModel->GetShares().size());
+}
+
+CString CSharedList::GetItemText(int nItem, int nSubItem)
+{
+    const CShareFriend* pFriend = Row(nItem);
+    if (pFriend == nullptr)
+        return CString();
+    switch (nSubItem) {
+    case COL_FRIEND: return pFriend->GetDisplayName();
+    case COL_VIEW: return pFriend->CanView() ? L"1" : L"0";
+    case COL_EDIT: return pFriend->CanEdit() ? L"1" : L"0";
+    case COL_REMOVE: return LoadText(IDS_SHARE_REMOVE);
+    default: return CString();
+    }
+}
+
+BOOL CSharedList::SetItemText(int nItem, int nSubItem, LPCWSTR pszText)
+{
+    CShareFriend* pFriend = Row(nItem);
+    if (pFriend == nullptr)
+        return FALSE;
+    const BOOL bOn = pszText == nullptr || wcscmp(pszText, L"0") != 0;
+    if (nSubItem == COL_VIEW)
+        pFriend->SetViewRight(bOn);
+    else if (nSubItem == COL_EDIT)
+        pFriend->SetEditRight(bOn);
+    return TRUE;
+}
+
+CString CSharedList::GetItemTipText(int nItem, int nSubItem)
+{
+    const CShareFriend* pFriend = Row(nItem);
+    if (pFriend == nullptr)
+        return CString();
+    if (nSubItem == COL_FRIEND)
+        return ShareFriendTip(*pFriend);
+    if (nSubItem == COL_REMOVE)
+        return LoadText(IDS_SHARE_REMOVE_TIP);
+    return CString();
+}
+
+HCURSOR CSharedList::GetItemCursor(int /*nItem*/, int nColumn, int /*nFormat*/, int /*nFlags*/)
+{
+    return nColumn == COL_REMOVE ? ::LoadCursor(NULL, IDC_HAND) : NULL;
+}
+
+void CSharedList::DrawCustomItem(WTL::CDCHandle dc, int /*nItem*/, int /*nColumn*/, const CRect& rcCell)
+{
+    Gdiplus::Bitmap* pPicture = m_bmpRemove.GetBitmap();
+    if (pPicture == nullptr)
+        return;
+    const int cx = static_cast<int>(pPicture->GetWidth());
+    const int cy = static_cast<int>(pPicture->GetHeight());
+    const int x = (rcCell.Width() - cx) / 2;
+    const int y = (rcCell.Height() - cy) / 2;
+    const Gdiplus::Rect rcPicture(x < 0 ? rcCell.left : rcCell.left + x, y < 0 ? rcCell.top : rcCell.top + y,
+                                  x < 0 ? rcCell.Width() : cx, y < 0 ? rcCell.Height() : cy);
+    Gdiplus::Graphics graphics(dc);
+    graphics.DrawImage(pPicture, rcPicture);
 }

@@ -2,6 +2,7 @@
 #include "dlg/share/sharehistorylist.h"
 
 #include "dlg/share/sharedlist.h"
+#include "dlg/share/sharemodel.h"
 #include "uitheme/uitheme.h"
 
 BOOL CShareHistoryList::Initialise()
@@ -26,4 +27,47 @@ BOOL CShareHistoryList::LoadSettings()
     m_palette.background = RGB(234, 247, 252);
     m_hFont = CUITheme::Instance().GetFont(0);
     return TRUE;
+}
+
+int CShareHistoryList::GetItemCount()
+{
+    if (m_pModel == nullptr)
+        return 0;
+    return static_cast<int>(m_strFilter.IsEmpty() ? m_pModel->GetFriends().size() : m_vecFiltered.size());
+}
+
+CShareFriend* CShareHistoryList::GetFriend(int nItem)
+{
+    if (nItem < 0 || nItem >= GetItemCount())
+        return nullptr;
+    const std::vector<CShareFriend*>& vecRows = m_strFilter.IsEmpty() ? m_pModel->GetFriends() : m_vecFiltered;
+    return vecRows[static_cast<size_t>(nItem)];
+}
+
+CString CShareHistoryList::GetItemText(int nItem, int /*nSubItem*/)
+{
+    const CShareFriend* pFriend = GetFriend(nItem);
+    return pFriend != nullptr ? pFriend->GetDisplayName() : CString();
+}
+
+CString CShareHistoryList::GetItemTipText(int nItem, int nSubItem)
+{
+    const CShareFriend* pFriend = GetFriend(nItem);
+    return pFriend != nullptr && nSubItem == 0 ? ShareFriendTip(*pFriend) : CString();
+}
+
+void CShareHistoryList::SetFilter(LPCWSTR szText)
+{
+    if (m_strFilter.CompareNoCase(szText) == 0)
+        return;
+    m_strFilter = szText;
+    m_vecFiltered.clear();
+    if (!m_strFilter.IsEmpty() && m_pModel != nullptr) {
+        for (CShareFriend* pFriend : m_pModel->GetFriends())
+            if (pFriend->email.Find(m_strFilter) >= 0 || pFriend->nickname.Find(m_strFilter) >= 0)
+                m_vecFiltered.push_back(pFriend);
+        SortFriends(m_vecFiltered);
+    }
+    if (IsWindow())
+        RefreshList();
 }

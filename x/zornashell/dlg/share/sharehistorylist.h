@@ -6,6 +6,11 @@
 
 #include "ctrl/list/listimpl.h"
 
+#include <vector>
+
+class CShareModel;
+class CShareFriend;
+
 class CShareHistoryList : public CListImpl<CShareHistoryList> {
 public:
     DECLARE_WND_CLASS_EX(L"ShareHistoryList", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, COLOR_WINDOW)
@@ -16,11 +21,21 @@ public:
 
     HFONT GetItemFont(int /*nItem*/, int /*nColumn*/) { return m_hFont; }
 
-    // The rows are the recent friends of the wizard's share model, which attaches itself to the
-    // list; without one the list has none.
-    int GetItemCount() { return 0; }
-    CString GetItemText(int /*nItem*/, int /*nSubItem*/) { return CString(); }
+    // The rows are the recent friends of the wizard's share model, or those of them that match the
+    // filter text; without a model the list has none.
+    void SetModel(CShareModel* pModel) { m_pModel = pModel; }
+    int GetItemCount();
+    // The account of a row; NULL out of range.
+    CShareFriend* GetFriend(int nItem);
+    CString GetItemText(int nItem, int nSubItem);
+    CString GetItemTipText(int nItem, int nSubItem);
+    // Keeps the friends whose address or nickname contains the text (with case), sorted by name;
+    // an empty text shows them all. The same text again (without case) changes nothing.
+    void SetFilter(LPCWSTR szText);
 
 private:
+    CShareModel* m_pModel = nullptr;
+    CString m_strFilter;
+    std::vector<CShareFriend*> m_vecFiltered;  // not owned: the model's friends
     HFONT m_hFont = NULL;  // the theme's; not owned
 };

@@ -226,13 +226,6 @@ TEST(ListNotifications, ReachTheParentWithTheStableColumnIndex)
     }
 }
 
-std::vector<int> Selected(CTestList& list)
-{
-    CSimpleArray<int> items;
-    list.GetSelectedItems(items);
-    return std::vector<int>(items.GetData(), items.GetData() + items.GetSize());
-}
-
 TEST(ListSelection, ClicksSelectByTheirKeys)
 {
     ListFixture f({100, 50}, 10);
@@ -271,13 +264,21 @@ TEST(ListSelection, ClicksSelectByTheirKeys)
     EXPECT_EQ(-1, column);  // no cell focus in the program's lists
 }
 
-TEST(ListSelection, RemovedItemsLeaveTheSelection)
+TEST(ListSelection, DeletedRowLeavesTheSelectionAndTheRowsAfterItMoveUp)
 {
     ListFixture f({100}, 10);
     for (int item : {2, 4, 7})
-        f.list.SelectItem(item, 0, MK_CONTROL);
+        f.list.SelectItem(item, 0, MK_CONTROL);  // anchor and focus 7
+    f.list.SetHotCell(8, 0);
     f.list.DeleteItem(4);
-    EXPECT_EQ((std::vector<int>{2, 7}), Selected(f.list));
+    EXPECT_EQ((std::vector<int>{2, 6}), Selected(f.list));  // row 7 is now row 6
+    EXPECT_EQ(6, f.list.GetAnchorItem());
+    EXPECT_EQ(6, f.list.FocusItemMember());
+    EXPECT_EQ(7, f.list.HotItem());
+    f.list.DeleteItem(6);
+    EXPECT_EQ((std::vector<int>{2}), Selected(f.list));
+    EXPECT_EQ(-1, f.list.GetAnchorItem());
+    EXPECT_EQ(-1, f.list.FocusItemMember());
     f.list.DeleteAllItems();
     EXPECT_TRUE(Selected(f.list).empty());
     int item = 0, column = 0;

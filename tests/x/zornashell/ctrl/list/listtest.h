@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ public:
     std::vector<int> drawnItems;                // every DrawItem call's item
     std::vector<std::pair<int, int>> textAsked; // every GetItemText call (item, index)
     std::vector<std::pair<int, int>> customDrawn; // every DrawCustomItem call (item, position)
+    std::function<CString(int, int)> itemTip;   // GetItemTipText
+    std::vector<std::pair<int, BOOL>> sorted;   // every SortItems call (index, ascending)
+    int reversed = 0;                           // ReverseItems calls
+    // The thread state the input handlers read: tick count, message position (screen), keys.
+    DWORD tick = 100000;
+    CPoint messagePos = CPoint(0, 0);
+    std::vector<int> keysDown;
 
     int GetItemCount() { return static_cast<int>(rows.size()); }
     CString GetItemText(int nItem, int nSubItem)
@@ -73,6 +81,15 @@ public:
         drawnItems.push_back(nItem);
         Base::DrawItem(dc, nItem, rcItem);
     }
+    CString GetItemTipText(int nItem, int nSubItem)
+    {
+        return itemTip ? itemTip(nItem, nSubItem) : Base::GetItemTipText(nItem, nSubItem);
+    }
+    void SortItems(int nColumn, BOOL bAscending) { sorted.emplace_back(nColumn, bAscending); }
+    void ReverseItems() { ++reversed; }
+    DWORD GetCurrentTick() { return tick; }
+    DWORD GetCurrentMessagePos() { return MAKELONG(messagePos.x, messagePos.y); }
+    BOOL IsKeyDown(int nVirtKey) { return std::find(keysDown.begin(), keysDown.end(), nVirtKey) != keysDown.end(); }
     BOOL Initialise() { return bFailInitialise ? FALSE : Base::Initialise(); }
     BOOL LoadSettings()
     {
@@ -123,8 +140,28 @@ public:
     UINT WheelLines() const { return m_nMouseWheelScroll; }
     void SetWheelLines(UINT nLines) { m_nMouseWheelScroll = nLines; }
     HWND ToolTip() const { return m_wndToolTip.m_hWnd; }
+    void SetSingleSelect(BOOL bSingle) { m_bSingleSelect = bSingle; }
+    int FocusItemMember() const { return m_nFocusItem; }
+    int HotItem() const { return m_nHotItem; }
+    BOOL IsGroupSelecting() const { return m_bGroupSelect; }
+    BOOL IsSizingColumn() const { return m_bColumnSizing; }
+    BOOL IsEdgeScrolling() const { return m_bResizeTimer; }
+    HWND EditBox() const { return m_wndListEdit.m_hWnd; }
+    HWND ComboBox() const { return m_wndListCombo.m_hWnd; }
+    HWND DatePicker() const { return m_wndListDate.m_hWnd; }
+    CTitleTip& TitleTip() { return m_wndTitleTip; }
+    CDropArrows& DropArrows() { return m_wndDropArrows; }
+    void SetDragColumn(int nColumn) { m_nDragColumn = nColumn; }
+    UINT HeaderClipboardFormat() const { return m_nHeaderClipboardFormat; }
     BOOL HasDropTarget() const { return m_DragDrop.GetDropTarget() != nullptr; }
 };
+
+inline std::vector<int> Selected(CTestList& list)
+{
+    CSimpleArray<int> items;
+    list.GetSelectedItems(items);
+    return std::vector<int>(items.GetData(), items.GetData() + items.GetSize());
+}
 
 // One recorded WM_NOTIFY.
 struct Notification {

@@ -2,12 +2,16 @@
 // and header.
 #include "dlg/share/sharedlist.h"
 #include "dlg/share/sharehistorylist.h"
+#include "dlg/share/sharemodel.h"
 
 #include "platform/atltest.h"
 #include "skingui/gdiplusstartup.h"
 #include "uitheme/uitheme.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -169,6 +173,87 @@ TEST(ShareLists, TheHistoryListIsOneHeaderlessColumn)
     int nColumn = -1;
     UINT nFlags = 0;
     EXPECT_FALSE(f.list.HitTestHeader(10, 2, nColumn, nFlags));
+}
+
+// The rows of both lists come from a share model (on an unbound gateway: the engine's share list
+// fails, the edits stay in the model).
+class ShareListRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_pool.Init(1); }
+    void TearDown() override
+    {
+        m_model.reset();
+        m_pool.TerminateAll();
+    }
+    CShareFriend* Friend(const wchar_t* szEmail, const wchar_t* szNick)
+    {
+        CShareFriend* p = new CShareFriend;
+        p->email = szEmail;
+        p->nickname = szNick;
+        m_model->GetFriends().push_back(p);
+        return p;
+    }
+
+    CZornahelper m_gateway;
+    CThreadManage m_pool;
+    std::unique_ptr<CShareModel> m_model{new CShareModel(m_gateway, m_pool)};
+};
+
+TEST_F(ShareListRowsTest, TheSharedListShowsAndEditsTheRights)
+{
+    CSharedList list;
+    EXPECT_EQ(0, list.GetItemCount()) << "no model";
+    list.SetModel(m_model.get());
+    Friend(L"al@example.com", L"Al");
+    m_model->AddByEmail(L"al@example.com");
+    EXPECT_EQ(0, list.GetItemCount()) << "the shares are not read yet";
+    m_model->LoadShares();
+    ASSERT_EQ(1, list.GetItemCount());
+
+    const std::vector<CString> cells = {list.GetItemText(0, 0), list.GetItemText(0, 1), list.GetItemText(0, 2),
+                                        list.GetItemText(0, 3), list.GetItemText(0, 4), list.GetItemText(1, 0)};
+    EXPECT_EQ(std::vector<CString>({L"Al(al@example.com)", L"1", L"0", L"削除", L"", L""}), cells);
+    // A check box click: edit brings view; view off takes edit too.
+    EXPECT_TRUE(list.SetItemText(0, 2, L"1"));
+    EXPECT_EQ(CString(L"1"), list.GetItemText(0, 1));
+    EXPECT_TRUE(list.SetItemText(0, 1, L"0"));
+    EXPECT_EQ(CString(L"0"), list.GetItemText(0, 2));
+    EXPECT_TRUE(list.SetItemText(0, 0, L"x")) << "other columns are left alone";
+    EXPECT_FALSE(list.SetItemText(3, 1, L"1"));
+
+    EXPECT_EQ(CString(L"Al\nal@example.com"), list.GetItemTipText(0, 0));
+    EXPECT_EQ(CString(L"クリックして削除"), list.GetItemTipText(0, 3));
+    EXPECT_EQ(CString(), list.GetItemTipText(0, 1));
+    EXPECT_TRUE(list.GetItemCursor(0, 3, LISTFMT_CUSTOM, 0) != NULL);
+    EXPECT_TRUE(list.GetItemCursor(0, 0, LISTFMT_NONE, 0) == NULL);
+}
+
+TEST_F(ShareListRowsTest, TheRecentFriendsFollowTheFilter)
+{
+    CShareHistoryList list;
+    list.SetModel(m_model.get());
+    Friend(L"zed@example.com", L"");
+    Friend(L"amy@mail.test", L"Amy");
+    Friend(L"bob@example.com", L"exa");
+    auto names = [&]() {
+        std::vector<CString> vecNames;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            vecNames.push_back(list.GetItemText(i, 0));
+        return vecNames;
+    };
+    EXPECT_EQ(3, list.GetItemCount());
+    list.SetFilter(L"exa");
+    EXPECT_EQ(std::vector<CString>({L"exa(bob@example.com)", L"zed@example.com"}), names()) << "address or nickname, sorted";
+    list.SetFilter(L"EXA");
+    EXPECT_EQ(2, list.GetItemCount()) << "the same text in other case changes nothing";
+    list.SetFilter(L"Amy");
+    EXPECT_EQ(std::vector<CString>({L"Amy(amy@mail.test)"}), names());
+    list.SetFilter(L"amy@MAIL");
+    EXPECT_EQ(0, list.GetItemCount()) << "the match keeps case";
+    list.SetFilter(L"");
+    EXPECT_EQ(3, list.GetItemCount());
+    EXPECT_TRUE(list.GetFriend(3) == nullptr);
+    EXPECT_EQ(CString(L"zed@example.com"), list.GetItemTipText(0, 0));
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+// The selective-sync dialog run modally against the engine stand-in: a folder map of three levels
+// (one parent with three children, one of them with a child of its own below the loaded levels),
+// a filter list with an exclusion below the loaded levels, an excluded top folder and file-type
+// patterns. Initial check states, the toggle rules, what OK writes (and when it writes nothing),
+// the sizes, login mode with the folder loader, and closing while a worker is held by the engine.
+#include "dlg/optiondlg/selectivedlg.h"
+
+#include "dlg/optiondlg/folderloader.h"
+#include "enginesession.h"
+#include "modalrun.h"
+#include "skingui/gdiplusstartup.h"
+#include "threadmanage/threadmanage.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+CGdiPlusStartup g_gdiplus;
+
+const char kAccount[] = R"("account": {"userName": "demo@example.com", "userId": "10001", "loggedIn": true})";
+const char kEngineFolders[] = R"("GetFolderIdMap": {"list": [
+    "\\:\\Docs", "\\:\\Photos", "\\:\\sharebox", "\\:*.tmp",
+    "\\Docs:\\Docs\\A", "\\Docs:\\Docs\\B", "\\Docs:\\Docs\\C",
+    "\\Docs\\A:\\Docs\\A\\Deep", "\\sharebox:\\sharebox\\bob"]})";
+const char kFilters[] = R"("filters": ["\\Docs\\A\\Deep", "\\Photos", "*.tmp", "*.bak"])";
+const char kListing[] =
+    R"("GetFolderInfoAsync": {"result": "\\:Docs:1:0|\\Docs:A:1:0|\\Docs:a.txt:0:1048576|\\Docs\\A:b.bin:0:2097152"})";
+const std::wstring kShareBox = L"\\共有されたファイル";
+
+class SelectiveDlgTest : public ::testing::Test {
+protected:
+    void Start(const std::string& replies, const std::string& filters = kFilters)
+    {
+        m_session.reset(new EngineSession(std::string("{") + kAccount + ", " + filters + R"(, "replies": {)" + replies +
+                                          "}}"));
+        ASSERT_EQ(S_OK, m_session->Bind());
+        if (!m_bPoolStarted)
+            m_pool.Init(3);
+        m_bPoolStarted = true;
+    }
+    void TearDown() override { m_pool.TerminateAll(); }
+
+    // Runs the dialog: the script once it has loaded, then the closing command.
+    INT_PTR Run(CSelectiveDlg& dlg, std::function<void()> script, WORD wClose = IDOK)
+    {
+        dlg.SetMessageSink([this](LPCWSTR szText) { m_messages.push_back(szText); });
+        return modalrun::Run(dlg, [&dlg, script, wClose] {
+            EXPECT_TRUE(modalrun::PumpUntil([&] { return dlg.IsIdle(); })) << "the workers ended";
+            uitest::PumpMessages();
+            if (script)
+                script();
+            ::PostMessageW(dlg, WM_COMMAND, wClose, 0);
+        });
+    }
+
+    // Every item of the tree by its full path.
+    static std::map<std::wstring, HTREEITEM> Items(CSelectiveDlg& dlg)
+    {
+        std::map<std::wstring, HTREEITEM> items;
+        const CCustomTreeChildCtrl& tree = dlg.Tree().GetTreeCtrl();
+        std::vector<HTREEITEM> stack;
+        for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h))
+            stack.push_back(h);
+        while (!stack.empty()) {
+            HTREEITEM h = stack.back();
+            stack.pop_back();
+            auto* pNode = reinterpret_cast<FolderNodeData*>(tree.GetItemData(h));
+            items[std::wstring(JoinFolderPath(pNode->strParentPath, pNode->strName))] = h;
+            for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c))
+                stack.push_back(c);
+        }
+        return items;
+    }
+    static int State(CSelectiveDlg& dlg, HTREEITEM hItem)
+    {
+        return static_cast<int>((TreeView_GetItemState(dlg.Tree().GetTreeCtrl(), hItem, TVIS_STATEIMAGEMASK) >> 12));
+    }
+    // As a click does: the control advances the box, then the dialog hears of it.
+    static void Click(CSelectiveDlg& dlg, const std::wstring& strPath, int nNewState)
+    {
+        HTREEITEM hItem = Items(dlg).at(strPath);
+        TreeView_SetItemState(dlg.Tree().GetTreeCtrl(), hItem, INDEXTOSTATEIMAGEMASK(nNewState), TVIS_STATEIMAGEMASK);
+        ::SendMessageW(dlg, CSelectiveDlg::WM_TREE_CHECK, CSelectiveDlg::kTreePlaceholder,
+                       reinterpret_cast<LPARAM>(hItem));
+    }
+    std::vector<Json::Value> Calls(const char* szName) const
+    {
+        std::vector<Json::Value> calls;
+        for (const Json::Value& call : m_session->Calls("adapter"))
+            if (call["name"] == szName)
+                calls.push_back(call);
+        return calls;
+    }
+    // The lists written with SetFilterList.
+    std::vector<std::string> Written() const
+    {
+        std::vector<std::string> lists;
+        for (const Json::Value& call : Calls("SetFilterList"))
+            lists.push_back(call["args"][0].asString());
+        return lists;
+    }
+
+    CThreadManage m_pool;
+    bool m_bPoolStarted = false;
+    std::unique_ptr<EngineSession> m_session;
+    std::vector<std::wstring> m_messages;
+};
+
+TEST_F(SelectiveDlgTest, InitialCheckStatesFollowTheFilterList)
+{
+    Start(std::string(kEngineFolders) + ", " + kListing);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    std::map<std::wstring, int> states;
+    std::vector<std::wstring> rootOrder;
+    CString strDocsFiles;
+    CString strDocsSize;
+    EXPECT_EQ(IDOK, Run(dlg, [&] {
+        for (const auto& item : Items(dlg))
+            states[item.first] = State(dlg, item.second);
+        const CCustomTreeChildCtrl& tree = dlg.Tree().GetTreeCtrl();
+        for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h))
+            rootOrder.push_back(std::wstring(dlg.Tree().GetItemText(h, 0)));
+        HTREEITEM hDocs = Items(dlg).at(L"\\Docs");
+        strDocsFiles = dlg.Tree().GetItemText(hDocs, 1);
+        strDocsSize = dlg.Tree().GetItemText(hDocs, 2);
+    }));
+    const std::map<std::wstring, int> expected = {
+        {L"\\Docs", CSelectiveDlg::kCheckPartial},  // an exclusion lies below it
+        {L"\\Docs\\A", CSelectiveDlg::kCheckPartial},
+        {L"\\Docs\\B", CSelectiveDlg::kCheckChecked},
+        {L"\\Docs\\C", CSelectiveDlg::kCheckChecked},
+        {L"\\Photos", CSelectiveDlg::kCheckUnchecked},
+        {kShareBox, CSelectiveDlg::kCheckChecked},
+        {kShareBox + L"\\bob", CSelectiveDlg::kCheckChecked},
+    };
+    EXPECT_EQ(expected, states) << "two levels loaded, every child of a parent, no pattern as a folder";
+    EXPECT_EQ(std::vector<std::wstring>({L"Docs", L"Photos", L"共有されたファイル"}), rootOrder);
+    // The subtree's totals: a.txt (1 MB) and, below, b.bin (2 MB).
+    EXPECT_EQ(L"2", std::wstring(strDocsFiles));
+    EXPECT_EQ(L"3.00MB", std::wstring(strDocsSize));
+    EXPECT_TRUE(Written().empty()) << "nothing changed: nothing written";
+    EXPECT_TRUE(Calls("ReportAction").empty());
+}
+
+TEST_F(SelectiveDlgTest, ToggleRulesOfThreeStateParents)
+{
+    Start(kEngineFolders, R"("filters": [])");
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    Run(
+        dlg,
+        [&] {
+            auto items = Items(dlg);
+            // Unchecking every child leaves the parent partial: its own files still come.
+            for (const wchar_t* szChild : {L"\\Docs\\A", L"\\Docs\\B", L"\\Docs\\C"})
+                Click(dlg, szChild, CSelectiveDlg::kCheckUnchecked);
+            EXPECT_EQ(CSelectiveDlg::kCheckPartial, State(dlg, items.at(L"\\Docs")));
+            EXPECT_EQ(std::set<CString>({L"\\Docs\\A", L"\\Docs\\B", L"\\Docs\\C"}), dlg.Excluded());
+
+            // A click on a partial box (the control leaves it partial) excludes the whole subtree.
+            Click(dlg, L"\\Docs", CSelectiveDlg::kCheckPartial);
+            for (const wchar_t* szPath : {L"\\Docs", L"\\Docs\\A", L"\\Docs\\B", L"\\Docs\\C"})
+                EXPECT_EQ(CSelectiveDlg::kCheckUnchecked, State(dlg, items.at(szPath))) << szPath;
+
+            // Checking it again brings everything back.
+            Click(dlg, L"\\Docs", CSelectiveDlg::kCheckChecked);
+            EXPECT_EQ(CSelectiveDlg::kCheckChecked, State(dlg, items.at(L"\\Docs\\B")));
+            EXPECT_TRUE(dlg.Excluded().empty());
+
+            // One child out: the parent partial and not itself excluded.
+            Click(dlg, L"\\Docs\\B", CSelectiveDlg::kCheckUnchecked);
+            EXPECT_EQ(CSelectiveDlg::kCheckPartial, State(dlg, items.at(L"\\Docs")));
+            EXPECT_EQ(std::set<CString>({L"\\Docs\\B"}), dlg.Excluded());
+
+            // Deselect all, then select all.
+            ::SendMessageW(dlg, WM_COMMAND, CSelectiveDlg::kDeselectAll, 0);
+            EXPECT_EQ(CSelectiveDlg::kCheckUnchecked, State(dlg, items.at(kShareBox + L"\\bob")));
+            ::SendMessageW(dlg, WM_COMMAND, CSelectiveDlg::kSelectAll, 0);
+            EXPECT_TRUE(dlg.Excluded().empty());
+        },
+        IDCANCEL);
+    EXPECT_TRUE(Written().empty()) << "cancel writes nothing";
+}
+
+TEST_F(SelectiveDlgTest, OkKeepsExclusionsBelowTheLoadedLevelsAndThePatterns)
+{
+    Start(kEngineFolders);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    EXPECT_EQ(IDOK, Run(dlg, [&] {
+        Click(dlg, L"\\Docs\\C", CSelectiveDlg::kCheckUnchecked);
+        Click(dlg, kShareBox + L"\\bob", CSelectiveDlg::kCheckUnchecked);
+    }));
+    EXPECT_EQ(std::vector<std::string>({R"(*.bak|*.tmp|\Docs\A\Deep|\Docs\C|\Photos|\sharebox\bob)"}), Written());
+    ASSERT_EQ(1u, Calls("SetFilterList").size());
+    EXPECT_EQ("", Calls("SetFilterList")[0]["args"][1].asString()) << "engine mode: no account";
+    EXPECT_EQ(1u, Calls("ApplyFilterList").size());
+    ASSERT_EQ(1u, Calls("SetFilterSet").size());
+    EXPECT_EQ(Args({"*.bak", "*.tmp", "\\Docs\\A\\Deep", "\\Docs\\C", "\\Photos", "\\sharebox\\bob"}),
+              Calls("SetFilterSet")[0]["args"][0]);
+    ASSERT_EQ(1u, Calls("ReportAction").size());
+    EXPECT_EQ("selectivesync", Calls("ReportAction")[0]["args"][0].asString());
+}
+
+TEST_F(SelectiveDlgTest, RecheckingAnAncestorDropsTheExclusionsBelowIt)
+{
+    Start(kEngineFolders);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    Run(dlg, [&] {
+        Click(dlg, L"\\Docs", CSelectiveDlg::kCheckPartial);  // partial -> unchecked
+        Click(dlg, L"\\Docs", CSelectiveDlg::kCheckChecked);
+        Click(dlg, L"\\Photos", CSelectiveDlg::kCheckChecked);
+    });
+    EXPECT_EQ(std::vector<std::string>({"*.bak|*.tmp"}), Written());
+}
+
+TEST_F(SelectiveDlgTest, AFailedReadOfTheFilterListWritesNothing)
+{
+    struct Row {
+        const char* szReply;
+        const char* szCase;
+    } rows[] = {
+        {R"("GetFilterList": {"hr": "E_FAIL"})", "when the dialog opens"},
+        {R"("GetFilterList": {"sequence": [{"hr": "S_OK"}, {"hr": "E_FAIL"}]})", "when OK reads it again"},
+    };
+    for (const Row& row : rows) {
+        Start(std::string(kEngineFolders) + ", " + row.szReply);
+        m_messages.clear();
+        CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+        EXPECT_EQ(IDOK, Run(dlg, [&] { Click(dlg, L"\\Docs\\B", CSelectiveDlg::kCheckUnchecked); })) << row.szCase;
+        EXPECT_TRUE(Written().empty()) << row.szCase;
+        EXPECT_TRUE(Calls("ApplyFilterList").empty()) << row.szCase;
+        EXPECT_EQ(std::vector<std::wstring>({L"同期の除外設定を読み込めなかったため、変更は保存されませんでした。"}),
+                  m_messages)
+            << row.szCase;
+        m_session.reset();
+    }
+}
+
+TEST_F(SelectiveDlgTest, AFailedWriteStopsBeforeApplying)
+{
+    Start(std::string(kEngineFolders) + R"(, "SetFilterList": {"hr": "E_FAIL"})");
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    EXPECT_EQ(IDOK, Run(dlg, [&] { Click(dlg, L"\\Docs\\B", CSelectiveDlg::kCheckUnchecked); }));
+    EXPECT_EQ(1u, Calls("SetFilterList").size());
+    EXPECT_TRUE(Calls("ApplyFilterList").empty());
+    EXPECT_TRUE(Calls("SetFilterSet").empty());
+    EXPECT_TRUE(Calls("ReportAction").empty());
+}
+
+TEST_F(SelectiveDlgTest, ExpandingLoadsOneLevelAhead)
+{
+    Start(kEngineFolders);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    Run(dlg, [&] {
+        EXPECT_EQ(0u, Items(dlg).count(L"\\Docs\\A\\Deep"));
+        ::SendMessageW(dlg, CSelectiveDlg::WM_TREE_EXPAND, 0, reinterpret_cast<LPARAM>(Items(dlg).at(L"\\Docs")));
+        auto items = Items(dlg);
+        ASSERT_EQ(1u, items.count(L"\\Docs\\A\\Deep"));
+        EXPECT_EQ(CSelectiveDlg::kCheckUnchecked, State(dlg, items.at(L"\\Docs\\A\\Deep"))) << "an entry of the list";
+    });
+    EXPECT_TRUE(Written().empty()) << "the exclusion now shown is unchanged";
+}
+
+TEST_F(SelectiveDlgTest, LoginModeReadsTheTreeWithTheAccountsToken)
+{
+    Start(R"("GetSubFolders": {"byPath": {"": ["Docs:f1", "Photos:f2"], "f1": ["A:f11", "B:f12"], "f2": []}},
+             "GetFolderList": {"list": ["alice\\Shared1", "alice\\Shared2\\", "bob\\Proj"]})",
+          R"("filters": ["\\Docs\\B"])");
+    CFolderLoader loader(m_session->Gateway(), m_pool);
+    loader.SetParams(L"tok-1", L"key-1");
+    ASSERT_TRUE(loader.Start());
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    dlg.SetSyncInfoEx(TRUE, L"tok-1", L"key-1", L"D:\\Tessaly", &loader);
+    std::map<std::wstring, int> states;
+    int nColumns = 0;
+    EXPECT_EQ(IDOK, Run(dlg, [&] {
+        for (const auto& item : Items(dlg))
+            states[item.first] = State(dlg, item.second);
+        nColumns = dlg.Tree().GetColumnCount();
+        Click(dlg, L"\\Docs\\A", CSelectiveDlg::kCheckUnchecked);
+    }));
+    const std::map<std::wstring, int> expected = {
+        {L"\\Docs", CSelectiveDlg::kCheckPartial},
+        {L"\\Docs\\A", CSelectiveDlg::kCheckChecked},
+        {L"\\Docs\\B", CSelectiveDlg::kCheckUnchecked},
+        {L"\\Photos", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox\\alice", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox\\alice\\Shared1", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox\\alice\\Shared2", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox\\bob", CSelectiveDlg::kCheckChecked},
+        {L"\\sharebox\\bob\\Proj", CSelectiveDlg::kCheckChecked},
+    };
+    EXPECT_EQ(expected, states);
+    EXPECT_EQ(1, nColumns) << "no sizes before the engine is logged in";
+
+    // The loader's top level, then one request per top folder, all with the token and the second string.
+    std::vector<std::string> ids;
+    for (const Json::Value& call : Calls("GetSubFolders")) {
+        ids.push_back(call["args"][0].asString());
+        EXPECT_EQ("<secret>", call["args"][4].asString());
+        EXPECT_EQ("key-1", call["args"][5].asString());
+    }
+    EXPECT_EQ(std::vector<std::string>({"", "f1", "f2"}), ids);
+    ASSERT_EQ(1u, Calls("GetFolderList").size());
+    // The exclusions are the account's sync folder's.
+    EXPECT_EQ("D:\\Tessaly", Calls("GetFilterList").at(0)["args"][1].asString());
+    EXPECT_EQ("D:\\Tessaly", Calls("SetFilterList").at(0)["args"][1].asString());
+    EXPECT_EQ("D:\\Tessaly", Calls("ApplyFilterList").at(0)["args"][0].asString());
+    EXPECT_EQ(std::vector<std::string>({R"(\Docs\A|\Docs\B)"}), Written());
+    EXPECT_TRUE(Calls("SetFilterSet").empty()) << "login mode hands the engine no set";
+    EXPECT_EQ(1u, Calls("ReportAction").size());
+}
+
+TEST_F(SelectiveDlgTest, ClosingWhileTheEngineHoldsAWorkerEndsPromptlyWithoutAWrite)
+{
+    struct Row {
+        bool bLogin;
+        WORD wClose;
+    } rows[] = {{true, IDCANCEL}, {false, IDOK}};
+    for (const Row& row : rows) {
+        // Login mode: the folders of the first top folder never come; engine mode: the sizes.
+        Start(row.bLogin ? R"("GetSubFolders": {"sequence": [{"list": ["Docs:f1"]}, {"untilCancelled": true}]})"
+                         : std::string(kEngineFolders) + R"(, "GetFolderInfoAsync": {"untilCancelled": true})");
+        CFolderLoader loader(m_session->Gateway(), m_pool);
+        CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+        if (row.bLogin) {
+            loader.SetParams(L"tok-1", L"");
+            ASSERT_TRUE(loader.Start());
+            dlg.SetSyncInfoEx(TRUE, L"tok-1", L"", L"D:\\Tessaly", &loader);
+        }
+        dlg.SetMessageSink([](LPCWSTR) {});
+        bool bHeld = false;
+        const INT_PTR nResult = modalrun::Run(dlg, [&] {
+            // The worker is inside the engine's call.
+            // (The stand-in logs a call when it returns: the held one is not in the log yet.)
+            modalrun::PumpUntil([&] { return row.bLogin ? !loader.IsBusy() : Items(dlg).count(L"\\Docs\\B") != 0; });
+            for (int i = 0; i < 20; ++i) {
+                uitest::PumpMessages();
+                ::Sleep(10);
+            }
+            bHeld = !dlg.IsIdle();
+            if (!row.bLogin)
+                Click(dlg, L"\\Docs\\B", CSelectiveDlg::kCheckUnchecked);
+            ::PostMessageW(dlg, WM_COMMAND, row.wClose, 0);
+        });
+        EXPECT_TRUE(bHeld) << "login " << row.bLogin;
+        EXPECT_EQ(row.wClose, nResult) << "login " << row.bLogin;
+        if (row.bLogin) {
+            EXPECT_TRUE(Written().empty());
+        } else {
+            // OK waited for the worker, then wrote what the user changed, once.
+            EXPECT_EQ(std::vector<std::string>({R"(*.bak|*.tmp|\Docs\A\Deep|\Docs\B|\Photos)"}), Written());
+        }
+        for (int i = 0; i < 20; ++i) {
+            uitest::PumpMessages();
+            ::Sleep(10);
+        }
+        EXPECT_EQ(row.bLogin ? 0u : 1u, Written().size()) << "no late write";
+        m_session.reset();
+    }
+}
+
+}  // namespace

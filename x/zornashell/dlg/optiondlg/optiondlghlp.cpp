@@ -1,0 +1,29 @@
+#include "dlg/optiondlg/optiondlghlp.h"
+
+#include <atlbase.h>
+
+namespace {
+
+constexpr UINT kProgramIconId = 128;
+
+HICON ProgramIcon(int nMetricX, int nMetricY)
+{
+    return static_cast<HICON>(::LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(), MAKEINTRESOURCEW(kProgramIconId),
+                                           IMAGE_ICON, ::GetSystemMetrics(nMetricX), ::GetSystemMetrics(nMetricY),
+                                           LR_SHARED));
+}
+
+}  // namespace
+
+CString LoadText(UINT nId)
+{
+    CString str;
+    str.LoadString(nId);
+    return str;
+}
+
+void SetProgramIcons(HWND hDlg)
+{
+    ::SendMessageW(hDlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
+    ::SendMessageW(hDlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+}

@@ -1,0 +1,962 @@
+#include "dlg/optiondlg/selectivedlg.h"
+
+#include "common/filehlper.h"
+#include "dlg/optiondlg/folderloader.h"
+#include "dlg/optiondlg/optiondlghlp.h"
+#include "errorcheck/errorcheck.h"
+#include "mainwndhlp.h"
+#include "threadmanage/threadmanage.h"
+#include "uitheme/uitheme.h"
+
+#include <atlgdi.h>
+
+#include <gdiplus.h>
+
+namespace {
+
+constexpr UINT kBackgroundId = 668;
+constexpr UINT kFolderIconId = 282;
+constexpr UINT kSharedIconId = 306;
+constexpr COLORREF kPanelColor = RGB(237, 247, 252);
+constexpr COLORREF kFrameColor = RGB(208, 228, 239);
+constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | 0x100;  // and check boxes
+constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand buttons
+constexpr DWORD kTaskWaitMs = 100;
+
+// String table.
+constexpr UINT IDS_CANCEL = 133;
+constexpr UINT IDS_CAPTION = 146;
+constexpr UINT IDS_SHAREBOX_PATH = 864;
+constexpr UINT IDS_SHAREBOX_NAME = 10123;
+constexpr UINT IDS_LOADING = 10113;
+constexpr UINT IDS_CHOOSE = 10114;
+constexpr UINT IDS_NO_FOLDER = 10115;
+constexpr UINT IDS_NOT_SAVED = 10161;
+constexpr UINT IDS_COLUMN_FOLDER = 1361;
+constexpr UINT IDS_COLUMN_FILES = 1362;
+constexpr UINT IDS_COLUMN_SIZE = 1363;
+const wchar_t kExpandFailed[] = L"更新目录失败，请尝试重新展开当前目录";
+const wchar_t kNoUseId[] = L"nouse";
+
+bool IsPattern(const CString& strEntry)
+{
+    return strEntry.Left(2) == L"*.";
+}
+
+// Gives the tree the system's "Explorer" look where the system has one (Vista and later).
+void SetExplorerTheme(HWND hTree)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    const UINT cch = ::GetSystemDirectoryW(szPath, MAX_PATH);
+    if (cch == 0 || cch >= MAX_PATH - 16)
+        return;
+    lstrcatW(szPath, L"\\uxtheme.dll");
+    HMODULE hTheme = ::LoadLibraryW(szPath);
+    if (hTheme == nullptr)
+        return;
+    typedef HRESULT(WINAPI * SetWindowThemeProc)(HWND, LPCWSTR, LPCWSTR);
+    auto pfn = reinterpret_cast<SetWindowThemeProc>(reinterpret_cast<void*>(::GetProcAddress(hTheme, "SetWindowTheme")));
+    if (pfn != nullptr)
+        pfn(hTree, L"Explorer", nullptr);
+    ::FreeLibrary(hTheme);
+}
+
+}  // namespace
+
+CSelectiveDlg::CSelectiveDlg() : CSelectiveDlg(CZornahelper::Instance(), CThreadManage::Instance()) {}
+
+CSelectiveDlg::CSelectiveDlg(CZornahelper& gateway, CThreadManage& pool) : m_gateway(gateway), m_pool(pool)
+{
+    m_evCancel = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The system's message box: the program's own message dialog is still pending in velta.exe.
+    m_fnMessage = [this](LPCWSTR szText) { ::MessageBoxW(m_hWnd, szText, LoadText(IDS_CAPTION), MB_OK | MB_ICONERROR); };
+}
+
+CSelectiveDlg::~CSelectiveDlg()
+{
+    if (IsWindow())
+        DestroyWindow();
+    if (m_evCancel != nullptr)
+        ::CloseHandle(m_evCancel);
+}
+
+void CSelectiveDlg::SetSyncInfo(BOOL bLoginMode, LPCWSTR szToken, LPCWSTR szSecond, LPCWSTR szSyncRoot)
+{
+    if (bLoginMode) {
+        ASSERT(!IsStrEmpty(szToken));
+        ASSERT(!IsStrEmpty(szSyncRoot));
+    }
+    m_bLoginMode = bLoginMode ? 1 : 0;
+    m_strToken = szToken;
+    m_strSecond = szSecond;
+    m_strSyncRoot = szSyncRoot;
+}
+
+void CSelectiveDlg::SetSyncInfoEx(BOOL bLoginMode, LPCWSTR szToken, LPCWSTR szSecond, LPCWSTR szSyncRoot,
+                                  CFolderLoader* pLoader)
+{
+    SetSyncInfo(bLoginMode, szToken, szSecond, szSyncRoot);
+    m_pFolderLoader = pLoader;
+}
+
+bool CSelectiveDlg::IsIdle() const
+{
+    return m_nLoadTask.IsIdle() && m_nExpandTask.IsIdle() && m_nSizeTask.IsIdle();
+}
+
+// ---- Paths ----
+
+bool CSelectiveDlg::IsShareBoxPath(const CString& strPath, const CString& strBox) const
+{
+    const int nLen = strBox.GetLength();
+    return strPath.Left(nLen) == strBox && (strPath.GetLength() == nLen || strPath[nLen] == L'\\');
+}
+
+CString CSelectiveDlg::ToDisplayPath(const CString& strPath) const
+{
+    const CString strBox(kShareBoxEngine);
+    if (m_bLoginMode || !IsShareBoxPath(strPath, strBox))
+        return strPath;
+    return m_strShareBoxDisplay + strPath.Mid(strBox.GetLength());
+}
+
+CString CSelectiveDlg::ToEnginePath(const CString& strPath) const
+{
+    if (m_bLoginMode || !IsShareBoxPath(strPath, m_strShareBoxDisplay))
+        return strPath;
+    return CString(kShareBoxEngine) + strPath.Mid(m_strShareBoxDisplay.GetLength());
+}
+
+HRESULT CSelectiveDlg::ReadFilterList(FilterSet* pRaw)
+{
+    HRESULT hr = E_FAIL;
+    FilterSet setRead;
+    m_setFilterList.clear();
+    m_setPatterns.clear();
+    ERROR_CHECK_COM(m_gateway.GetFilterList(setRead, m_bLoginMode ? m_strSyncRoot : CString()));
+    for (const CString& strEntry : setRead) {
+        if (!m_bLoginMode && IsPattern(strEntry))
+            m_setPatterns.insert(strEntry);
+        m_setFilterList.insert(ToDisplayPath(strEntry));
+    }
+    if (pRaw != nullptr)
+        *pRaw = std::move(setRead);
+Exit0:
+    return hr;
+}
+
+// ---- Tree items ----
+
+FolderNodeData* CSelectiveDlg::NodeOf(HTREEITEM hItem) const
+{
+    return hItem != nullptr ? reinterpret_cast<FolderNodeData*>(m_tree.GetTreeCtrl().GetItemData(hItem)) : nullptr;
+}
+
+CString CSelectiveDlg::PathOf(HTREEITEM hItem) const
+{
+    FolderNodeData* pNode = NodeOf(hItem);
+    return pNode != nullptr ? JoinFolderPath(pNode->strParentPath, pNode->strName) : CString();
+}
+
+int CSelectiveDlg::GetCheck(HTREEITEM hItem) const
+{
+    TVITEMW item = {};
+    item.hItem = hItem;
+    item.mask = TVIF_STATE;
+    item.stateMask = TVIS_STATEIMAGEMASK;
+    m_tree.GetTreeCtrl().GetItem(&item);
+    return static_cast<int>((item.state & 0xF000) >> 12);
+}
+
+void CSelectiveDlg::SetCheck(HTREEITEM hItem, int nState)
+{
+    TVITEMW item = {};
+    item.hItem = hItem;
+    item.mask = TVIF_STATE;
+    item.stateMask = TVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(nState);
+    m_tree.GetTreeCtrl().SetItem(&item);
+}
+
+HTREEITEM CSelectiveDlg::InsertNode(HTREEITEM hParent, std::unique_ptr<FolderNodeData> pNode, int nImage, LPCWSTR szText)
+{
+    TVINSERTSTRUCTW tvis = {};
+    tvis.hParent = hParent != nullptr ? hParent : TVI_ROOT;
+    tvis.hInsertAfter = TVI_LAST;
+    tvis.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+    CString strText = szText != nullptr ? CString(szText) : pNode->strName;
+    tvis.item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(strText));
+    tvis.item.iImage = nImage;
+    tvis.item.iSelectedImage = nImage;
+    tvis.item.state = INDEXTOSTATEIMAGEMASK(kCheckChecked);
+    tvis.item.stateMask = TVIS_STATEIMAGEMASK;
+    tvis.item.lParam = reinterpret_cast<LPARAM>(pNode.get());
+    HTREEITEM hItem = m_tree.GetTreeCtrl().InsertItem(&tvis);
+    if (hItem == nullptr)
+        return nullptr;
+    m_vecNodeDatas.push_back(pNode.release());
+    SetInitialCheck(hItem);
+    return hItem;
+}
+
+void CSelectiveDlg::SetInitialCheck(HTREEITEM hItem)
+{
+    HTREEITEM hParent = m_tree.GetTreeCtrl().GetParentItem(hItem);
+    if (hParent != nullptr) {
+        const int nParent = GetCheck(hParent);
+        if (nParent == kCheckUnchecked || nParent == kCheckChecked) {
+            SetCheck(hItem, nParent);
+            return;
+        }
+    }
+    const CString strPath = PathOf(hItem);
+    for (const CString& strEntry : m_setFilterList) {
+        if (IsPathUnder(strPath, strEntry, TRUE)) {
+            SetCheck(hItem, kCheckUnchecked);
+            m_setExcluded.insert(strPath);
+            m_setExcludedAtLoad.insert(strPath);
+            return;
+        }
+        if (IsPathUnder(strEntry, strPath, FALSE)) {
+            SetCheck(hItem, kCheckPartial);
+            return;
+        }
+    }
+}
+
+void CSelectiveDlg::ApplyCheckDown(HTREEITEM hItem, int nState)
+{
+    SetCheck(hItem, nState);
+    if (nState == kCheckChecked)
+        m_setExcluded.erase(PathOf(hItem));
+    else
+        m_setExcluded.insert(PathOf(hItem));
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild))
+        ApplyCheckDown(hChild, nState);
+}
+
+void CSelectiveDlg::UpdateAncestors(HTREEITEM hItem)
+{
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hParent = tree.GetParentItem(hItem); hParent != nullptr; hParent = tree.GetParentItem(hParent)) {
+        bool bAllChecked = true;
+        for (HTREEITEM hChild = tree.GetChildItem(hParent); hChild != nullptr && bAllChecked;
+             hChild = tree.GetNextSiblingItem(hChild))
+            bAllChecked = GetCheck(hChild) == kCheckChecked;
+        // A parent whose children are all unchecked stays partial: its own files still come.
+        SetCheck(hParent, bAllChecked ? kCheckChecked : kCheckPartial);
+        m_setExcluded.erase(PathOf(hParent));
+    }
+}
+
+std::vector<std::pair<CString, CString>> CSelectiveDlg::DisplayPairs(bool bEmptyPatterns) const
+{
+    std::vector<std::pair<CString, CString>> vecPairs;
+    vecPairs.reserve(m_mapFolders.size());
+    for (const auto& pair : m_mapFolders) {
+        if (bEmptyPatterns && IsPattern(pair.second))
+            vecPairs.emplace_back(CString(), CString());
+        else
+            vecPairs.emplace_back(ToDisplayPath(pair.first), ToDisplayPath(pair.second));
+    }
+    return vecPairs;
+}
+
+void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& vecPairs,
+                                      int nImage)
+{
+    const CString strPath = PathOf(hItem);
+    for (const auto& pair : vecPairs) {
+        if (pair.first != strPath || pair.second.GetLength() <= strPath.GetLength() + 1)
+            continue;
+        auto pNode = std::make_unique<FolderNodeData>();
+        pNode->strParentPath = strPath;
+        pNode->strName = pair.second.Mid(strPath.GetLength() + 1);
+        InsertNode(hItem, std::move(pNode), nImage);
+    }
+}
+
+void CSelectiveDlg::BuildEngineTree(const FolderIdMap& mapFolders)
+{
+    m_mapFolders = mapFolders;
+    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(true);
+    for (const auto& pair : vecPairs) {
+        if (pair.first != L"\\" || pair.second == m_strShareBoxDisplay || pair.second.GetLength() < 2)
+            continue;
+        auto pNode = std::make_unique<FolderNodeData>();
+        pNode->strParentPath = L"\\";
+        pNode->strName = pair.second.Mid(1);
+        InsertNode(nullptr, std::move(pNode), 0);
+    }
+    auto pShareBox = std::make_unique<FolderNodeData>();
+    pShareBox->strParentPath = L"\\";
+    pShareBox->strName = m_strShareBoxName;
+    InsertNode(nullptr, std::move(pShareBox), 0);
+
+    if (m_bPreload) {
+        std::vector<std::pair<CString, CString>> vecLower;
+        for (const auto& pair : vecPairs)
+            if (pair.first != L"\\")
+                vecLower.push_back(pair);
+        const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+        for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
+            FolderNodeData* pNode = NodeOf(hRoot);
+            if (pNode == nullptr || pNode->bLoaded)
+                continue;
+            AddEngineChildren(hRoot, vecLower, PathOf(hRoot) == m_strShareBoxDisplay ? 1 : 0);
+            pNode->bLoaded = 1;
+        }
+    }
+}
+
+void CSelectiveDlg::BuildLoginTree(LoadResult& result)
+{
+    std::vector<HTREEITEM> vecTops;
+    if (result.bTopRead) {
+        for (const auto& top : result.vecTop) {
+            auto pNode = std::make_unique<FolderNodeData>();
+            pNode->strParentPath = L"\\";
+            pNode->strName = top.first;
+            pNode->strId = top.second;
+            vecTops.push_back(InsertNode(nullptr, std::move(pNode), 0));
+        }
+        auto pShareBox = std::make_unique<FolderNodeData>();
+        pShareBox->bLoaded = 1;
+        pShareBox->strParentPath = L"\\";
+        pShareBox->strName = CString(kShareBoxEngine).Mid(1);
+        pShareBox->strId = kShareBoxId;
+        HTREEITEM hShareBox = InsertNode(nullptr, std::move(pShareBox), 0, m_strShareBoxName);
+
+        for (size_t i = 0; i < result.vecTopChildren.size() && i < vecTops.size(); ++i) {
+            if (vecTops[i] == nullptr || !result.vecTopChildren[i].first)
+                continue;
+            const CString strPath = PathOf(vecTops[i]);
+            for (const auto& child : result.vecTopChildren[i].second) {
+                auto pNode = std::make_unique<FolderNodeData>();
+                pNode->strParentPath = strPath;
+                pNode->strName = child.first;
+                pNode->strId = child.second;
+                InsertNode(vecTops[i], std::move(pNode), 0);
+            }
+            NodeOf(vecTops[i])->bLoaded = 1;
+        }
+
+        if (result.bSharedRead && hShareBox != nullptr) {
+            CString strCurUser;
+            HTREEITEM tiCurUser = nullptr;
+            for (CString strShared : result.vecShared) {
+                strShared.TrimRight(L'\\');
+                const int nLast = strShared.ReverseFind(L'\\');
+                const CString strFolder = strShared.Mid(nLast + 1);
+                const CString strRest = nLast >= 0 ? strShared.Left(nLast) : CString();
+                const CString strOwner = strRest.Mid(strRest.ReverseFind(L'\\') + 1);
+                if (strOwner != strCurUser || tiCurUser == nullptr) {
+                    strCurUser = strOwner;
+                    ASSERT(!IsStrEmpty(strCurUser));
+                    auto pOwner = std::make_unique<FolderNodeData>();
+                    pOwner->bLoaded = 1;
+                    pOwner->strParentPath = kShareBoxEngine;
+                    pOwner->strName = strOwner;
+                    pOwner->strId = strOwner;
+                    tiCurUser = InsertNode(hShareBox, std::move(pOwner), 1);
+                    ASSERT(tiCurUser);
+                    if (tiCurUser == nullptr)
+                        continue;
+                }
+                auto pFolder = std::make_unique<FolderNodeData>();
+                pFolder->bLoaded = 1;
+                pFolder->strParentPath = PathOf(tiCurUser);
+                pFolder->strName = strFolder;
+                pFolder->strId = kNoUseId;
+                InsertNode(tiCurUser, std::move(pFolder), 0);
+            }
+        }
+    }
+}
+
+void CSelectiveDlg::ExpandEngineItem(HTREEITEM hItem)
+{
+    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(false);
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild)) {
+        FolderNodeData* pNode = NodeOf(hChild);
+        if (pNode == nullptr || pNode->bLoaded)
+            continue;
+        AddEngineChildren(hChild, vecPairs, 0);
+        pNode->bLoaded = 1;
+    }
+}
+
+HTREEITEM CSelectiveDlg::FindItem(const std::function<bool(HTREEITEM)>& match) const
+{
+    // Depth-first over the loaded tree.
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    std::vector<HTREEITEM> vecStack;
+    for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h))
+        vecStack.push_back(h);
+    while (!vecStack.empty()) {
+        HTREEITEM h = vecStack.back();
+        vecStack.pop_back();
+        if (match(h))
+            return h;
+        for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c))
+            vecStack.push_back(c);
+    }
+    return nullptr;
+}
+
+HTREEITEM CSelectiveDlg::ItemOfNode(const FolderNodeData* pNode) const
+{
+    return FindItem([&](HTREEITEM h) { return NodeOf(h) == pNode; });
+}
+
+bool CSelectiveDlg::HasItem(HTREEITEM hItem) const
+{
+    // A posted item may have gone with the tree: it is looked for, never dereferenced first.
+    return hItem != nullptr && FindItem([&](HTREEITEM h) { return h == hItem; }) != nullptr;
+}
+
+void CSelectiveDlg::FillSizeColumns(HTREEITEM hItem)
+{
+    auto it = m_mapSizeIndex.find(ToEnginePath(PathOf(hItem)));
+    if (it != m_mapSizeIndex.end()) {
+        const auto& totals = m_vecFolderSizes[it->second].second;
+        m_tree.SetItemText(hItem, 1, totals.second);
+        m_tree.SetItemText(hItem, 2, FormatFolderSize(totals.first));
+    }
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild))
+        FillSizeColumns(hChild);
+}
+
+void CSelectiveDlg::FillSizes()
+{
+    if (m_vecFolderSizes.empty())
+        return;
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot))
+        FillSizeColumns(hRoot);
+}
+
+void CSelectiveDlg::ClearTree()
+{
+    if (m_tree.GetTreeCtrl().IsWindow())
+        m_tree.GetTreeCtrl().DeleteAllItems();
+    for (FolderNodeData* pNode : m_vecNodeDatas)
+        delete pNode;
+    m_vecNodeDatas.clear();
+    m_mapFolders.clear();
+    m_vecFolderSizes.clear();
+    m_mapSizeIndex.clear();
+}
+
+void CSelectiveDlg::Status(LPCWSTR szText)
+{
+    SetDlgItemText(kStatus, szText);
+    // The status line is drawn over the background: the parent repaints under it.
+    CWindow status = GetDlgItem(kStatus);
+    RECT rc = {};
+    status.GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    InvalidateRect(&rc, TRUE);
+}
+
+// ---- Initialisation ----
+
+LRESULT CSelectiveDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+{
+    m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    ::ResetEvent(m_evCancel);
+    InterlockedExchange(&m_bCancel, 0);
+    m_bTreeLoaded = 0;
+    m_strShareBoxDisplay = LoadText(IDS_SHAREBOX_PATH);
+    m_strShareBoxName = LoadText(IDS_SHAREBOX_NAME);
+    Init();
+    return TRUE;
+}
+
+void CSelectiveDlg::Init()
+{
+    const HINSTANCE hInstance = ATL::_AtlBaseModule.GetResourceInstance();
+    // Background, and the part of it under the status line as that line's brush.
+    if (m_bmpBack.Load(kBackgroundId, RT_RCDATA) && m_bmpBack.GetBitmap() != nullptr) {
+        m_bmpBack.GetBitmap()->GetHBITMAP(Gdiplus::Color(255, 255, 255), &m_hbmBack);
+    }
+    if (m_hbmBack != nullptr) {
+        RECT rcStatus = {};
+        GetDlgItem(kStatus).GetWindowRect(&rcStatus);
+        ScreenToClient(&rcStatus);
+        const int cx = rcStatus.right - rcStatus.left;
+        const int cy = rcStatus.bottom - rcStatus.top;
+        HDC hScreen = ::GetDC(nullptr);
+        HDC hSource = ::CreateCompatibleDC(hScreen);
+        HDC hTarget = ::CreateCompatibleDC(hScreen);
+        HBITMAP hPart = ::CreateCompatibleBitmap(hScreen, cx > 0 ? cx : 1, cy > 0 ? cy : 1);
+        HGDIOBJ hOldSource = ::SelectObject(hSource, m_hbmBack);
+        HGDIOBJ hOldTarget = ::SelectObject(hTarget, hPart);
+        ::BitBlt(hTarget, 0, 0, cx, cy, hSource, rcStatus.left, rcStatus.top, SRCCOPY);
+        ::SelectObject(hTarget, hOldTarget);
+        ::SelectObject(hSource, hOldSource);
+        ::DeleteDC(hTarget);
+        ::DeleteDC(hSource);
+        ::ReleaseDC(nullptr, hScreen);
+        m_hbrStatus = ::CreatePatternBrush(hPart);
+        ::DeleteObject(hPart);
+    }
+
+    ModifyStyle(WS_MAXIMIZEBOX, WS_MINIMIZEBOX);
+    ModifyStyleEx(0, WS_EX_APPWINDOW);
+    SetProgramIcons(m_hWnd);
+
+    const HFONT hFont = CUITheme::Instance().GetFont(2);
+    for (CSkinHyperLink* pLink : {&m_linkSelectAll, &m_linkDeselectAll}) {
+        pLink->SetHyperLinkExtendedStyle(HLINK_COMMANDBUTTON | HLINK_UNDERLINEHOVER | HLINK_NOTOOLTIP);
+        pLink->SubclassWindow(GetDlgItem(pLink == &m_linkSelectAll ? kSelectAll : kDeselectAll));
+        pLink->SetFont(hFont);
+        pLink->SetLinkFont(hFont);
+    }
+
+    if (m_bmpBack.GetBitmap() != nullptr) {
+        RECT rcWindow = {};
+        GetWindowRect(&rcWindow);
+        m_sizeWindow.cx = static_cast<LONG>(m_bmpBack.GetBitmap()->GetWidth());
+        m_sizeWindow.cy = static_cast<LONG>(m_bmpBack.GetBitmap()->GetHeight()) + 36;
+        SetWindowPos(nullptr, 0, 0, m_sizeWindow.cx, m_sizeWindow.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    m_btnOK.SubclassWindow(GetDlgItem(IDOK));
+    m_btnOK.SetText(L"OK");
+    m_btnOK.SetFont(hFont);
+    m_btnCancel.SubclassWindow(GetDlgItem(IDCANCEL));
+    m_btnCancel.SetText(LoadText(IDS_CANCEL));
+    m_btnCancel.SetFont(hFont);
+
+    RECT rc = {};
+    GetClientRect(&rc);
+    const UINT uFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    GetDlgItem(kTreePlaceholder).SetWindowPos(nullptr, 9, 56, rc.right - 18, 334, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_btnOK.SetWindowPos(nullptr, rc.right - 200, rc.bottom - 32, 0, 0, uFlags);
+    m_btnCancel.SetWindowPos(nullptr, rc.right - 100, rc.bottom - 32, 0, 0, uFlags);
+    m_linkSelectAll.SetWindowPos(nullptr, rc.left + 16, rc.bottom - 26, 0, 0, uFlags);
+    m_linkDeselectAll.SetWindowPos(nullptr, rc.left + 94, rc.bottom - 26, 0, 0, uFlags);
+
+    m_bFilterListRead = SUCCEEDED(ReadFilterList(nullptr));
+
+    m_tree.SubclassWindow(GetDlgItem(kTreePlaceholder));
+    WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    tree.ModifyStyle(0, kTreeStyles);
+    if (IsWindowsVistaOrLater()) {
+        SetExplorerTheme(tree);
+        tree.SendMessage(TVM_SETEXTENDEDSTYLE, kTreeExStyles, kTreeExStyles);
+    }
+
+    m_imlFolders.Create(16, 16, ILC_COLOR24, 16, 1);
+    ImageList_SetBkColor(m_imlFolders, kPanelColor);
+    m_hIconFolder = static_cast<HICON>(::LoadImageW(hInstance, MAKEINTRESOURCEW(kFolderIconId), IMAGE_ICON, 16, 16, LR_SHARED));
+    m_hIconShared = static_cast<HICON>(::LoadImageW(hInstance, MAKEINTRESOURCEW(kSharedIconId), IMAGE_ICON, 16, 16, LR_SHARED));
+    ImageList_AddIcon(m_imlFolders, m_hIconFolder);
+    ImageList_AddIcon(m_imlFolders, m_hIconShared);
+    tree.SetImageList(m_imlFolders, TVSIL_NORMAL);
+
+    if (m_bLoginMode) {
+        RECT rcTree = {};
+        m_tree.GetClientRect(&rcTree);
+        m_tree.InsertColumn(0, LoadText(IDS_COLUMN_FOLDER), HDF_LEFT, rcTree.right);
+    } else {
+        m_tree.InsertColumn(0, LoadText(IDS_COLUMN_FOLDER), HDF_CENTER, 240);
+        m_tree.InsertColumn(1, LoadText(IDS_COLUMN_FILES), HDF_CENTER, 110);
+        m_tree.InsertColumn(2, LoadText(IDS_COLUMN_SIZE), HDF_CENTER, 110);
+    }
+
+    StartLoad();
+    PostMessage(WM_FOCUS_TREE);
+    CenterWindow(GetParent());
+}
+
+// ---- Worker reports ----
+
+LRESULT CSelectiveDlg::OnLoadBusy(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    ::SetCursor(::LoadCursorW(nullptr, lParam ? IDC_WAIT : IDC_ARROW));
+    Status(LoadText(lParam ? IDS_LOADING : IDS_CHOOSE));
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnExpandFailed(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Status(kExpandFailed);
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnEnableControl(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    GetDlgItem(static_cast<int>(wParam)).EnableWindow(lParam != 0);
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnFocusTree(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_tree.GetTreeCtrl().IsWindow()) {
+        m_tree.GetTreeCtrl().SetFocus();
+        m_tree.GetTreeCtrl().Invalidate();
+    }
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnNoFolder(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Status(LoadText(IDS_NO_FOLDER));
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    std::unique_ptr<LoadResult> pResult(reinterpret_cast<LoadResult*>(lParam));
+    if (m_bLoginMode) {
+        BuildLoginTree(*pResult);
+    } else if (SUCCEEDED(pResult->hr)) {
+        BuildEngineTree(pResult->mapFolders);
+    }
+    if (SUCCEEDED(pResult->hr)) {
+        PostMessage(WM_LOAD_BUSY, 0, 0);
+        PostMessage(WM_ENABLE_CONTROL, IDOK, 1);
+        const bool bEmpty = m_bLoginMode ? pResult->vecTop.empty() : pResult->mapFolders.empty();
+        if (bEmpty) {
+            ClearTree();
+            PostMessage(WM_NO_FOLDER);
+        }
+    }
+    m_bTreeLoaded = 1;
+    FillSizes();
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    std::unique_ptr<ExpandResult> pResult(reinterpret_cast<ExpandResult*>(lParam));
+    for (size_t i = 0; i < pResult->nDone && i < pResult->vecChildren.size(); ++i) {
+        FolderNodeData* pNode = pResult->vecChildren[i].first;
+        HTREEITEM hChild = ItemOfNode(pNode);
+        if (hChild == nullptr || pNode->bLoaded)
+            continue;
+        const CString strPath = PathOf(hChild);
+        for (const auto& folder : pResult->vecChildren[i].second) {
+            auto pNew = std::make_unique<FolderNodeData>();
+            pNew->strParentPath = strPath;
+            pNew->strName = folder.first;
+            pNew->strId = folder.second;
+            InsertNode(hChild, std::move(pNew), 0);
+        }
+        pNode->bLoaded = 1;
+    }
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    std::unique_ptr<FolderSizeList> pSizes(reinterpret_cast<FolderSizeList*>(lParam));
+    m_vecFolderSizes = std::move(*pSizes);
+    m_mapSizeIndex.clear();
+    for (size_t i = 0; i < m_vecFolderSizes.size(); ++i)
+        m_mapSizeIndex.emplace(m_vecFolderSizes[i].first, i);
+    FillSizes();
+    return 0;
+}
+
+void CSelectiveDlg::DiscardQueuedResults()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, m_hWnd, WM_LOAD_RESULT, WM_SIZE_RESULT, PM_REMOVE)) {
+        if (msg.message == WM_LOAD_RESULT)
+            delete reinterpret_cast<LoadResult*>(msg.lParam);
+        else if (msg.message == WM_EXPAND_RESULT)
+            delete reinterpret_cast<ExpandResult*>(msg.lParam);
+        else
+            delete reinterpret_cast<FolderSizeList*>(msg.lParam);
+    }
+}
+
+// ---- The user's actions ----
+
+LRESULT CSelectiveDlg::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+{
+    NMHDR* pHdr = reinterpret_cast<NMHDR*>(lParam);
+    if (pHdr->idFrom != kTreePlaceholder || !m_tree.IsWindow()) {
+        bHandled = FALSE;
+        return 0;
+    }
+    switch (pHdr->code) {
+    case NM_CLICK: {
+        const DWORD dwPos = ::GetMessagePos();
+        POINT pt = {static_cast<short>(LOWORD(dwPos)), static_cast<short>(HIWORD(dwPos))};
+        m_tree.ScreenToClient(&pt);
+        UINT uFlags = 0;
+        HTREEITEM hItem = m_tree.HitTest(pt, &uFlags, nullptr);
+        // The control advances the check box after this notification: the message comes after it.
+        if (hItem != nullptr && (uFlags & TVHT_ONITEMSTATEICON))
+            PostMessage(WM_TREE_CHECK, kTreePlaceholder, reinterpret_cast<LPARAM>(hItem));
+        break;
+    }
+    case TVN_KEYDOWN:
+        if (reinterpret_cast<NMTVKEYDOWN*>(lParam)->wVKey == VK_SPACE) {
+            HTREEITEM hItem = m_tree.GetTreeCtrl().GetSelectedItem();
+            if (hItem != nullptr)
+                PostMessage(WM_TREE_SPACE, kTreePlaceholder, reinterpret_cast<LPARAM>(hItem));
+        }
+        break;
+    case TVN_ITEMEXPANDINGW: {
+        NMTREEVIEWW* pnm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+        if (pnm->action & TVE_EXPAND)
+            PostMessage(WM_TREE_EXPAND, 0, reinterpret_cast<LPARAM>(pnm->itemNew.hItem));
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTreeCheck(UINT uMsg, WPARAM, LPARAM lParam, BOOL&)
+{
+    HTREEITEM hItem = reinterpret_cast<HTREEITEM>(lParam);
+    if (!HasItem(hItem))
+        return 0;
+    int nState = GetCheck(hItem);
+    if (nState == kCheckPartial) {
+        nState = kCheckUnchecked;
+        if (uMsg == WM_TREE_CHECK)
+            m_setExcluded.insert(PathOf(hItem));
+    }
+    ApplyCheckDown(hItem, nState == kCheckChecked ? kCheckChecked : kCheckUnchecked);
+    UpdateAncestors(hItem);
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    HTREEITEM hItem = reinterpret_cast<HTREEITEM>(lParam);
+    if (!HasItem(hItem))
+        return 0;
+    if (!m_bLoginMode) {
+        // The folder map is in memory: the next level is inserted at once.
+        if (m_nLoadTask.IsIdle()) {
+            ExpandEngineItem(hItem);
+            FillSizes();
+        }
+        return 0;
+    }
+    for (DWORD dwWaited = 0; !(m_nLoadTask.IsIdle() && m_nExpandTask.IsIdle()) && dwWaited < 2 * kTaskWaitMs;
+         dwWaited += 10)
+        ::Sleep(10);
+    if (!m_nLoadTask.IsIdle() || !m_nExpandTask.IsIdle())
+        return 0;
+    auto pRequest = std::make_unique<ExpandResult>();
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild)) {
+        FolderNodeData* pNode = NodeOf(hChild);
+        if (pNode != nullptr && !pNode->bLoaded)
+            pRequest->vecChildren.emplace_back(pNode, NameIdList());
+    }
+    if (pRequest->vecChildren.empty())
+        return 0;
+    m_tiExpand = hItem;
+    StartExpand(std::move(pRequest));
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnSelectAll(WORD, WORD wID, HWND, BOOL&)
+{
+    const int nState = wID == kSelectAll ? kCheckChecked : kCheckUnchecked;
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
+        ApplyCheckDown(hRoot, nState);
+        UpdateAncestors(hRoot);
+    }
+    m_bAllSelected = wID == kSelectAll ? 1 : 0;
+    PostMessage(WM_FOCUS_TREE);
+    return 0;
+}
+
+// ---- Closing ----
+
+bool CSelectiveDlg::BuildListToWrite(FilterSet& setWrite)
+{
+    FilterSet setRead;
+    // Without the list as the engine holds it, writing would replace exclusions the tree never
+    // showed (and, after a failed first read, every one of them).
+    if (!m_bFilterListRead || FAILED(ReadFilterList(&setRead))) {
+        if (m_fnMessage)
+            m_fnMessage(LoadText(IDS_NOT_SAVED));
+        return false;
+    }
+    // Every loaded item's path and check state.
+    std::map<CString, int> mapLoaded;
+    FindItem([&](HTREEITEM h) {
+        mapLoaded[PathOf(h)] = GetCheck(h);
+        return false;
+    });
+
+    for (const CString& strExcluded : m_setExcluded)
+        setWrite.insert(ToEnginePath(strExcluded));
+    for (const CString& strEntry : m_setFilterList) {
+        if (strEntry.IsEmpty() || strEntry[0] != L'\\') {
+            setWrite.insert(ToEnginePath(strEntry));  // file-type patterns and anything else unknown
+            continue;
+        }
+        if (mapLoaded.count(strEntry) != 0)
+            continue;  // a loaded item: its check box decides
+        // A folder below the loaded levels stays excluded unless its nearest loaded ancestor is
+        // checked now (the user re-checked it, or selected everything).
+        CString strAncestor = strEntry;
+        bool bDrop = false;
+        for (int nCut = strAncestor.ReverseFind(L'\\'); nCut > 0; nCut = strAncestor.ReverseFind(L'\\')) {
+            strAncestor = strAncestor.Left(nCut);
+            auto it = mapLoaded.find(strAncestor);
+            if (it != mapLoaded.end()) {
+                bDrop = it->second == kCheckChecked;
+                break;
+            }
+        }
+        if (!bDrop)
+            setWrite.insert(ToEnginePath(strEntry));
+    }
+    return setWrite != setRead;
+}
+
+LRESULT CSelectiveDlg::OnOK(WORD, WORD, HWND, BOOL&)
+{
+    RequestCancel();
+    for (DWORD dwWaited = 0; !IsIdle() && dwWaited < 3 * kTaskWaitMs; dwWaited += 10)
+        ::Sleep(10);
+    if (!IsIdle()) {
+        PostMessage(WM_COMMAND, IDOK);
+        return 0;
+    }
+    FilterSet setWrite;
+    if (BuildListToWrite(setWrite)) {
+        HRESULT hr = E_FAIL;
+        CTickCount tick(L"SELECTIVE FINISH");
+        hr = m_gateway.SetFilterList(setWrite, m_bLoginMode ? m_strSyncRoot : CString());
+        ASSERT(SUCCEEDED(hr));
+        if (hr == S_OK) {
+            hr = m_gateway.ApplyFilterList(m_strSyncRoot);
+            ASSERT(SUCCEEDED(hr));
+            if (!m_bLoginMode)
+                m_gateway.SetFilterSet(setWrite);
+            m_gateway.ReportAction(L"selectivesync");
+        }
+    }
+    ClearTree();
+    EndDialog(IDOK);
+    return 0;
+}
+
+void CSelectiveDlg::CloseWhenIdle(UINT uMsg, WPARAM wParam, LPARAM lParam, int nResult)
+{
+    RequestCancel();
+    for (DWORD dwWaited = 0; !IsIdle() && dwWaited < 3 * kTaskWaitMs; dwWaited += 10)
+        ::Sleep(10);
+    if (!IsIdle()) {
+        PostMessage(uMsg, wParam, lParam);
+        return;
+    }
+    ClearTree();
+    EndDialog(nResult);
+}
+
+LRESULT CSelectiveDlg::OnCancel(WORD, WORD, HWND, BOOL&)
+{
+    CloseWhenIdle(WM_COMMAND, IDCANCEL, 0, IDCANCEL);
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&)
+{
+    CloseWhenIdle(WM_CLOSE, 0, 0, IDCANCEL);
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
+{
+    RequestCancel();
+    m_nLoadTask.Terminate(m_pool);
+    m_nExpandTask.Terminate(m_pool);
+    m_nSizeTask.Terminate(m_pool);
+    m_pExpandRequest.reset();
+    DiscardQueuedResults();
+    m_setFilterList.clear();
+    ASSERT(m_vecNodeDatas.empty());
+    ClearTree();
+    m_setExcluded.clear();
+    m_setExcludedAtLoad.clear();
+    m_setPatterns.clear();
+    m_bPreload = 0;
+    m_bLoginMode = 0;
+    m_bAllSelected = 0;
+    m_pFolderLoader = nullptr;
+    m_imlFolders.Destroy();
+    if (m_hbmBack != nullptr) {
+        ::DeleteObject(m_hbmBack);
+        m_hbmBack = nullptr;
+    }
+    if (m_hbrStatus != nullptr) {
+        ::DeleteObject(m_hbrStatus);
+        m_hbrStatus = nullptr;
+    }
+    if (m_hbrStatic != nullptr) {
+        ::DeleteObject(m_hbrStatic);
+        m_hbrStatic = nullptr;
+    }
+    m_bmpBack.Empty();
+    m_fontScaler.Detach();
+    return 0;
+}
+
+// ---- Looks ----
+
+LRESULT CSelectiveDlg::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+{
+    if (m_sizeWindow.cx == 0) {
+        bHandled = FALSE;
+        return 0;
+    }
+    MINMAXINFO* pInfo = reinterpret_cast<MINMAXINFO*>(lParam);
+    pInfo->ptMinTrackSize = POINT{m_sizeWindow.cx, m_sizeWindow.cy};
+    pInfo->ptMaxTrackSize = POINT{m_sizeWindow.cx, m_sizeWindow.cy};
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    HDC hDC = reinterpret_cast<HDC>(wParam);
+    if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kStatus && m_hbrStatus != nullptr) {
+        ::SetBkMode(hDC, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(m_hbrStatus);
+    }
+    if (m_hbrStatic == nullptr)
+        m_hbrStatic = ::CreateSolidBrush(kPanelColor);
+    ::SetTextColor(hDC, RGB(0, 0, 0));
+    ::SetBkColor(hDC, kPanelColor);
+    return reinterpret_cast<LRESULT>(m_hbrStatic);
+}
+
+void CSelectiveDlg::DoPaint(WTL::CDCHandle dc)
+{
+    RECT rc = {};
+    GetClientRect(&rc);
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    if (m_bmpBack.GetBitmap() != nullptr) {
+        Gdiplus::Bitmap* pBitmap = m_bmpBack.GetBitmap();
+        graphics.DrawImage(pBitmap, 0, 0, static_cast<INT>(pBitmap->GetWidth()), static_cast<INT>(pBitmap->GetHeight()));
+    } else {
+        dc.FillSolidRect(&rc, kPanelColor);
+    }
+    Gdiplus::Pen pen(Gdiplus::Color(GetRValue(kFrameColor), GetGValue(kFrameColor), GetBValue(kFrameColor)), 1.0f);
+    const INT w = rc.right;
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    graphics.DrawLine(&pen, 8, 36, 8, 390);
+    graphics.DrawLine(&pen, 8, 390, w - 8, 390);
+    graphics.DrawLine(&pen, w - 8, 390, w - 8, 36);
+}

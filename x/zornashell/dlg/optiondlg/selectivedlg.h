@@ -1,0 +1,282 @@
+// CSelectiveDlg: the user chooses which online folders come to this computer. A tree of the
+// online folders with a check box each (and, with the engine logged in, the number of files and
+// the size of every folder); what the user unchecks becomes the folder part of the engine's filter
+// list, which also holds the file-type patterns of the file-filter dialog and keeps them.
+//
+// Two modes, chosen by the opener:
+// - engine mode (the default): the engine is logged in; the tree, the sizes and the exclusions
+//   come from it. Openers construct the dialog (or keep one) and call DoModal; SetSyncInfo(FALSE,
+//   L"", L"", L"") may come first.
+// - login mode: before the engine is logged in for the account. The login wizard calls
+//   SetSyncInfoEx(TRUE, token, second account string, sync folder, &loader) with the login model's
+//   CFolderLoader, already started, then DoModal. The tree is read folder by folder with the token,
+//   the exclusions read and written for the given sync folder.
+// DoModal answers IDOK or IDCANCEL.
+//
+// Writing (OK): the exclusions of the loaded items, the file-type patterns, and every folder entry
+// of the list that no loaded item stands for (a folder below the loaded levels) unless the user
+// re-checked a loaded ancestor of it. Nothing is written when the list could not be read, or when
+// the result equals the list as read.
+//
+// Threads: the handlers run on the dialog's thread. The workers (selectiveload.cpp) run on the
+// thread pool, call the engine and post what they read to the dialog as owned payloads; only the
+// dialog's thread touches the tree. Closing sets the cancel flag and event and defers itself until
+// every worker has ended; WM_DESTROY stops and waits for them and frees payloads still queued.
+#pragma once
+
+#include "ctrl/dlgfontscaler.h"
+#include "ctrl/normalbtn.h"
+#include "dlg/optiondlg/columntreectrl.h"
+#include "skingui/gdiplusbitmap.h"
+#include "skingui/skinctrlx.h"
+#include "zornahelper/zornahelper.h"
+
+#include <atlctrls.h>
+#include <atlframe.h>
+#include <atlstr.h>
+#include <atlwin.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class CFolderLoader;
+class CThreadManage;
+
+// One tree item's record (its data value).
+struct FolderNodeData {
+    int bLoaded = 0;          // its children are in the tree (or it never has any loaded)
+    CString strId;            // the service's folder id (login mode), "nouse" for shared folders
+    CString strParentPath;    // "\" for a top-level folder
+    CString strName;          // as shown
+};
+
+// (path in engine form, (size text "%.2f" in megabytes, file count))
+typedef std::vector<std::pair<CString, std::pair<CString, CString>>> FolderSizeList;
+
+// The folder totals of the engine's listing ("parent:name:isFolder:bytes|..."): one entry per
+// folder, each with the sums of its whole subtree (selectiveload.cpp).
+FolderSizeList ComputeFolderTotals(const CString& strListing);
+// "12.50MB"; above 1024 megabytes "1.20GB".
+CString FormatFolderSize(const CString& strMegabytes);
+// The full path of a node: parent and name joined by "\" (a parent ending in "\" takes the name
+// directly).
+CString JoinFolderPath(const CString& strParent, const CString& strName);
+
+// A pool task's id as its owner sees it: 0 idle, else running. A task that ends before the pool
+// has handed out its id must stay idle.
+class CPoolTaskId {
+public:
+    bool IsIdle() const;
+    // Runs the functions on the pool; false (and idle) when the pool took nothing.
+    bool Start(CThreadManage& pool, void (*pfnRun)(LPVOID), void (*pfnStop)(LPVOID), LPVOID pParam);
+    // The worker's last step.
+    void Done() { InterlockedExchange(&m_lId, 0); }
+    // Stops the task and waits for it (no-op when idle).
+    void Terminate(CThreadManage& pool);
+
+private:
+    static constexpr LONG kStarting = -1;
+    volatile LONG m_lId = 0;
+};
+
+class CSelectiveDlg : public ATL::CDialogImpl<CSelectiveDlg>, public WTL::CDoubleBufferImpl<CSelectiveDlg> {
+public:
+    enum { IDD = 392 };
+    enum Control {
+        kTreePlaceholder = 1360, kStatus = 1235, kSelectAll = 1330, kDeselectAll = 1331,
+    };
+    // Private messages (WM_USER + n).
+    enum Message : UINT {
+        WM_TREE_CHECK = WM_USER + 1,     // a click on a check box (lParam the item)
+        WM_TREE_EXPAND = WM_USER + 2,    // an expand button (lParam the item)
+        WM_TREE_SPACE = WM_USER + 3,     // the space key (lParam the selected item)
+        WM_LOAD_BUSY = WM_USER + 4,      // lParam 1 busy, 0 done
+        WM_EXPAND_FAILED = WM_USER + 6,
+        WM_ENABLE_CONTROL = WM_USER + 7, // wParam control id, lParam enable flag
+        WM_FOCUS_TREE = WM_USER + 8,
+        WM_NO_FOLDER = WM_USER + 9,
+        WM_LOAD_RESULT = WM_USER + 10,   // lParam an owned LoadResult
+        WM_EXPAND_RESULT = WM_USER + 11, // lParam an owned ExpandResult
+        WM_SIZE_RESULT = WM_USER + 12,   // lParam an owned FolderSizeList
+    };
+    static constexpr int kCheckUnchecked = 1;
+    static constexpr int kCheckChecked = 2;
+    static constexpr int kCheckPartial = 3;
+    static constexpr wchar_t kShareBoxEngine[] = L"\\sharebox";
+    static constexpr wchar_t kShareBoxId[] = L"10000000000000000000000000000001";
+
+    CSelectiveDlg();
+    // Tests and callers with their own gateway and pool.
+    CSelectiveDlg(CZornahelper& gateway, CThreadManage& pool);
+    ~CSelectiveDlg() override;
+    CSelectiveDlg(const CSelectiveDlg&) = delete;
+    CSelectiveDlg& operator=(const CSelectiveDlg&) = delete;
+
+    void SetSyncInfo(BOOL bLoginMode, LPCWSTR szToken, LPCWSTR szSecond, LPCWSTR szSyncRoot);
+    void SetSyncInfoEx(BOOL bLoginMode, LPCWSTR szToken, LPCWSTR szSecond, LPCWSTR szSyncRoot, CFolderLoader* pLoader);
+    INT_PTR DoModal(HWND hParent = ::GetActiveWindow());
+
+    // The message shown when OK cannot write (tests answer it). Default: a message box.
+    void SetMessageSink(std::function<void(LPCWSTR)> fnSink) { m_fnMessage = std::move(fnSink); }
+
+    // For tests: the tree, and the exclusions as the dialog holds them.
+    CColumnTreeCtrl& Tree() { return m_tree; }
+    const std::set<CString>& Excluded() const { return m_setExcluded; }
+    bool IsIdle() const;
+
+    void DoPaint(WTL::CDCHandle dc);
+
+    BEGIN_MSG_MAP(CSelectiveDlg)
+        MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        MESSAGE_HANDLER(WM_CLOSE, OnClose)
+        MESSAGE_HANDLER(WM_GETMINMAXINFO, OnGetMinMaxInfo)
+        MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+        MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
+        MESSAGE_HANDLER(WM_TREE_CHECK, OnTreeCheck)
+        MESSAGE_HANDLER(WM_TREE_SPACE, OnTreeCheck)
+        MESSAGE_HANDLER(WM_TREE_EXPAND, OnTreeExpand)
+        MESSAGE_HANDLER(WM_LOAD_BUSY, OnLoadBusy)
+        MESSAGE_HANDLER(WM_EXPAND_FAILED, OnExpandFailed)
+        MESSAGE_HANDLER(WM_ENABLE_CONTROL, OnEnableControl)
+        MESSAGE_HANDLER(WM_FOCUS_TREE, OnFocusTree)
+        MESSAGE_HANDLER(WM_NO_FOLDER, OnNoFolder)
+        MESSAGE_HANDLER(WM_LOAD_RESULT, OnLoadResult)
+        MESSAGE_HANDLER(WM_EXPAND_RESULT, OnExpandResult)
+        MESSAGE_HANDLER(WM_SIZE_RESULT, OnSizeResult)
+        COMMAND_ID_HANDLER(IDOK, OnOK)
+        COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
+        COMMAND_ID_HANDLER(kSelectAll, OnSelectAll)
+        COMMAND_ID_HANDLER(kDeselectAll, OnSelectAll)
+        CHAIN_MSG_MAP(WTL::CDoubleBufferImpl<CSelectiveDlg>)
+    END_MSG_MAP()
+
+    // What the load worker read (selectiveload.cpp).
+    struct LoadResult {
+        HRESULT hr = E_FAIL;
+        FolderIdMap mapFolders;                 // engine mode
+        bool bTopRead = false;                  // login mode: the loader succeeded
+        NameIdList vecTop;                      // login mode: the loader's list
+        std::vector<std::pair<bool, NameIdList>> vecTopChildren;  // per top folder: loaded?, children
+        bool bSharedRead = false;
+        FolderList vecShared;                   // owner\folder
+    };
+    // What the expand worker read (login mode): per child of the expanded item.
+    struct ExpandResult {
+        HRESULT hr = S_OK;
+        std::vector<std::pair<FolderNodeData*, NameIdList>> vecChildren;
+        size_t nDone = 0;  // the children whose lists were read in full
+    };
+
+private:
+    friend struct SelectiveWorkers;
+
+    void Init();
+    // Into m_setFilterList (display form) and m_setPatterns; pRaw gets the list as the engine gave it.
+    HRESULT ReadFilterList(FilterSet* pRaw);
+    CString ToDisplayPath(const CString& strPath) const;
+    CString ToEnginePath(const CString& strPath) const;
+    bool IsShareBoxPath(const CString& strPath, const CString& strBox) const;
+
+    // Tree building (dialog thread).
+    HTREEITEM InsertNode(HTREEITEM hParent, std::unique_ptr<FolderNodeData> pNode, int nImage, LPCWSTR szText = nullptr);
+    FolderNodeData* NodeOf(HTREEITEM hItem) const;
+    CString PathOf(HTREEITEM hItem) const;
+    int GetCheck(HTREEITEM hItem) const;
+    void SetCheck(HTREEITEM hItem, int nState);
+    void SetInitialCheck(HTREEITEM hItem);
+    void ApplyCheckDown(HTREEITEM hItem, int nState);
+    void UpdateAncestors(HTREEITEM hItem);
+    void BuildEngineTree(const FolderIdMap& mapFolders);
+    // The engine map's pairs with their share box paths in display form; patterns emptied when asked.
+    std::vector<std::pair<CString, CString>> DisplayPairs(bool bEmptyPatterns) const;
+    void AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& pairs, int nImage);
+    void BuildLoginTree(LoadResult& result);
+    void ExpandEngineItem(HTREEITEM hItem);
+    void FillSizes();
+    void FillSizeColumns(HTREEITEM hItem);
+    void ClearTree();
+    void StartLoad();
+    bool StartExpand(std::unique_ptr<ExpandResult> pRequest);
+    // Everything the OK button writes, or false when nothing should be written.
+    bool BuildListToWrite(FilterSet& setWrite);
+    void CloseWhenIdle(UINT uMsg, WPARAM wParam, LPARAM lParam, int nResult);
+    void RequestCancel();
+    void DiscardQueuedResults();
+    // The first item, depth first, that the function accepts (it may visit every item).
+    HTREEITEM FindItem(const std::function<bool(HTREEITEM)>& match) const;
+    HTREEITEM ItemOfNode(const FolderNodeData* pNode) const;
+    bool HasItem(HTREEITEM hItem) const;
+    void Status(LPCWSTR szText);
+
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    LRESULT OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnTreeCheck(UINT uMsg, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnLoadBusy(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnExpandFailed(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnEnableControl(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    LRESULT OnFocusTree(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnNoFolder(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnOK(WORD, WORD, HWND, BOOL&);
+    LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
+    LRESULT OnSelectAll(WORD, WORD wID, HWND, BOOL&);
+
+    CZornahelper& m_gateway;
+    CThreadManage& m_pool;
+
+    int m_bPreload = 0;
+    WTL::CImageList m_imlFolders;
+    HICON m_hIconFolder = nullptr;
+    HICON m_hIconShared = nullptr;
+    HANDLE m_evCancel = nullptr;
+    volatile LONG m_bCancel = 0;
+    std::vector<FolderNodeData*> m_vecNodeDatas;
+    int m_bLoginMode = 0;
+    CString m_strToken;
+    CString m_strSecond;
+    CString m_strSyncRoot;
+    FilterSet m_setFilterList;
+    std::set<CString> m_setExcluded;
+    std::set<CString> m_setExcludedAtLoad;
+    std::set<CString> m_setPatterns;
+    bool m_bFilterListRead = false;
+    HTREEITEM m_tiExpand = nullptr;
+    CSkinHyperLink m_linkSelectAll;
+    CSkinHyperLink m_linkDeselectAll;
+    FolderIdMap m_mapFolders;
+    FolderSizeList m_vecFolderSizes;
+    int m_bAllSelected = 0;
+    CFolderLoader* m_pFolderLoader = nullptr;
+    std::unique_ptr<ExpandResult> m_pExpandRequest;  // handed to the expand worker
+    std::map<CString, size_t> m_mapSizeIndex;          // engine path -> m_vecFolderSizes
+    CPoolTaskId m_nLoadTask;
+    CPoolTaskId m_nExpandTask;
+    CPoolTaskId m_nSizeTask;
+    CColumnTreeCtrl m_tree;
+    CGdiPlusBitmapResource m_bmpBack;
+    HBITMAP m_hbmBack = nullptr;
+    HBRUSH m_hbrStatus = nullptr;
+    HBRUSH m_hbrStatic = nullptr;
+    CNormalBtn m_btnOK;
+    CNormalBtn m_btnCancel;
+    CDlgFontScaler m_fontScaler;
+    int m_bTreeLoaded = 0;
+    SIZE m_sizeWindow = {};
+    CString m_strShareBoxDisplay;  // string 864
+    CString m_strShareBoxName;     // string 10123
+    std::function<void(LPCWSTR)> m_fnMessage;
+};

@@ -1,0 +1,316 @@
+// The selective-sync dialog's pool workers: the load worker (the first two levels of the folder
+// tree), the expand worker (login mode: one level ahead of what the user opens) and the size
+// worker (engine mode: file count and size of every folder). They read from the engine and post
+// what they read to the dialog as owned payloads; the dialog builds the tree.
+#include "dlg/optiondlg/selectivedlg.h"
+
+#include "common/filehlper.h"
+#include "dlg/optiondlg/folderloader.h"
+#include "errorcheck/errorcheck.h"
+#include "threadmanage/threadmanage.h"
+
+#include <atlbase.h>
+
+#include <cwchar>
+
+namespace {
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+constexpr double kMegabytesPerGigabyte = 1024.0;
+constexpr DWORD kLoaderPollMs = 100;
+
+CString Megabytes(double dValue)
+{
+    CString str;
+    str.Format(L"%.2f", dValue);
+    return str;
+}
+
+std::vector<CString> Split(const CString& strText, wchar_t ch)
+{
+    std::vector<CString> vecParts;
+    int nStart = 0;
+    for (;;) {
+        int nAt = strText.Find(ch, nStart);
+        if (nAt < 0) {
+            vecParts.push_back(strText.Mid(nStart));
+            return vecParts;
+        }
+        vecParts.push_back(strText.Mid(nStart, nAt - nStart));
+        nStart = nAt + 1;
+    }
+}
+
+// Posts an owned payload; frees it when the window is gone.
+template <class T>
+void PostOwned(HWND hWnd, UINT uMsg, std::unique_ptr<T> pData)
+{
+    if (::PostMessageW(hWnd, uMsg, 0, reinterpret_cast<LPARAM>(pData.get())))
+        pData.release();
+}
+
+}  // namespace
+
+CString JoinFolderPath(const CString& strParent, const CString& strName)
+{
+    if (!strParent.IsEmpty() && strParent[strParent.GetLength() - 1] == L'\\')
+        return strParent + strName;
+    return strParent + L"\\" + strName;
+}
+
+CString FormatFolderSize(const CString& strMegabytes)
+{
+    const double dMegabytes = _wtof(strMegabytes);
+    if (dMegabytes > kMegabytesPerGigabyte)
+        return Megabytes(dMegabytes / kMegabytesPerGigabyte) + L"GB";
+    return strMegabytes + L"MB";
+}
+
+FolderSizeList ComputeFolderTotals(const CString& strListing)
+{
+    struct Total {
+        double dMegabytes = 0;
+        long long nCount = 0;
+    };
+    std::vector<std::pair<CString, Total>> vecTotals;
+    auto find = [&](const CString& strPath) -> Total* {
+        for (auto& entry : vecTotals)
+            if (entry.first == strPath)
+                return &entry.second;
+        return nullptr;
+    };
+    if (!strListing.IsEmpty()) {
+        for (const CString& strEntry : Split(strListing, L'|')) {
+            std::vector<CString> vecTempFolderName = Split(strEntry, L':');
+            ASSERT(vecTempFolderName.size() == 4);
+            if (vecTempFolderName.size() != 4)
+                continue;
+            const CString& strParent = vecTempFolderName[0];
+            if (_wtoi(vecTempFolderName[2]) != 0) {
+                // A parent whose first backslash is its last character ("\") takes the name directly.
+                CString strPath = strParent.Find(L'\\') == strParent.GetLength() - 1
+                                      ? strParent + vecTempFolderName[1]
+                                      : strParent + L"\\" + vecTempFolderName[1];
+                if (find(strPath) == nullptr)
+                    vecTotals.emplace_back(strPath, Total());
+                continue;
+            }
+            Total* pTotal = find(strParent);
+            if (pTotal == nullptr) {
+                vecTotals.emplace_back(strParent, Total());
+                continue;
+            }
+            pTotal->dMegabytes += _wtof(vecTempFolderName[3]) / kBytesPerMegabyte;
+            pTotal->nCount += 1;
+        }
+    }
+    // Every folder shows its whole subtree.
+    FolderSizeList vecResult;
+    for (const auto& entry : vecTotals) {
+        Total sum = entry.second;
+        for (const auto& other : vecTotals) {
+            if (&other != &entry && IsPathUnder(other.first, entry.first, FALSE)) {
+                sum.dMegabytes += other.second.dMegabytes;
+                sum.nCount += other.second.nCount;
+            }
+        }
+        CString strCount;
+        strCount.Format(L"%lld", sum.nCount);
+        vecResult.emplace_back(entry.first, std::make_pair(Megabytes(sum.dMegabytes), strCount));
+    }
+    return vecResult;
+}
+
+bool CPoolTaskId::IsIdle() const
+{
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_lId), 0, 0) == 0;
+}
+
+bool CPoolTaskId::Start(CThreadManage& pool, void (*pfnRun)(LPVOID), void (*pfnStop)(LPVOID), LPVOID pParam)
+{
+    InterlockedExchange(&m_lId, kStarting);
+    UINT uId = pool.RunFunc(pfnRun, pParam, pfnStop, pParam);
+    if (uId == 0) {
+        InterlockedExchange(&m_lId, 0);
+        return false;
+    }
+    InterlockedCompareExchange(&m_lId, static_cast<LONG>(uId), kStarting);
+    return true;
+}
+
+void CPoolTaskId::Terminate(CThreadManage& pool)
+{
+    // Start runs on the owner's thread too, so the id is never caught half-set here. The wait
+    // returns once the worker has returned, Done being its last step.
+    LONG lId = InterlockedCompareExchange(&m_lId, 0, 0);
+    if (lId > 0)
+        pool.TerminateTask(static_cast<UINT>(lId));
+}
+
+// The workers, with access to the dialog's members.
+struct SelectiveWorkers {
+    static bool Cancelled(CSelectiveDlg* pDlg) { return InterlockedCompareExchange(&pDlg->m_bCancel, 0, 0) != 0; }
+
+    static void Stop(LPVOID pParam)
+    {
+        CSelectiveDlg* pDlg = static_cast<CSelectiveDlg*>(pParam);
+        InterlockedExchange(&pDlg->m_bCancel, 1);
+        ::SetEvent(pDlg->m_evCancel);
+    }
+
+    // The engine's progress calls: a failure ends its request once the dialog is closing.
+    static HRESULT CALLBACK CancelByEvent(LPVOID pParam, double, double, LONGLONG, LONGLONG, LONGLONG)
+    {
+        CSelectiveDlg* pDlg = static_cast<CSelectiveDlg*>(pParam);
+        return ::WaitForSingleObject(pDlg->m_evCancel, 0) == WAIT_OBJECT_0 ? E_FAIL : S_OK;
+    }
+    static HRESULT CALLBACK CancelByFlag(LPVOID pParam, double, double, LONGLONG, LONGLONG, LONGLONG)
+    {
+        return Cancelled(static_cast<CSelectiveDlg*>(pParam)) ? E_FAIL : S_OK;
+    }
+
+    static HRESULT SubFolders(CSelectiveDlg* pDlg, const CString& strId, NameIdList& vecFolders)
+    {
+        if (Cancelled(pDlg))
+            return E_FAIL;
+        return pDlg->m_gateway.GetSubFolders(strId, vecFolders, CancelByEvent, pDlg,
+                                             pDlg->m_bLoginMode ? pDlg->m_strToken : CString(),
+                                             pDlg->m_bLoginMode ? pDlg->m_strSecond : CString());
+    }
+
+    static HRESULT LoginLoad(CSelectiveDlg* pDlg, CSelectiveDlg::LoadResult& result)
+    {
+        HRESULT hr = E_FAIL;
+        CFolderLoader* pLoader = pDlg->m_pFolderLoader;
+        ERROR_CHECK_BOOLEX(pLoader != nullptr, E_POINTER);
+        while (pLoader->IsBusy()) {
+            if (Cancelled(pDlg))
+                return E_FAIL;
+            ::Sleep(kLoaderPollMs);
+        }
+        hr = pLoader->GetResult();
+        if (FAILED(hr)) {
+            LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"CHECK_COM hr = %x: m_pFolderLoader->GetResult()", hr);
+            return hr;
+        }
+        result.vecTop = pLoader->GetFolders();
+        result.bTopRead = true;
+        if (pDlg->m_bPreload) {
+            for (const auto& top : result.vecTop) {
+                NameIdList vecChildren;
+                hr = SubFolders(pDlg, top.second, vecChildren);
+                if (FAILED(hr)) {
+                    LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"CHECK_COM hr = %x: hr", hr);
+                    return hr;
+                }
+                result.vecTopChildren.emplace_back(true, std::move(vecChildren));
+            }
+        }
+        if (Cancelled(pDlg))
+            return E_FAIL;
+        CHECK_COM(pDlg->m_gateway.GetFolderList(result.vecShared, CancelByEvent, pDlg, pDlg->m_strToken));
+        result.bSharedRead = true;
+    Exit0:
+        return hr;
+    }
+
+    static void Load(LPVOID pParam)
+    {
+        CSelectiveDlg* pDlg = static_cast<CSelectiveDlg*>(pParam);
+        const HWND hWnd = pDlg->m_hWnd;
+        ::PostMessageW(hWnd, CSelectiveDlg::WM_LOAD_BUSY, 0, 1);
+        ::PostMessageW(hWnd, CSelectiveDlg::WM_ENABLE_CONTROL, IDOK, 0);
+        auto pResult = std::make_unique<CSelectiveDlg::LoadResult>();
+        HRESULT hr = E_FAIL;
+        if (pDlg->m_bLoginMode) {
+            hr = LoginLoad(pDlg, *pResult);
+        } else {
+            hr = Cancelled(pDlg) ? E_FAIL : pDlg->m_gateway.GetFolderIdMap(pResult->mapFolders);
+        }
+        if (Cancelled(pDlg))
+            hr = E_FAIL;
+        if (FAILED(hr))
+            LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"CHECK_COM hr = %x: hr", hr);
+        pResult->hr = hr;
+        PostOwned(hWnd, CSelectiveDlg::WM_LOAD_RESULT, std::move(pResult));
+        ::PostMessageW(hWnd, CSelectiveDlg::WM_FOCUS_TREE, 0, 0);
+        pDlg->m_nLoadTask.Done();
+    }
+
+    // Login mode: the children of every child of the item being expanded whose own children are
+    // not loaded yet. The nodes were collected by the dialog before the task started.
+    static void Expand(LPVOID pParam)
+    {
+        CSelectiveDlg* pDlg = static_cast<CSelectiveDlg*>(pParam);
+        const HWND hWnd = pDlg->m_hWnd;
+        std::unique_ptr<CSelectiveDlg::ExpandResult> pResult(pDlg->m_pExpandRequest.release());
+        bool bLoaded = false;
+        HRESULT hr = S_OK;
+        for (auto& child : pResult->vecChildren) {
+            if (!bLoaded) {
+                ::PostMessageW(hWnd, CSelectiveDlg::WM_LOAD_BUSY, 0, 1);
+                ::PostMessageW(hWnd, CSelectiveDlg::WM_ENABLE_CONTROL, IDOK, 0);
+                bLoaded = true;
+            }
+            hr = SubFolders(pDlg, child.first->strId, child.second);
+            if (FAILED(hr))
+                break;
+            ++pResult->nDone;
+        }
+        pResult->hr = hr;
+        if (FAILED(hr)) {
+            LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM hr = %x: hr", hr);
+            ::PostMessageW(hWnd, CSelectiveDlg::WM_EXPAND_FAILED, 0, 0);
+        }
+        PostOwned(hWnd, CSelectiveDlg::WM_EXPAND_RESULT, std::move(pResult));
+        if (bLoaded) {
+            ::PostMessageW(hWnd, CSelectiveDlg::WM_LOAD_BUSY, 0, 0);
+            ::PostMessageW(hWnd, CSelectiveDlg::WM_ENABLE_CONTROL, IDOK, 1);
+        }
+        ::PostMessageW(hWnd, CSelectiveDlg::WM_FOCUS_TREE, 0, 0);
+        pDlg->m_nExpandTask.Done();
+    }
+
+    static void Size(LPVOID pParam)
+    {
+        CSelectiveDlg* pDlg = static_cast<CSelectiveDlg*>(pParam);
+        const HWND hWnd = pDlg->m_hWnd;
+        HRESULT hr = E_FAIL;
+        CComBSTR bstrListing;
+        const DWORD dwStart = ::GetTickCount();
+        std::unique_ptr<FolderSizeList> pSizes;
+        ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
+        ERROR_CHECK_COM(pDlg->m_gateway.GetFolderInfoAsync(&bstrListing, CancelByFlag, pDlg));
+        ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
+        pSizes = std::make_unique<FolderSizeList>(ComputeFolderTotals(CString(bstrListing)));
+        LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L" : %d", static_cast<int>((::GetTickCount() - dwStart) / 1000));
+        PostOwned(hWnd, CSelectiveDlg::WM_SIZE_RESULT, std::move(pSizes));
+        ::PostMessageW(hWnd, CSelectiveDlg::WM_FOCUS_TREE, 0, 0);
+    Exit0:
+        pDlg->m_nSizeTask.Done();
+    }
+};
+
+void CSelectiveDlg::StartLoad()
+{
+    m_bPreload = 1;
+    ClearTree();
+    if (!m_nLoadTask.Start(m_pool, SelectiveWorkers::Load, SelectiveWorkers::Stop, this))
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:m_nLoadTask");
+    if (!m_bLoginMode && !m_nSizeTask.Start(m_pool, SelectiveWorkers::Size, SelectiveWorkers::Stop, this))
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:m_nSizeTask");
+}
+
+bool CSelectiveDlg::StartExpand(std::unique_ptr<ExpandResult> pRequest)
+{
+    m_pExpandRequest = std::move(pRequest);
+    if (m_nExpandTask.Start(m_pool, SelectiveWorkers::Expand, SelectiveWorkers::Stop, this))
+        return true;
+    m_pExpandRequest.reset();
+    return false;
+}
+
+void CSelectiveDlg::RequestCancel()
+{
+    SelectiveWorkers::Stop(this);
+}
