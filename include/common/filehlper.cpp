@@ -327,6 +327,21 @@ BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing)
            wcsncmp(strPath.GetString(), strFolder.GetString(), strFolder.GetLength()) == 0;
 }
 
+HRESULT GetFileSize64(LPCWSTR szFilePath, ULONGLONG* pullSize)
+{
+    HRESULT hr = S_OK;
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT(!IsStrEmpty(szFilePath));
+    ERROR_CHECK_BOOLEX(pullSize != nullptr && !IsStrEmpty(szFilePath), E_FAIL);
+    {
+        const BOOL bRet = ::GetFileAttributesExW(MakeLongPath(szFilePath), GetFileExInfoStandard, &data);
+        ERROR_CHECK_BOOLEX(bRet, E_FAIL);
+    }
+    *pullSize = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+Exit0:
+    return hr;
+}
+
 HRESULT BlockCopyFile(LPCWSTR szSource, LPCWSTR szDest, ULONGLONG* pullCopied)
 {
     HRESULT hr = E_FAIL;

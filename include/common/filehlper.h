@@ -43,6 +43,8 @@ ULONGLONG GetFreeDiskSpace(LPCWSTR szDrive);
 // path); MakeLongPath(path, out) appends the result to out.
 void MakeLongPath(LPCWSTR szPath, CString& strOut);
 CString MakeLongPath(LPCWSTR szPath);
+// The file's size (long paths included); E_FAIL (logged) when its attributes cannot be read.
+HRESULT GetFileSize64(LPCWSTR szFilePath, ULONGLONG* pullSize);
 
 // The callback of EnumFolder: the folder's path (with a trailing backslash), the entry's name, its
 // find record and the caller's data. FALSE stops the whole walk.

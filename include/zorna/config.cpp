@@ -40,3 +40,12 @@ int CConfig::GetInt(LPCWSTR szSection, LPCWSTR szKey, int nDefault)
     CString strValue = GetString(szSection, szKey, L"", kDefaultMaxLength);
     return strValue.IsEmpty() ? nDefault : _wtoi(strValue);
 }
+
+HRESULT CConfig::SetInt(LPCWSTR szSection, LPCWSTR szKey, int nValue)
+{
+    if (m_strIniPath.IsEmpty())
+        return E_FAIL;  // no folder set yet: the system would write its own win.ini
+    wchar_t szText[16] = {};
+    ::_snwprintf(szText, 15, L"%d", nValue);  // _itow_s is not in the XP runtime
+    return ::WritePrivateProfileStringW(szSection, szKey, szText, m_strIniPath) ? S_OK : E_FAIL;
+}

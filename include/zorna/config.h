@@ -25,6 +25,8 @@ public:
     // The default for a missing or empty value, else its leading decimal number ("12abc" gives
     // 12, "abc" gives 0).
     int GetInt(LPCWSTR szSection, LPCWSTR szKey, int nDefault);
+    // Writes the value's decimal text; E_FAIL when the file could not be written.
+    HRESULT SetInt(LPCWSTR szSection, LPCWSTR szKey, int nValue);
 
 private:
     CConfig() = default;

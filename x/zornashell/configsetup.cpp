@@ -137,6 +137,21 @@ Exit0:
     return hr;
 }
 
+HRESULT RemoveAutoRun()
+{
+    HRESULT hr = S_OK;
+    CRegKey key;
+    LONG lResult = key.Open(HKEY_CURRENT_USER, kRunKey, KEY_ALL_ACCESS);
+    ERROR_CHECK_BOOLEX_MSG(lResult == ERROR_SUCCESS, E_FAIL,
+                           L"Open Register HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run Failed!");
+    lResult = key.DeleteValue(kRunValue);
+    ERROR_CHECK_BOOLEX_MSG(
+        lResult == ERROR_SUCCESS, E_FAIL,
+        L"Delete Register Key/Value HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Velta Failed!");
+Exit0:
+    return hr;
+}
+
 CString GetFamilialUserName()
 {
     return ReadFamilyValue(L"UserName");

@@ -32,6 +32,8 @@ void InitLog(LPCWSTR szConfigPath);
 // The autostart value "velta" under HKEY_CURRENT_USER\...\Run: "\"<program>\" -AutoRun", written
 // unless an equal value (compared without case) is there.
 HRESULT SetAutoRun();
+// Deletes that value; E_FAIL (logged) when the key cannot be opened or the value not deleted.
+HRESULT RemoveAutoRun();
 
 // The family account: the section "FamilialAffection" of velta.ini in the program's own folder,
 // written by another component. Empty when the file or the value is missing.

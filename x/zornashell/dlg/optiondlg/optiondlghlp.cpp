@@ -37,3 +37,8 @@ void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind)
     dlg.SetMessage(szText, LoadText(kCaptionId), nIconKind, CMessageDlg::kOk);
     dlg.DoModal(hOwner);
 }
+
+int ShowOptionMessage(HWND hOwner, LPCWSTR szText, UINT uStyle)
+{
+    return ::MessageBoxW(hOwner, szText, LoadText(kCaptionId), uStyle);
+}
