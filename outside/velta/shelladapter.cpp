@@ -17,6 +17,7 @@ using outside::MemberOf;
 namespace {
 
 constexpr HRESULT kWrongDiskPassword = static_cast<HRESULT>(0x80000016);
+constexpr HRESULT kLoginPasswordError = static_cast<HRESULT>(0x8004103C);
 
 // Arguments as the call log writes them.
 Json::Value T(LPCWSTR text) { return outside::TextArg(text); }
@@ -210,6 +211,8 @@ HRESULT CShellAdapter::Reserved(int nPos)
 HRESULT STDMETHODCALLTYPE CShellAdapter::Login(LPCWSTR szUserName, LPCWSTR szPassword, LoginResult* pResult)
 {
     CCall call(m_engine, 3, "Login", {T(szUserName), Secret(szPassword), Given(pResult)});
+    if (!PasswordAccepted(call.Reply(), szPassword))
+        return call.Done(kLoginPasswordError);
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
         Account account = m_engine.GetAccount();

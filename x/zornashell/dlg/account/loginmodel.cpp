@@ -288,7 +288,7 @@ HRESULT CLoginModel::GetClientName(UINT, const VARIANT*, VARIANT* pVarResult)
 {
     HRESULT hr = E_FAIL;
     CTraceStack trace(__FILE__, __LINE__, L"CWebDlg::GetClientName()", &hr, nullptr, TRUE);
-    ERROR_CHECK_BOOLEX(pVarResult != nullptr, E_FAIL);
+    ERROR_CHECK_BOOLEX(pVarResult, E_FAIL);
     SetScriptResult(pVarResult, L"velta");
     hr = S_OK;
 Exit0:

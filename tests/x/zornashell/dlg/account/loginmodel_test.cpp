@@ -4,6 +4,8 @@
 #include "loginmodeltest.h"
 
 #include "fakedrives.h"
+#include "hwinfo/hwinfo.h"
+#include "mainwndhlp.h"
 #include "miscobj/bindhelper/bindhelper.h"
 #include "zorna/zorna_hlp.h"
 
@@ -482,6 +484,25 @@ TEST_F(LoginModelTest, TheVirtualDiskCountsAsMountedOnlyWhenTheEngineSaysExactly
     Model().ResetResult();
     EXPECT_FALSE(Model().IsVirtualDiskMounted());
     EXPECT_EQ(1u, CallsNamed("IsVirtualDiskMounted").size()) << "no account: the engine is not asked";
+}
+
+// The client's version, name and computer id as a page may ask for them; a result only when asked.
+TEST_F(LoginModelTest, InformationalScriptMethods)
+{
+    Start("");
+    CComVariant version, name, computer;
+    EXPECT_EQ(S_OK, Model().GetVerNum(0, nullptr, &version));
+    EXPECT_EQ(S_OK, Model().GetClientName(0, nullptr, &name));
+    EXPECT_EQ(S_OK, Model().GetHardInfo(0, nullptr, &computer));
+    ASSERT_EQ(VT_BSTR, version.vt);
+    EXPECT_EQ(U(GetClientVersion()), U(CString(version.bstrVal)));
+    ASSERT_EQ(VT_BSTR, name.vt);
+    EXPECT_EQ("velta", U(CString(name.bstrVal)));
+    ASSERT_EQ(VT_BSTR, computer.vt);
+    EXPECT_EQ(U(VHardwareInfo::GetComputerId()), U(CString(computer.bstrVal)));
+    EXPECT_EQ(S_OK, Model().GetVerNum(0, nullptr, nullptr));
+    EXPECT_EQ(E_FAIL, Model().GetClientName(0, nullptr, nullptr));
+    EXPECT_TRUE(Logged("W ERROR_CHECK_BOOLEX:pVarResult"));
 }
 
 }  // namespace
