@@ -13,10 +13,13 @@
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
 #include "ctrl/messagedlg.h"
+#include "dlg/historyversdlg.h"
 #include "dlg/ie/dlgcheckin.h"
 #include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
 #include "dlg/optiondlg/selectivedlg.h"
+#include "dlg/publinkdlg.h"
+#include "dlg/share/sharewizard.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -115,35 +118,6 @@ class CCleanSpaceDlg : public ATL::CWindow {
 public:
     void SetOwner(HWND hOwner);
     INT_PTR DoModal(HWND hOwner);
-};
-
-// ---- Sharing, public links and file history ----
-
-class CShareWizard : public ATL::CWindow {
-public:
-    // Modal over the owner with the initialisation text.
-    INT_PTR DoModal(HWND hOwner, LPCWSTR szInitText);
-};
-
-struct PublinkInfo {
-    CString strPath;
-    CString strLink;
-    BOOL bLinkExists = FALSE;
-    BOOL bHasLink = FALSE;
-};
-class CPublinkDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
-};
-class CPublinkEncryptionDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
-};
-
-class CHistoryVersDlg : public ATL::CWindow {
-public:
-    // The text is "history id*full path".
-    INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
 };
 
 // ---- Photo backup and sync assistant ----
