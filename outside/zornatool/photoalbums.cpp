@@ -7,7 +7,9 @@
 // Albums inside an excluded folder are reported as backed up, and an album outside whose folder
 // name is among them is not reported again. A copy never replaces a file: a name already taken in
 // the target gets " (2)", " (3)", ... before its extension; each file is written under a temporary
-// name and renamed when complete, so a failed copy leaves nothing that looks complete.
+// name and renamed when complete, so a failed copy leaves nothing that looks complete. Each album
+// copied is reported with the record it was handed (its source path), by which the program finds
+// it among the albums it offered.
 #include "zornahelper/zornatool.h"
 
 #include "calllog.h"
@@ -379,10 +381,8 @@ private:
                 m_pHandler->OnProgress(nDone, nTotal, nTotal == 0 ? 100.0f : nDone * 100.0f / nTotal, nFolders);
             }
             ++nFolders;
-            CFolder copy;
-            std::vector<std::wstring> subFolders;
-            ReadFolder(strFolder, copy.m_pData, &subFolders);
-            m_pHandler->OnFolderDone(&copy, false);
+            CFolder done(album);
+            m_pHandler->OnFolderDone(&done, false);
         }
         m_pHandler->OnFolderDone(nullptr, false);
         m_pHandler->OnEnd(0, ERROR_SUCCESS);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +29,8 @@ private:
 
 void DeleteTree(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
+// The names of the files (not folders) directly in a folder, sorted.
+std::vector<std::wstring> FileNames(const std::wstring& folder);
 
 // HKEY_CURRENT_USER of this process becomes a key of its own (under Software\TessalyTest of the
 // real one) for the life of the object, so that tests running side by side never see each

@@ -52,21 +52,6 @@ std::wstring NoSlash(std::wstring str)
     return str;
 }
 
-std::vector<std::wstring> Files(const std::wstring& strFolder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data = {};
-    const HANDLE hFind = ::FindFirstFileW((strFolder + L"\\*").c_str(), &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (::FindNextFileW(hFind, &data));
-    ::FindClose(hFind);
-    return names;
-}
-
 struct Found {
     std::wstring strPath;
     bool bBackuped;
@@ -236,7 +221,7 @@ TEST_F(PhotoAlbums, ACopyNeverReplacesAFileAndReportsEachAlbum)
     ASSERT_EQ(2u, search.albums.size());
 
     EXPECT_EQ((std::vector<std::wstring>{L"begin", L"progress 1/3 33", L"done 1", L"progress 2/3 66",
-                                         L"progress 3/3 100", L"done 3", L"list finished", L"end 0 0"}),
+                                         L"progress 3/3 100", L"done 2", L"list finished", L"end 0 0"}),
               Copy(search.albums));
     EXPECT_EQ("picture 5", testsupport::ReadFileBytes(m_strPhotoFolder + L"\\Trip\\a.jpg"));
     EXPECT_EQ("second trip", testsupport::ReadFileBytes(m_strPhotoFolder + L"\\Trip\\a (2).jpg"));
@@ -255,8 +240,9 @@ TEST_F(PhotoAlbums, AFullDiskEndsTheCopyWithNothingHalfWritten)
     EXPECT_EQ((std::vector<std::wstring>{L"begin", L"progress 1/3 33", L"done 1", L"progress 2/3 66",
                                          L"end 1 112"}),
               Copy(search.albums));
-    EXPECT_EQ(std::vector<std::wstring>{L"a.jpg"}, Files(m_strPhotoFolder + L"\\One"));
-    EXPECT_EQ(std::vector<std::wstring>{L"b.jpg"}, Files(m_strPhotoFolder + L"\\Two"));  // no c.jpg, no part file
+    EXPECT_EQ(std::vector<std::wstring>{L"a.jpg"}, testsupport::FileNames(m_strPhotoFolder + L"\\One"));
+    // No c.jpg, no part file.
+    EXPECT_EQ(std::vector<std::wstring>{L"b.jpg"}, testsupport::FileNames(m_strPhotoFolder + L"\\Two"));
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ BOOL CMsgTipCtrl::SetText(LPCWSTR szMarkup)
     return RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
+void CMsgTipCtrl::PlaceInCorner(HWND hWnd, int nRight, int nBottom)
+{
+    RECT rcClient = {};
+    ::GetClientRect(hWnd, &rcClient);
+    ::MapWindowPoints(hWnd, nullptr, reinterpret_cast<POINT*>(&rcClient), 2);
+    RECT rcTip = {};
+    GetWindowRect(&rcTip);
+    SetWindowPos(nullptr, rcClient.right - (rcTip.right - rcTip.left) - nRight,
+                 rcClient.bottom - (rcTip.bottom - rcTip.top) - nBottom, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CMsgTipCtrl::SizeToText()
 {
     if (!IsWindow())

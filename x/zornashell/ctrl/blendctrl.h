@@ -56,6 +56,9 @@ public:
     // Keeps the mark-up, sizes the window to it and redraws at once; the redraw's result (FALSE
     // without a window).
     BOOL SetText(LPCWSTR szMarkup);
+    // Moves the tip (size and z-order kept, not activated) so that its bottom-right corner stands
+    // nRight pixels left of and nBottom pixels above the bottom-right corner of hWnd's client area.
+    void PlaceInCorner(HWND hWnd, int nRight, int nBottom);
 
     BEGIN_MSG_MAP(CMsgTipCtrl)
         MESSAGE_HANDLER(WM_PAINT, OnPaint)

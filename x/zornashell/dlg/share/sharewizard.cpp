@@ -243,14 +243,7 @@ void CShareWizard::SetLinkText(LPCWSTR szText)
 
 void CShareWizard::PlaceTip(WTL::Blend::CMsgTipCtrl& tip)
 {
-    RECT rcClient = {};
-    GetClientRect(&rcClient);
-    ClientToScreen(&rcClient);
-    RECT rcTip = {};
-    tip.GetWindowRect(&rcTip);
-    tip.SetWindowPos(nullptr, rcClient.right - (rcTip.right - rcTip.left) - kTipRight,
-                     rcClient.bottom - (rcTip.bottom - rcTip.top) - kTipBottom, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    tip.PlaceInCorner(m_hWnd, kTipRight, kTipBottom);
 }
 
 LRESULT CShareWizard::OnMove(UINT, WPARAM, LPARAM, BOOL& bHandled)

@@ -1,0 +1,154 @@
+// The photo wizard's frame and introduction page against the engine stand-in: it opens on the
+// introduction page, GoTo and an unknown page, the award query (figures from the engine reach
+// every page and the introduction page's award line; an empty figure reaches none), the two tip
+// lines, the totals handed to every page, and the introduction's first-backup setting.
+// Pages 1 and 2 are small recording pages of the test.
+#include "dlg/photobackup/photobackupdlg.h"
+
+#include "dlg/photobackup/photobackuppages.h"
+#include "dlg/photobackup/photobackuptexts.h"
+#include "dlg/photobackup/photopageutil.h"
+#include "enginesession.h"
+#include "platform/atltest.h"
+#include "skingui/gdiplusstartup.h"
+#include "support/uitest.h"
+#include "threadmanage/threadmanage.h"
+#include "zorna/config.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page that keeps the award figures and the totals it receives.
+class CRecordingPage : public CPhotoBackupPage<CRecordingPage> {
+public:
+    enum { IDD = 531 };
+    CRecordingPage() : CPhotoBackupPage<CRecordingPage>(788) {}
+    void DoPaint(WTL::CDCHandle) {}
+
+    BEGIN_MSG_MAP(CRecordingPage)
+        MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_RESULT, OnResult)
+        CHAIN_MSG_MAP(CPhotoBackupPage<CRecordingPage>)
+    END_MSG_MAP()
+
+    std::vector<std::wstring> awards;
+    std::vector<unsigned long long> totals;
+
+protected:
+    void OnAwardInfo() override { awards.push_back(std::wstring(m_strAwardTotal) + L"/" + m_strAwardEarned.GetString()); }
+
+private:
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        InitPage();
+        return TRUE;
+    }
+    LRESULT OnResult(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        totals = *reinterpret_cast<const std::vector<unsigned long long>*>(lParam);
+        return 1;
+    }
+};
+
+bool Shown(HWND hWnd)
+{
+    return (::GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+class PhotoWizard : public ::testing::Test {
+protected:
+    PhotoWizard() { m_pool.Init(2); }
+    void Open(const std::string& replies)
+    {
+        m_pSession = std::make_unique<EngineSession>(R"({"replies": {)" + replies + "}}");
+        ASSERT_EQ(S_OK, m_pSession->Bind());
+        CConfig::Instance().SetRootPath(m_pSession->ConfigPath().c_str());
+        m_pWizard = std::make_unique<CPhotoBackupDlg>(m_pSession->Gateway(), m_pool);
+        m_pWizard->SetPageFactory([this](int nPage, HWND hWizard) -> CPhotoBackupNavigatorPage* {
+            if (nPage == CPhotoBackupNavigatorPage::PAGE_INTRO) {
+                m_pIntro = new CPhotoBackupIntroPage;
+                m_pIntro->Create(hWizard);
+                return m_pIntro;
+            }
+            auto* pPage = new CRecordingPage;
+            pPage->Create(hWizard);
+            m_recording[nPage] = pPage;
+            return pPage;
+        });
+        ASSERT_NE(nullptr, m_pWizard->Create(m_owner));
+        m_pWizard->ShowWindow(SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(m_pWizard->WaitAwardQuery(5000));
+        uitest::PumpMessages();
+    }
+    void TearDown() override
+    {
+        if (m_pWizard && m_pWizard->IsWindow())
+            m_pWizard->DestroyWindow();
+        m_pWizard.reset();
+    }
+
+    CGdiPlusStartup m_gdiplus;
+    atltest::TopWindow m_owner;
+    CThreadManage m_pool;
+    std::unique_ptr<EngineSession> m_pSession;
+    std::unique_ptr<CPhotoBackupDlg> m_pWizard;
+    CPhotoBackupIntroPage* m_pIntro = nullptr;
+    std::map<int, CRecordingPage*> m_recording;
+};
+
+TEST_F(PhotoWizard, OpensOnTheIntroductionAndMovesBetweenPages)
+{
+    Open(R"("GetAwardInfo": {"values": ["", "", ""]})");
+    EXPECT_EQ(0, m_pWizard->GetCurrentPageId());
+    EXPECT_TRUE(Shown(m_pIntro->m_hWnd));
+    EXPECT_FALSE(Shown(m_recording[1]->m_hWnd));
+
+    // The start button moves on to the task page.
+    m_pIntro->SendMessage(WM_COMMAND, IDOK);
+    EXPECT_EQ(1, m_pWizard->GetCurrentPageId());
+    EXPECT_FALSE(Shown(m_pIntro->m_hWnd));
+    EXPECT_TRUE(Shown(m_recording[1]->m_hWnd));
+
+    // An unknown page is logged and leaves no page shown.
+    m_pWizard->GoTo(7);
+    EXPECT_EQ(1, m_pWizard->GetCurrentPageId());
+    EXPECT_FALSE(Shown(m_recording[1]->m_hWnd));
+    const std::vector<std::string> texts = m_pSession->Log().Texts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "*ASSERT*: 0"));
+
+    // The totals of a copy reach every page.
+    std::vector<unsigned long long> totals = {2, 30, 4096};
+    m_pWizard->SendMessage(WM_PHOTOBACKUP_RESULT, 0, reinterpret_cast<LPARAM>(&totals));
+    EXPECT_EQ(totals, m_recording[1]->totals);
+    EXPECT_EQ(totals, m_recording[2]->totals);
+}
+
+TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
+{
+    struct Row {
+        const char* szValues;
+        std::vector<std::wstring> awards;
+    } rows[] = {
+        {R"(["3221225472", "1048576", "0"])", {L"3221225472/1048576"}},
+        {R"(["3221225472", "", "0"])", {}},
+        {R"(["", "0", "0"])", {}},
+    };
+    for (const Row& row : rows) {
+        Open(std::string(R"("GetAwardInfo": {"values": )") + row.szValues + "}");
+        EXPECT_EQ(row.awards, m_recording[1]->awards) << row.szValues;
+        EXPECT_EQ(row.awards, m_recording[2]->awards) << row.szValues;
+        const CString strExpected =
+            row.awards.empty() ? photopage::Text(10084) : MakeAwardText(L"3221225472", L"1048576", TRUE);
+        EXPECT_EQ(std::wstring(strExpected), std::wstring(m_pIntro->GetAwardBlockText())) << row.szValues;
+        TearDown();
+    }
+}
+
+}  // namespace

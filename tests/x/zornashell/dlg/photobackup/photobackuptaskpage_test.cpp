@@ -1,0 +1,348 @@
+// The photo task page on real windows against the tool stand-in, on temp folders: the scan fills
+// the two album tabs (with thumbnails), ticking and the selection totals, the copy of the ticked
+// albums into the sync folder's photo folder (oldest first, never replacing a file), the full disk,
+// and a missing sync folder.
+#include "dlg/photobackup/photobackuptaskpage.h"
+
+#include "dlg/photobackup/photobackuptexts.h"
+#include "logtestsupport.h"
+#include "outside/velta/veltastandin.h"
+#include "skingui/gdiplusstartup.h"
+#include "support/testsupport.h"
+#include "support/uitest.h"
+#include "zorna/zorna_hlp.h"
+#include "zornahelper/zornahelper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+CString Text(UINT nId)
+{
+    CString str;
+    str.LoadString(nId);
+    return str;
+}
+
+CString Totals(UINT nFormat, int nAlbums, unsigned long long nPhotos, unsigned long long nBytes)
+{
+    CString str;
+    str.Format(Text(nFormat), nAlbums, nPhotos);
+    return str + CZornahelper::FormatSize(nBytes, 2);
+}
+
+std::string Utf8(const std::wstring& str)
+{
+    return logtest::Utf8(str.c_str());
+}
+
+std::string JsonText(const std::wstring& str)
+{
+    std::string out;
+    for (char ch : Utf8(str))
+        out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return out;
+}
+
+// A 2 x 2 red 24-bit bitmap file (plus a tag byte, so that files differ).
+void WritePicture(const std::wstring& strPath, char chTag)
+{
+    const BYTE pixels[16] = {0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof(info);
+    info.biWidth = 2;
+    info.biHeight = 2;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + sizeof(pixels) + 1;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    bytes.append(reinterpret_cast<const char*>(pixels), sizeof(pixels));
+    bytes += chTag;
+    const HANDLE hFile = ::CreateFileW(strPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD dwWritten = 0;
+    ::WriteFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten, nullptr);
+    ::CloseHandle(hFile);
+}
+
+// An album folder with pictures (each file ends with the tag byte).
+void MakeAlbum(const std::wstring& strFolder, const std::vector<std::wstring>& names, char chTag)
+{
+    ::CreateDirectoryW(strFolder.c_str(), nullptr);
+    for (const std::wstring& name : names)
+        WritePicture(strFolder + L"\\" + name, chTag);
+}
+
+std::vector<std::wstring> Leaves(const std::vector<PhotoFolderInfo*>& albums)
+{
+    std::vector<std::wstring> leaves;
+    for (const PhotoFolderInfo* pAlbum : albums) {
+        const std::wstring path = pAlbum->GetPath();
+        leaves.push_back(path.substr(path.find_last_of(L'\\') + 1));
+    }
+    std::sort(leaves.begin(), leaves.end());
+    return leaves;
+}
+
+// The wizard's side: keeps the copy totals it is sent and the pages it is asked to show.
+class WizardStandIn : public ATL::CWindowImpl<WizardStandIn, ATL::CWindow, ATL::CWinTraits<WS_POPUP>>,
+                      public IPhotoBackupNavigator {
+public:
+    BEGIN_MSG_MAP(WizardStandIn)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_RESULT, OnResult)
+    END_MSG_MAP()
+
+    void GoTo(int nPage) override { pages.push_back(nPage); }
+    void Close(int) override {}
+    void SetErrorText(CString) override {}
+    void SetLinkText(CString) override {}
+
+    std::vector<unsigned long long> result;
+    std::vector<int> pages;
+
+private:
+    LRESULT OnResult(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        result = *reinterpret_cast<const std::vector<unsigned long long>*>(lParam);
+        return 1;
+    }
+};
+
+class PhotoDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strPictures = m_temp / L"Pictures";
+        m_strSync = m_temp / L"Sync";
+        ::CreateDirectoryW(m_strPictures.c_str(), nullptr);
+        ::CreateDirectoryW(m_strSync.c_str(), nullptr);
+        m_strPhotoFolder = std::wstring(JoinPhotoFolder(m_strSync.c_str()));
+        ASSERT_NE(nullptr, m_wizard.Create(nullptr, RECT{0, 0, 654, 551}));
+    }
+    void TearDown() override
+    {
+        if (m_page.IsWindow())
+            m_page.DestroyWindow();
+        m_wizard.DestroyWindow();
+    }
+    void Scenario(const std::string& extra = "")
+    {
+        m_files.SetScenario(R"({"tool": {"photoRoots": [")" + JsonText(m_strPictures) + "\"]" + extra + "}}");
+    }
+    // Opens the page with a sync folder (or none) and pumps until the scan has ended.
+    void OpenAndScan(bool bSyncFolder = true)
+    {
+        if (bSyncFolder) {
+            ASSERT_EQ(S_OK, SetRegString(L"SyncRoot", m_strSync.c_str()));
+        }
+        ASSERT_NE(nullptr, m_page.Create(m_wizard));
+        m_page.SetNavigator(&m_wizard);
+        m_page.ShowWindow(SW_SHOW);
+        if (bSyncFolder)
+            PumpUntil([this] { return m_page.IsScanDone(); });
+    }
+    template <class F>
+    static void PumpUntil(F done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            uitest::PumpMessages();
+            ::Sleep(10);
+        }
+        uitest::PumpMessages();
+        ASSERT_TRUE(done());
+    }
+    PhotoFolderInfo* NewAlbum(LPCWSTR szLeaf)
+    {
+        for (PhotoFolderInfo* pAlbum : m_page.NewPage().GetAlbums()) {
+            const std::wstring path = pAlbum->GetPath();
+            if (path.substr(path.find_last_of(L'\\') + 1) == szLeaf)
+                return pAlbum;
+        }
+        return nullptr;
+    }
+    bool Enabled(int nId) const { return ::IsWindowEnabled(m_page.GetDlgItem(nId)) != FALSE; }
+    // The window's own visibility (the test's wizard window is never shown).
+    static bool Shown(HWND hWnd) { return (::GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+    bool Visible(int nId) const { return Shown(m_page.GetDlgItem(nId)); }
+
+    CGdiPlusStartup m_gdiplus;
+    testsupport::TempFolder m_temp;
+    testsupport::UserKeyOverride m_user;
+    veltatest::CStandInFiles m_files;
+    std::wstring m_strPictures;
+    std::wstring m_strSync;
+    std::wstring m_strPhotoFolder;
+    WizardStandIn m_wizard;
+    CPhotoBackupTaskPage m_page;
+};
+
+TEST_F(PhotoDriver, TheScanFillsBothTabsWithThumbnailsAndTotals)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp", L"2.bmp", L"3.bmp", L"4.bmp"}, 't');
+    MakeAlbum(m_strPictures + L"\\Home", {L"h.bmp"}, 'h');
+    MakeAlbum(m_strPictures + L"\\Empty", {}, 'e');
+    ::CreateDirectoryW(m_strPhotoFolder.c_str(), nullptr);
+    MakeAlbum(m_strPhotoFolder + L"\\Old", {L"o.bmp"}, 'o');
+    Scenario();
+    OpenAndScan();
+
+    EXPECT_EQ((std::vector<std::wstring>{L"Home", L"Trip"}), Leaves(m_page.NewPage().GetAlbums()));
+    EXPECT_EQ(std::vector<std::wstring>{L"Old"}, Leaves(m_page.BackupedPage().GetAlbums()));
+    EXPECT_EQ(2, m_page.NewPage().List().GetItemCount(0));
+    EXPECT_EQ(1, m_page.BackupedPage().List().GetItemCount(0));
+    EXPECT_EQ(std::wstring(Text(10073)), std::wstring(m_page.NewPage().List().GetGroup(0)->strName));
+    EXPECT_EQ(1, NewAlbum(L"Trip")->bChecked);
+
+    // Found totals and the chosen state: select buttons and start usable, stop hidden.
+    const ULONGLONG ullBytes = 5 * 71ULL;
+    EXPECT_EQ(std::wstring(Text(10089)), std::wstring(m_page.GetStatusText()));
+    EXPECT_EQ(std::wstring(Totals(10075, 2, 5, ullBytes)), std::wstring(m_page.GetCountsText()));
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_TRUE(Enabled(CPhotoBackupTaskPage::IDC_SELECTALL));
+    EXPECT_FALSE(Visible(CPhotoBackupTaskPage::IDC_STOPSCAN));
+    EXPECT_FALSE(m_page.Turner().m_bPlaying);
+
+    // Four pictures: three cells in the first row, one in the second.
+    Gdiplus::Bitmap* pThumb = m_page.NewPage().GetThumbnail(NewAlbum(L"Trip")->GetPath());
+    ASSERT_NE(nullptr, pThumb);
+    EXPECT_EQ(144u, pThumb->GetWidth());
+    EXPECT_EQ(102u, pThumb->GetHeight());
+    auto painted = [pThumb](int nCell) {
+        Gdiplus::Color colour;
+        pThumb->GetPixel(6 + 46 * (nCell % 3) + 20, 4 + 49 * (nCell / 3) + 20, &colour);
+        return colour.GetA() != 0;
+    };
+    EXPECT_TRUE(painted(0));
+    EXPECT_TRUE(painted(2));
+    EXPECT_TRUE(painted(3));
+    EXPECT_FALSE(painted(4));
+    EXPECT_FALSE(painted(5));
+}
+
+TEST_F(PhotoDriver, TickingFollowsClicksOnlyWhileAllowedAndSetsTheTotals)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp", L"2.bmp"}, 't');
+    Scenario();
+    OpenAndScan();
+    CPhotoBackupListCtrl& list = m_page.NewPage().List();
+    const LPARAM lFirstCell = MAKELPARAM(5 + 60, 16 + 60);
+
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lFirstCell);
+    EXPECT_EQ(0, NewAlbum(L"Trip")->bChecked);
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_EQ(std::wstring(Totals(10103, 0, 0, 0)), std::wstring(m_page.GetCountsText()));
+
+    m_page.NewPage().EnableTicking(FALSE);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lFirstCell);
+    EXPECT_EQ(0, NewAlbum(L"Trip")->bChecked);
+    m_page.NewPage().EnableTicking(TRUE);
+
+    m_page.SendMessage(WM_COMMAND, CPhotoBackupTaskPage::IDC_SELECTALL);
+    EXPECT_EQ(1, NewAlbum(L"Trip")->bChecked);
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_EQ(std::wstring(Totals(10103, 1, 2, 2 * 71ULL)), std::wstring(m_page.GetCountsText()));
+    m_page.SendMessage(WM_COMMAND, CPhotoBackupTaskPage::IDC_SELECTNONE);
+    EXPECT_EQ(0, NewAlbum(L"Trip")->bChecked);
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_EQ(std::wstring(Totals(10103, 0, 0, 0)), std::wstring(m_page.GetCountsText()));
+}
+
+TEST_F(PhotoDriver, TickedAlbumsAreCopiedOldestFirstWithoutReplacingAFile)
+{
+    // Two albums named "Trip" go into one folder; the older one is copied first, so the newer
+    // one's "a.bmp" finds its name taken. "Home" is left unticked.
+    ::CreateDirectoryW((m_strPictures + L"\\2019").c_str(), nullptr);
+    ::CreateDirectoryW((m_strPictures + L"\\2020").c_str(), nullptr);
+    MakeAlbum(m_strPictures + L"\\2019\\Trip", {L"a.bmp"}, 'n');
+    MakeAlbum(m_strPictures + L"\\2020\\Trip", {L"a.bmp", L"b.bmp"}, 'o');
+    MakeAlbum(m_strPictures + L"\\Home", {L"h.bmp"}, 'h');
+    ::CreateDirectoryW(m_strPhotoFolder.c_str(), nullptr);
+    MakeAlbum(m_strPhotoFolder + L"\\Old", {L"x.bmp"}, 'x');
+    Scenario();
+    OpenAndScan();
+    ASSERT_EQ(3, m_page.NewPage().GetAlbumCount());
+    // Creation times as the library would report them (a folder's cannot be set here).
+    for (PhotoFolderInfo* pAlbum : m_page.NewPage().GetAlbums()) {
+        const std::wstring path = pAlbum->GetPath();
+        pAlbum->tmCreate = path.find(L"2019") != std::wstring::npos   ? 1600000000
+                           : path.find(L"2020") != std::wstring::npos ? 1500000000
+                                                                      : 1550000000;
+    }
+    NewAlbum(L"Home")->bChecked = 0;
+    m_page.SendMessage(WM_PHOTOBACKUP_SELCHANGED, CPhotoTabPageBase::kListId, 1);
+
+    m_page.SendMessage(WM_COMMAND, IDOK);
+    PumpUntil([this] { return !m_wizard.pages.empty(); });
+
+    EXPECT_EQ(std::vector<int>{2}, m_wizard.pages);  // the finish page
+    EXPECT_EQ((std::vector<unsigned long long>{2, 3, 3 * 71ULL}), m_wizard.result);
+    EXPECT_EQ((std::vector<std::wstring>{L"a (2).bmp", L"a.bmp", L"b.bmp"}),
+              testsupport::FileNames(m_strPhotoFolder + L"\\Trip"));
+    EXPECT_EQ('o', testsupport::ReadFileBytes(m_strPhotoFolder + L"\\Trip\\a.bmp").back());
+    EXPECT_EQ('n', testsupport::ReadFileBytes(m_strPhotoFolder + L"\\Trip\\a (2).bmp").back());
+    EXPECT_TRUE(testsupport::FileNames(m_strPhotoFolder + L"\\Home").empty());
+
+    // The backups are handed first, then the ticked albums oldest first.
+    std::vector<std::string> calls;
+    for (const Json::Value& call : m_files.CallLog("tool")) {
+        const std::string name = call["name"].asString();
+        if (name == "IReplicator::AddBackupedFolder" || name == "IReplicator::AddFolder") {
+            const std::string path = call["args"][0].asString();
+            calls.push_back(name.substr(13) + " " + path.substr(Utf8(m_temp.Path()).size()));
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"AddBackupedFolder Sync\\" + Utf8(L"マイ写真") + "\\Old",
+                                        "AddFolder Pictures\\2020\\Trip", "AddFolder Pictures\\2019\\Trip"}),
+              calls);
+
+    // The copied albums moved from the new tab to the backed-up tab, which is the one shown.
+    EXPECT_EQ(std::vector<std::wstring>{L"Home"}, Leaves(m_page.NewPage().GetAlbums()));
+    EXPECT_EQ(1, m_page.NewPage().List().GetItemCount(0));
+    EXPECT_EQ((std::vector<std::wstring>{L"Old", L"Trip", L"Trip"}), Leaves(m_page.BackupedPage().GetAlbums()));
+    EXPECT_EQ(3, m_page.BackupedPage().List().GetItemCount(0));
+    EXPECT_EQ(1, m_page.GetCurrentTab());
+}
+
+TEST_F(PhotoDriver, AFullDiskStopsTheCopyAndStaysOnThePage)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp", L"2.bmp", L"3.bmp"}, 't');
+    Scenario(R"(, "diskFullAfter": 1)");
+    OpenAndScan();
+    m_page.SendMessage(WM_COMMAND, IDOK);
+    PumpUntil([this] { return m_page.GetStatusText() == Text(10102); });
+    uitest::PumpMessages();  // a begin report that arrives after the end changes nothing
+
+    EXPECT_EQ(std::wstring(Text(10102)), std::wstring(m_page.GetStatusText()));
+    EXPECT_FALSE(m_page.Turner().m_bPlaying);
+    EXPECT_TRUE(m_wizard.pages.empty());
+    // Nothing half-written.
+    EXPECT_EQ(std::vector<std::wstring>{L"1.bmp"}, testsupport::FileNames(m_strPhotoFolder + L"\\Trip"));
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_FALSE(m_page.NewPage().IsTickingEnabled());
+    EXPECT_EQ(std::vector<std::wstring>{L"Trip"}, Leaves(m_page.NewPage().GetAlbums()));
+}
+
+TEST_F(PhotoDriver, WithoutASyncFolderNothingIsSearched)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp"}, 't');
+    Scenario();
+    OpenAndScan(false);
+    uitest::PumpMessages();
+
+    EXPECT_EQ(1, m_page.StartScan());
+    EXPECT_TRUE(m_files.CallLog("tool", "IFolderSearcher::Start").empty());
+    EXPECT_EQ(0, m_page.NewPage().GetAlbumCount());
+    EXPECT_TRUE(m_page.Turner().m_bPlaying);
+    EXPECT_FALSE(Enabled(IDOK));
+    EXPECT_FALSE(Enabled(CPhotoBackupTaskPage::IDC_SELECTALL));
+    EXPECT_FALSE(m_page.IsScanDone());
+}
+
+}  // namespace

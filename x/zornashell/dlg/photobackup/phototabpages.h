@@ -1,0 +1,220 @@
+// The two album tabs of the photo task page: CNewPhotoTabPage (albums not yet backed up, which the
+// user ticks for copying) and CBackupedPhotoTabPage (albums in the photo folder). Each page hosts
+// an album list (control 10005), draws its album tiles, keeps the albums the scan and the copy
+// hand it with their thumbnails, and shows a centred notice when it has none.
+//
+// AddAlbum and RemoveAlbum are called on the tool library's threads: they change the album vector
+// under the page's lock, build the thumbnail there and post the change to the page window; the
+// list and the thumbnails shown are touched on the user-interface thread only. A page owns every
+// album record handed to its AddAlbum (the lists keep pointers): they are freed when the page
+// window is destroyed, which the task page does only after the library's threads have ended.
+#pragma once
+
+#include "dlg/photobackup/photobackuplistctrl.h"
+#include "dlg/photobackup/photobackupmsgs.h"
+
+#include <skingui/gdiplusbitmap.h>
+
+#include <atlgdi.h>
+
+#include <gdiplus.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// The album's thumbnail: 144 x 102 pixels (32-bit ARGB) with its first six pictures at 41 x 39,
+// three to a row. A picture GDI+ cannot load leaves its cell empty.
+std::unique_ptr<Gdiplus::Bitmap> MakeAlbumThumbnail(const CFolder& album);
+
+// The album store and the window behaviour both pages share.
+class CPhotoTabPageBase {
+public:
+    static constexpr int kListId = 10005;
+    static constexpr int kThumbWidth = 144;
+    static constexpr int kThumbHeight = 102;
+
+    CPhotoTabPageBase();
+    virtual ~CPhotoTabPageBase();
+    CPhotoTabPageBase(const CPhotoTabPageBase&) = delete;
+    CPhotoTabPageBase& operator=(const CPhotoTabPageBase&) = delete;
+
+    // Any thread. Appends the record (the page takes it over; null is ignored), makes its
+    // thumbnail unless the page already holds one for the album's path, and posts
+    // WM_PHOTOBACKUP_ALBUMADDED with the thumbnail (or 0) and the album's index.
+    void AddAlbum(PhotoFolderInfo* pAlbum);
+    int GetAlbumCount();
+    // A copy of the album vector, in the order of arrival.
+    std::vector<PhotoFolderInfo*> GetAlbums();
+    // Runs fn under the page's lock on the album vector (for sorting and ticking in place).
+    void WithAlbums(const std::function<void(std::vector<PhotoFolderInfo*>&)>& fn);
+    BOOL HasCheckedAlbum();
+
+    // The page's flag (new albums: the scan has finished; backed up: nothing is backed up):
+    // with it set and no album, the page shows its notice instead of the list. Redraws at once.
+    void SetFlag(BOOL bFlag);
+    BOOL GetFlag() const { return m_bFlag; }
+
+    CPhotoBackupListCtrl& List() { return m_List; }
+    // The thumbnail the page shows for a path (null when it has none). User-interface thread.
+    Gdiplus::Bitmap* GetThumbnail(LPCWSTR szPath) const;
+
+protected:
+    // The page's own texts and pictures.
+    virtual UINT GroupTitleId() const = 0;
+    virtual UINT NoticeId() const = 0;
+    virtual const CGdiPlusBitmapResource& TickImage(const PhotoFolderInfo& album) const = 0;
+    virtual void OnAlbumClicked(PhotoFolderInfo& album) = 0;
+    virtual void ResetFlags() = 0;
+    virtual HWND PageWnd() const = 0;
+
+    void CreateList(HWND hWnd);
+    void DestroyPage();
+    void DrawTile(const DRAWITEMSTRUCT& dis);
+    void Paint(HWND hWnd, HDC hDC);
+    void Redraw();
+    LRESULT AlbumAdded(WPARAM wParam, LPARAM lParam);
+    // The removed album's record (checked against what RemoveAlbum posted).
+    void AlbumRemoved(PhotoFolderInfo* pAlbum);
+    void Clicked(const NMITEMACTIVATE& nm);
+    // A posted record back from the queue: null unless this page posted it and has not taken it.
+    bool TakePostedRemoval(PhotoFolderInfo* pAlbum);
+    void PostRemoval(PhotoFolderInfo* pAlbum);
+
+    std::mutex m_lock;  // guards the vector, the owned records and the posted thumbnails/records
+    std::vector<PhotoFolderInfo*> m_vecAlbums;
+    std::vector<std::unique_ptr<PhotoFolderInfo>> m_vecOwned;
+    std::set<CString> m_setThumbPaths;                 // paths of thumbnails made or shown
+    std::set<Gdiplus::Bitmap*> m_setPostedThumbs;       // posted, not yet taken by the window
+    std::multiset<PhotoFolderInfo*> m_setPostedRemovals;
+    std::map<CString, std::unique_ptr<Gdiplus::Bitmap>> m_mapThumbs;  // user-interface thread
+
+    CPhotoBackupListCtrl m_List;
+    CGdiPlusBitmapResource m_imgTile;
+    CGdiPlusBitmapResource m_imgTileHot;
+    CGdiPlusBitmapResource m_imgTicked;
+    HFONT m_hFont = nullptr;
+    int m_nGroup = -1;
+    volatile BOOL m_bFlag = FALSE;
+};
+
+// The window part of a tab page.
+template <class T>
+class CPhotoTabPageImpl : public CSafeDoubleBufferWindowImpl<T>, public CPhotoTabPageBase {
+    using WindowBase = CSafeDoubleBufferWindowImpl<T>;
+
+public:
+    BEGIN_MSG_MAP(CPhotoTabPageImpl)
+        MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        MESSAGE_HANDLER(WM_DRAWITEM, OnDrawItem)
+        MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
+        MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
+        MESSAGE_HANDLER(WM_SUPERLIST_SETCURSOR, OnListCursor)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_REDRAW, OnRedraw)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_ALBUMADDED, OnAlbumAdded)
+        CHAIN_MSG_MAP(WindowBase)
+    END_MSG_MAP()
+
+    void DoPaint(HDC hDC) { Paint(this->m_hWnd, hDC); }
+
+protected:
+    HWND PageWnd() const override { return this->m_hWnd; }
+
+private:
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        CreateList(this->m_hWnd);
+        return 0;
+    }
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
+    {
+        DestroyPage();
+        bHandled = FALSE;
+        return 0;
+    }
+    LRESULT OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+    {
+        const auto* pDis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (pDis->CtlID != kListId) {
+            bHandled = FALSE;
+            return 0;
+        }
+        DrawTile(*pDis);
+        return TRUE;
+    }
+    LRESULT OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+    {
+        const auto* pNm = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (pNm->hdr.idFrom == static_cast<UINT_PTR>(kListId) && pNm->hdr.code == static_cast<UINT>(NM_CLICK))
+            Clicked(*pNm);
+        else
+            bHandled = FALSE;
+        return 0;
+    }
+    LRESULT OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        return m_List.IsWindow() ? m_List.SendMessage(uMsg, wParam, lParam) : 0;
+    }
+    LRESULT OnListCursor(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        const bool bHand = wParam == 1 && reinterpret_cast<HWND>(lParam) == m_List.m_hWnd;
+        ::SetCursor(::LoadCursor(nullptr, bHand ? IDC_HAND : IDC_ARROW));
+        return 0;
+    }
+    LRESULT OnRedraw(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        Redraw();
+        return 0;
+    }
+    LRESULT OnAlbumAdded(UINT, WPARAM wParam, LPARAM lParam, BOOL&) { return AlbumAdded(wParam, lParam); }
+};
+
+class CNewPhotoTabPage : public CPhotoTabPageImpl<CNewPhotoTabPage> {
+public:
+    DECLARE_WND_CLASS_EX(L"NewPhotoTabPage", 0, -1)
+
+    BEGIN_MSG_MAP(CNewPhotoTabPage)
+        MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_ALBUMREMOVED, OnAlbumRemoved)
+        CHAIN_MSG_MAP(CPhotoTabPageImpl<CNewPhotoTabPage>)
+    END_MSG_MAP()
+
+    // Any thread. Erases the album of the same path (compared exactly) from the vector and posts
+    // WM_PHOTOBACKUP_ALBUMREMOVED with the given record; nothing when no album has that path.
+    void RemoveAlbum(PhotoFolderInfo* pAlbum);
+    // Whether clicks tick and untick albums (off while the scan and the copy run).
+    void EnableTicking(BOOL bEnable) { m_bTicking = bEnable; }
+    BOOL IsTickingEnabled() const { return m_bTicking; }
+    // Ticks (or unticks) every album while ticking is enabled, then redraws.
+    void CheckAll(BOOL bCheck);
+
+protected:
+    UINT GroupTitleId() const override;
+    UINT NoticeId() const override;
+    const CGdiPlusBitmapResource& TickImage(const PhotoFolderInfo& album) const override;
+    void OnAlbumClicked(PhotoFolderInfo& album) override;
+    void ResetFlags() override;
+
+private:
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled);
+    LRESULT OnAlbumRemoved(UINT, WPARAM, LPARAM lParam, BOOL&);
+
+    CGdiPlusBitmapResource m_imgUnticked;
+    volatile BOOL m_bTicking = TRUE;
+};
+
+class CBackupedPhotoTabPage : public CPhotoTabPageImpl<CBackupedPhotoTabPage> {
+public:
+    DECLARE_WND_CLASS_EX(L"BackupedPhotoTabPage", 0, -1)
+
+protected:
+    UINT GroupTitleId() const override;
+    UINT NoticeId() const override;
+    const CGdiPlusBitmapResource& TickImage(const PhotoFolderInfo& album) const override;
+    void OnAlbumClicked(PhotoFolderInfo& album) override;
+    void ResetFlags() override;
+};
