@@ -30,9 +30,8 @@ void NotifyFirstIdleTask(LPVOID pParam)
 }  // namespace
 
 CMainDlg::CMainDlg(CZornahelper& gateway)
-    : m_BalloonManager(gateway), m_OptionSheet(gateway), m_BridgePanel(GatewayPanelEngine()),
-      m_SelectiveDlg(gateway, CThreadManage::Instance()),
-      m_StateDispatch(this, gateway), m_gateway(gateway)
+    : m_BalloonManager(gateway), m_OptionSheet(gateway), m_PublinkDlg(gateway), m_PublinkEncryptionDlg(gateway), m_BridgePanel(GatewayPanelEngine()),
+      m_SelectiveDlg(gateway, CThreadManage::Instance()), m_StateDispatch(this, gateway), m_gateway(gateway)
 {
 }
 

@@ -16,6 +16,7 @@
 #include "dlg/aboutdlg.h"
 #include "dlg/account/rebindpathdlg.h"
 #include "dlg/explorerdlg/compressedfixdlg.h"
+#include "dlg/historyversdlg.h"
 #include "dlg/cleanup/cachefullreminddlg.h"
 #include "dlg/cleanup/cleanspacedlgs.h"
 #include "dlg/cleanup/clearcachedlg.h"
@@ -25,6 +26,8 @@
 #include "dlg/optiondlg/optionsheet.h"
 #include "dlg/optiondlg/selectivedlg.h"
 #include "dlg/sync/synclistdlg.h"
+#include "dlg/publinkdlg.h"
+#include "dlg/share/sharewizard.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -66,35 +69,6 @@ public:
 class CBindEmailDlg : public ATL::CWindow {
 public:
     INT_PTR DoModal(HWND hOwner);
-};
-
-// ---- Sharing, public links and file history ----
-
-class CShareWizard : public ATL::CWindow {
-public:
-    // Modal over the owner with the initialisation text.
-    INT_PTR DoModal(HWND hOwner, LPCWSTR szInitText);
-};
-
-struct PublinkInfo {
-    CString strPath;
-    CString strLink;
-    BOOL bLinkExists = FALSE;
-    BOOL bHasLink = FALSE;
-};
-class CPublinkDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
-};
-class CPublinkEncryptionDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, const PublinkInfo& info);
-};
-
-class CHistoryVersDlg : public ATL::CWindow {
-public:
-    // The text is "history id*full path".
-    INT_PTR DoModal(HWND hParent, LPCWSTR szHistoryInfo);
 };
 
 // ---- Photo backup and sync assistant ----

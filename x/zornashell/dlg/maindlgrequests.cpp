@@ -9,6 +9,7 @@
 #include "dlg/maindlgstrings.h"
 #include "errorcheck/errorcheck.h"
 #include "mainwndhlp.h"
+#include "threadmanage/threadmanage.h"
 #include "zornashell_hlp.h"
 #include "zorna/zornashell_hlp.h"
 
@@ -115,7 +116,7 @@ LRESULT CMainDlg::OnShare(UINT, WPARAM, LPARAM lParam, BOOL&)
         m_pShareWizard->DestroyWindow();
         m_pShareWizard.reset();
     }
-    m_pShareWizard.reset(new CShareWizard);
+    m_pShareWizard.reset(new CShareWizard(m_gateway, CThreadManage::Instance()));
     m_pShareWizard->DoModal(ActiveWindow(), *pText);
     m_pShareWizard.reset();
     return 0;
@@ -133,14 +134,14 @@ LRESULT CMainDlg::OnPublink(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     PublinkInfo info;
     CString strResult;
-    info.strPath = *pPath;
-    m_gateway.QueryPublink(info.strPath, &strResult, &info.strLink);
+    info.m_strPath = *pPath;
+    m_gateway.QueryPublink(info.m_strPath, &strResult, &info.m_strPassword);
     if (strResult == L"ok") {
-        info.bLinkExists = TRUE;
-        info.bHasLink = !info.strLink.IsEmpty();
+        info.m_bExisting = 1;
+        info.m_bWithPassword = info.m_strPassword.IsEmpty() ? 0 : 1;
         m_PublinkDlg.DoModal(ActiveWindow(), info);
     } else {
-        info.bLinkExists = FALSE;
+        info.m_bExisting = 0;
         m_PublinkEncryptionDlg.DoModal(ActiveWindow(), info);
     }
     return 0;
@@ -213,7 +214,7 @@ LRESULT CMainDlg::OnHistory(UINT, WPARAM, LPARAM lParam, BOOL&)
     if (!pText)
         return 0;
     if (!m_pHistoryDlg)
-        m_pHistoryDlg.reset(new CHistoryVersDlg);
+        m_pHistoryDlg.reset(new CHistoryVersDlg(m_gateway, nullptr));
     if (!m_pHistoryDlg->IsWindow())
         m_pHistoryDlg->DoModal(ActiveWindow(), *pText);
     return 0;

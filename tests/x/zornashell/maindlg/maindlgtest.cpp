@@ -101,7 +101,7 @@ void MainDlgTest::Start(const std::string& scenario)
         ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
     ASSERT_EQ(S_OK, m_pGateway->SetMainWnd(m_pMainDlg->m_hWnd));
     ASSERT_TRUE(m_pGateway->IsInited());
-    WatchMessageDlgs();
+    WatchDialogs();
     Mark();
 }
 
@@ -113,19 +113,52 @@ void MainDlgTest::StartUnbound()
     m_pMainDlg->CreateMainWindow(&m_app);
     for (UINT_PTR nTimer : {1, 2, 4, 7})
         ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
-    WatchMessageDlgs();
+    WatchDialogs();
     Mark();
 }
 
-void MainDlgTest::WatchMessageDlgs()
+void MainDlgTest::WatchDialogs()
 {
-    dialogs::WatchMessageDlgs({&Main().m_KeepFilesDlg, &Main().m_LogoutConfirmDlg, &Main().m_ExitConfirmDlg,
-                               &Main().m_AccountSetupDlg, &Main().m_EngineMessageDlg});
+    dialogs::WatchDialogs([this](HWND hDlg) { return FindOpened(hDlg); });
+}
+
+dialogs::OpenedDialog MainDlgTest::FindOpened(HWND hDlg)
+{
+    for (CMessageDlg* pDlg : {&Main().m_KeepFilesDlg, &Main().m_LogoutConfirmDlg, &Main().m_ExitConfirmDlg,
+                              &Main().m_AccountSetupDlg, &Main().m_EngineMessageDlg}) {
+        if (pDlg->m_hWnd != hDlg)
+            continue;
+        std::wstring strLines;
+        for (const CString& strLine : pDlg->m_vecLines)
+            strLines += (strLines.empty() ? L"" : L"\n") + std::wstring(strLine);
+        const INT_PTR nResult = dialogs::Result(L"CMessageDlg");
+        const int nButton = nResult == IDOK || nResult == IDYES ? CMessageDlg::kFirstButtonId
+                            : nResult == IDNO                   ? CMessageDlg::kSecondButtonId
+                                                                : 0;
+        return {L"CMessageDlg::DoModal " + std::wstring(pDlg->m_strMessage) + L"|" + pDlg->m_strTitle.GetString() + L"|" +
+                    strLines + L"|" + std::to_wstring(pDlg->m_nIconKind) + L"|" + std::to_wstring(pDlg->m_nButtonMode) +
+                    L"|" + pDlg->m_strFirstCaption.GetString() + L"|" + pDlg->m_strSecondCaption.GetString(),
+                nButton};
+    }
+    if (Main().m_pShareWizard && Main().m_pShareWizard->m_hWnd == hDlg)
+        return {L"CShareWizard::DoModal " + std::wstring(Main().m_pShareWizard->GetModel()->GetUserName())};
+    auto publink = [](const wchar_t* szClass, const PublinkInfo& info) {
+        return dialogs::OpenedDialog{std::wstring(szClass) + L"::DoModal " + info.m_strPath.GetString() + L"|" +
+                                     info.m_strPassword.GetString() + L"|" + std::to_wstring(info.m_bExisting) + L"|" +
+                                     std::to_wstring(info.m_bWithPassword)};
+    };
+    if (Main().m_PublinkDlg.m_hWnd == hDlg)
+        return publink(L"CPublinkDlg", Main().m_PublinkDlg.m_info);
+    if (Main().m_PublinkEncryptionDlg.m_hWnd == hDlg)
+        return publink(L"CPublinkEncryptionDlg", Main().m_PublinkEncryptionDlg.m_info);
+    if (Main().m_pHistoryDlg && Main().m_pHistoryDlg->m_hWnd == hDlg)
+        return {L"CHistoryVersDlg::DoModal " + std::wstring(Main().m_pHistoryDlg->m_strParam)};
+    return {};
 }
 
 void MainDlgTest::Stop()
 {
-    dialogs::WatchMessageDlgs({});
+    dialogs::WatchDialogs(nullptr);
     if (m_pMainDlg && m_pMainDlg->IsWindow()) {
         m_pMainDlg->UnInit();
         m_pMainDlg->DestroyMainWindow();

@@ -101,7 +101,8 @@ TEST_F(MainDlgTest, LogoutRequests)
 
 TEST_F(MainDlgTest, DialogRequestsOpenOrBringUp)
 {
-    Start(R"("replies": {"QueryPublink": {"result": "ok", "password": "https://l.example/x"}},
+    Start(R"("replies": {"QueryPublink": {"sequence": [{"result": "ok", "password": "k3Xq9z"}, {"result": "ok", "password": ""},
+                                                       {"result": "none", "password": ""}]}},
              "account": {"cachePath": "C:\\Cache"})");
     // Bind e-mail: 0 only after OK; 1 at once while it is open.
     dialogs::SetResult(L"CBindEmailDlg", IDOK);
@@ -113,7 +114,7 @@ TEST_F(MainDlgTest, DialogRequestsOpenOrBringUp)
     EXPECT_EQ(1, Send(WM_MAIN_BINDEMAIL));
     EXPECT_THAT(Calls(), IsEmpty());
 
-    // A hidden share wizard is replaced by a fresh modal one.
+    // A hidden share wizard is replaced by a fresh modal one, which reads the text.
     Mark();
     Main().m_pShareWizard.reset(new CShareWizard);
     HWND hHidden = OpenWindow();
@@ -121,19 +122,32 @@ TEST_F(MainDlgTest, DialogRequestsOpenOrBringUp)
     PostOwnedText(Main().m_hWnd, WM_MAIN_SHARE, 0, L"id|sid|user");
     Pump();
     EXPECT_FALSE(IsWindow(hHidden));
-    EXPECT_THAT(Calls(), ElementsAre("CShareWizard::DoModal id|sid|user"));
+    EXPECT_THAT(Calls(), ElementsAre("CShareWizard::DoModal user"));
     EXPECT_FALSE(Main().m_pShareWizard);
 
-    // Public link: "ok" opens the link dialog with the link; ignored while a link dialog is open.
+    // Public link: "ok" opens the link dialog with the engine's password (with-password exactly
+    // when there is one), any other result the password dialog; ignored while either is open.
     Mark();
-    PostOwnedText(Main().m_hWnd, WM_MAIN_PUBLINK, 0, L"C:\\Tessaly\\a.txt");
-    Pump();
-    EXPECT_THAT(Calls(), ElementsAre("CPublinkDlg::DoModal C:\\Tessaly\\a.txt|https://l.example/x|1|1"));
+    for (int i = 0; i < 3; ++i) {
+        PostOwnedText(Main().m_hWnd, WM_MAIN_PUBLINK, 0, L"C:\\Tessaly\\a.txt");
+        Pump();
+    }
+    EXPECT_THAT(Calls(), ElementsAre("CPublinkDlg::DoModal C:\\Tessaly\\a.txt|k3Xq9z|1|1",
+                                     "CPublinkDlg::DoModal C:\\Tessaly\\a.txt||1|0",
+                                     "CPublinkEncryptionDlg::DoModal C:\\Tessaly\\a.txt||0|0"));
     Mark();
     Main().m_PublinkEncryptionDlg.m_hWnd = OpenWindow();
     PostOwnedText(Main().m_hWnd, WM_MAIN_PUBLINK, 0, L"C:\\Tessaly\\a.txt");
     Pump();
     EXPECT_THAT(Calls(), IsEmpty());
+    Main().m_PublinkEncryptionDlg.m_hWnd = nullptr;
+
+    // File history: the dialog kept for the main window's life, with the text.
+    Mark();
+    PostOwnedText(Main().m_hWnd, WM_MAIN_HISTORY, 0, L"h42*C:\\Tessaly\\a.txt");
+    Pump();
+    EXPECT_THAT(Calls(), ElementsAre("CHistoryVersDlg::DoModal h42*C:\\Tessaly\\a.txt"));
+    EXPECT_TRUE(Main().m_pHistoryDlg);
 
     // Options: two pages open every page at the first; from this process only.
     Mark();

@@ -79,78 +79,47 @@ INT_PTR COptionSheet::Run(HWND, int nPage)
 }
 INT_PTR CSelectiveDlg::DoModal(HWND) { return Run(L"CSelectiveDlg"); }
 
-// ---- Sharing, public links and file history ----
-INT_PTR CShareWizard::DoModal(HWND, LPCWSTR szText) { return Run(L"CShareWizard", Text(szText)); }
-INT_PTR CPublinkDlg::DoModal(HWND, const PublinkInfo& info)
-{
-    return Run(L"CPublinkDlg", std::wstring(info.strPath) + L"|" + info.strLink.GetString() + L"|" +
-                                   std::to_wstring(info.bLinkExists) + L"|" + std::to_wstring(info.bHasLink));
-}
-INT_PTR CPublinkEncryptionDlg::DoModal(HWND, const PublinkInfo& info)
-{
-    return Run(L"CPublinkEncryptionDlg", std::wstring(info.strPath) + L"|" + std::to_wstring(info.bLinkExists));
-}
-INT_PTR CHistoryVersDlg::DoModal(HWND, LPCWSTR szText) { return Run(L"CHistoryVersDlg", Text(szText)); }
-
 // ---- Photo backup and sync assistant ----
 void CBackupDlg::SetOwner(HWND) { Record(L"CBackupDlg::SetOwner"); }
 INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }
 void CPhotoBackupDlg::SetOwner(HWND) { Record(L"CPhotoBackupDlg::SetOwner"); }
 INT_PTR CPhotoBackupDlg::DoModal(HWND) { return Run(L"CPhotoBackupDlg"); }
 
-// ---- The message dialog ----
+// ---- The dialogs that run for real ----
 namespace {
 
-std::vector<CMessageDlg*> g_messageDlgs;
-HHOOK g_hMessageDlgHook = nullptr;
+dialogs::DialogFinder g_finder;
+HHOOK g_hDialogHook = nullptr;
 
-std::wstring JoinLines(const std::vector<CString>& vecLines)
-{
-    std::wstring strJoined;
-    for (const CString& strLine : vecLines)
-        strJoined += (strJoined.empty() ? L"" : L"\n") + std::wstring(strLine);
-    return strJoined;
-}
-
-void Answer(HWND hDlg, INT_PTR nResult)
-{
-    if (nResult == IDOK || nResult == IDYES || nResult == IDNO) {
-        const int nButton = nResult == IDNO ? CMessageDlg::kSecondButtonId : CMessageDlg::kFirstButtonId;
-        ::PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, nButton)));
-    } else {
-        ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
-    }
-}
-
-// Sees every message this thread's windows have answered; a watched dialog is recorded and
-// answered once its WM_INITDIALOG is done.
+// Sees every message this thread's windows have answered; a dialog the finder knows is recorded
+// and answered once its WM_INITDIALOG is done.
 LRESULT CALLBACK AfterWindowProc(int nCode, WPARAM wParam, LPARAM lParam)
 {
     const auto* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (nCode == HC_ACTION && pMsg->message == WM_INITDIALOG) {
-        for (CMessageDlg* pDlg : g_messageDlgs) {
-            if (pDlg->m_hWnd != pMsg->hwnd)
-                continue;
-            Record(L"CMessageDlg::DoModal " + std::wstring(pDlg->m_strMessage) + L"|" + pDlg->m_strTitle.GetString() +
-                   L"|" + JoinLines(pDlg->m_vecLines) + L"|" + std::to_wstring(pDlg->m_nIconKind) + L"|" +
-                   std::to_wstring(pDlg->m_nButtonMode) + L"|" + pDlg->m_strFirstCaption.GetString() + L"|" +
-                   pDlg->m_strSecondCaption.GetString());
-            Answer(pMsg->hwnd, dialogs::Result(L"CMessageDlg"));
+    if (nCode == HC_ACTION && pMsg->message == WM_INITDIALOG && g_finder) {
+        const dialogs::OpenedDialog opened = g_finder(pMsg->hwnd);
+        if (!opened.strRecord.empty()) {
+            Record(opened.strRecord);
+            if (opened.nButton != 0) {
+                ::PostMessageW(pMsg->hwnd, WM_COMMAND, MAKEWPARAM(opened.nButton, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(::GetDlgItem(pMsg->hwnd, opened.nButton)));
+            } else {
+                ::PostMessageW(pMsg->hwnd, WM_CLOSE, 0, 0);
+            }
         }
     }
-    return ::CallNextHookEx(g_hMessageDlgHook, nCode, wParam, lParam);
+    return ::CallNextHookEx(g_hDialogHook, nCode, wParam, lParam);
 }
 
 }  // namespace
 
-void dialogs::WatchMessageDlgs(const std::vector<CMessageDlg*>& vecDialogs)
+void dialogs::WatchDialogs(DialogFinder finder)
 {
-    g_messageDlgs = vecDialogs;
-    if (g_messageDlgs.empty() && g_hMessageDlgHook) {
-        ::UnhookWindowsHookEx(g_hMessageDlgHook);
-        g_hMessageDlgHook = nullptr;
-    } else if (!g_messageDlgs.empty() && !g_hMessageDlgHook) {
-        g_hMessageDlgHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, ::GetCurrentThreadId());
+    g_finder = std::move(finder);
+    if (!g_finder && g_hDialogHook) {
+        ::UnhookWindowsHookEx(g_hDialogHook);
+        g_hDialogHook = nullptr;
+    } else if (g_finder && !g_hDialogHook) {
+        g_hDialogHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, ::GetCurrentThreadId());
     }
 }

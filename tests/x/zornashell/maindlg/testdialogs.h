@@ -2,26 +2,29 @@
 // recorded (neighbourlog.h) as "<class>::<operation> <arguments>", no window is made, and a modal
 // run answers what the test chose for its class (IDCANCEL unless set).
 //
-// The program's message dialogs (CMessageDlg) run for real: each watched dialog that opens is
-// recorded as "CMessageDlg::DoModal <text>|<title>|<detail lines, joined by line feeds>|<icon
-// kind>|<button mode>|<first caption>|<second caption>" and answered with the result set for
-// "CMessageDlg" through its own ways out: IDOK and IDYES press the first button, IDNO the second,
-// anything else closes the box.
+// The dialogs that the main window runs for real (its message dialogs, the sharing dialogs) are
+// watched instead: a finder of the test's says which one has just opened.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
-#include <vector>
-
-class CMessageDlg;
 
 namespace dialogs {
 
 void SetResult(const std::wstring& strClass, INT_PTR nResult);
 INT_PTR Result(const std::wstring& strClass);
 void Reset();
-// The message dialogs to record and answer (none: stop watching).
-void WatchMessageDlgs(const std::vector<CMessageDlg*>& vecDialogs);
+// A real dialog that has opened: its record ("<class>::DoModal <arguments>"; empty: not one the
+// test watches) and the control whose click answers it (0: it is closed with WM_CLOSE).
+struct OpenedDialog {
+    std::wstring strRecord;
+    int nButton = 0;
+};
+typedef std::function<OpenedDialog(HWND hDlg)> DialogFinder;
+// Every dialog that opens on this thread goes to the finder, when its WM_INITDIALOG is done (an
+// empty finder: stop watching).
+void WatchDialogs(DialogFinder finder);
 
 }  // namespace dialogs
