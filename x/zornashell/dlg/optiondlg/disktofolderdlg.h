@@ -236,7 +236,7 @@ private:
 
 class CDiskToFolderDlg : public ATL::CDialogImpl<CDiskToFolderDlg>, public WTL::CDoubleBufferImpl<CDiskToFolderDlg> {
 public:
-    enum { IDD = 505, kWidth = 450, kHeight = 389 };
+    enum { IDD = 5050, kWidth = 450, kHeight = 389 };
 
     explicit CDiskToFolderDlg(CZornahelper& gateway = CZornahelper::Instance());
     ~CDiskToFolderDlg() override;

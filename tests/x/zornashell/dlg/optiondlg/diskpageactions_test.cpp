@@ -144,7 +144,7 @@ TEST_F(DiskPageActionsTest, DeleteLogsOutThenDeletesOnlyADiskImage)
     EXPECT_TRUE(Exists(m_image));
 }
 
-TEST_F(DiskPageActionsTest, DISABLED_ThePasswordWizardAndTheConversionRunBetweenLogOutAndLogIn)
+TEST_F(DiskPageActionsTest, ThePasswordWizardAndTheConversionRunBetweenLogOutAndLogIn)
 {
     Start(true);
     CloseTheDialogOf([&] { RunDiskAction(m_session->Gateway(), kDiskActionChangePassword, m_image.c_str(), L"10001"); });
