@@ -170,11 +170,10 @@ LRESULT CDiskPassWordDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CDiskPassWordDlg::OnShowWindow(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 {
-    // Not while the dialog is still hidden: focusing a window of a hidden dialog makes the system
-    // activate it before the dialog loop runs. The first focus is the dialog manager's (the edit
-    // is the first control that takes it).
-    if (wParam && GetParent().IsWindowVisible())
-        GetDlgItem(kPassword).SetFocus();
+    // Through the dialog manager, posted: focusing a window of a dialog that is not yet active
+    // makes the system activate it at once, before the dialog loop runs.
+    if (wParam)
+        GetParent().PostMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(kPassword).m_hWnd), TRUE);
     bHandled = FALSE;
     return 0;
 }
