@@ -13,6 +13,12 @@
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
 #include "ctrl/messagedlg.h"
+#include "dlg/aboutdlg.h"
+#include "dlg/account/rebindpathdlg.h"
+#include "dlg/explorerdlg/compressedfixdlg.h"
+#include "dlg/cleanup/cachefullreminddlg.h"
+#include "dlg/cleanup/cleanspacedlgs.h"
+#include "dlg/cleanup/clearcachedlg.h"
 #include "dlg/ie/dlgcheckin.h"
 #include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
@@ -76,45 +82,6 @@ public:
     void SetOwner(IMainWindow* pMainWindow, HWND hOwner);
     // Modal at the page; -1 when the sheet could not run.
     INT_PTR Run(HWND hParent, int nPage);
-};
-
-class CAboutDlg : public ATL::CWindow {
-public:
-    void SetVersion(LPCWSTR szVersion);
-    HWND Create(HWND hOwner);
-    void Show();
-};
-
-class CErrorReportDlg : public ATL::CWindow {};
-
-// The modal dialogs that take one value (a text pointer or a number) at their start.
-class CCompressedFixDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CClearCacheDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-class CRebindPathDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent, LPARAM lParam);
-};
-// Modeless.
-class CCacheFullRemindDlg : public ATL::CWindow {
-public:
-    HWND Create(HWND hOwner, LPARAM lParam);
-};
-class CCleanDiskDlg : public ATL::CWindow {
-public:
-    void SetCachePath(LPCWSTR szCachePath);
-    INT_PTR DoModal(HWND hOwner);
-};
-class CCleanSpaceDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hOwner);
 };
 
 // ---- Sharing, public links and file history ----

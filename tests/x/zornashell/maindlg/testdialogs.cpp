@@ -77,36 +77,7 @@ INT_PTR COptionSheet::Run(HWND, int nPage)
     Record(L"COptionSheet::Run " + std::to_wstring(nPage));
     return dialogs::Result(L"COptionSheet");
 }
-void CAboutDlg::SetVersion(LPCWSTR szVersion) { Record(L"CAboutDlg::SetVersion " + Text(szVersion)); }
-HWND CAboutDlg::Create(HWND)
-{
-    Record(L"CAboutDlg::Create");
-    return nullptr;
-}
-void CAboutDlg::Show() { Record(L"CAboutDlg::Show"); }
-INT_PTR CCompressedFixDlg::DoModal(HWND, LPARAM lParam)
-{
-    return Run(L"CCompressedFixDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
-}
-INT_PTR CClearCacheDlg::DoModal(HWND, LPARAM lParam)
-{
-    return Run(L"CClearCacheDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
-}
-void CRebindPathDlg::SetOwner(HWND) { Record(L"CRebindPathDlg::SetOwner"); }
-INT_PTR CRebindPathDlg::DoModal(HWND, LPARAM lParam)
-{
-    return Run(L"CRebindPathDlg", Text(reinterpret_cast<LPCWSTR>(lParam)));
-}
 INT_PTR CSelectiveDlg::DoModal(HWND) { return Run(L"CSelectiveDlg"); }
-HWND CCacheFullRemindDlg::Create(HWND, LPARAM lParam)
-{
-    Record(L"CCacheFullRemindDlg::Create " + std::to_wstring(lParam));
-    return nullptr;
-}
-void CCleanDiskDlg::SetCachePath(LPCWSTR szPath) { Record(L"CCleanDiskDlg::SetCachePath " + Text(szPath)); }
-INT_PTR CCleanDiskDlg::DoModal(HWND) { return Run(L"CCleanDiskDlg"); }
-void CCleanSpaceDlg::SetOwner(HWND) { Record(L"CCleanSpaceDlg::SetOwner"); }
-INT_PTR CCleanSpaceDlg::DoModal(HWND) { return Run(L"CCleanSpaceDlg"); }
 
 // ---- Sharing, public links and file history ----
 INT_PTR CShareWizard::DoModal(HWND, LPCWSTR szText) { return Run(L"CShareWizard", Text(szText)); }

@@ -30,6 +30,10 @@ neighbours::ShutDownCallback g_shutDownCallback;
 
 }  // namespace
 
+CForceShutDownDlg::CForceShutDownDlg() = default;
+CForceShutDownDlg::~CForceShutDownDlg() = default;
+BOOL CForceShutDownDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+
 int CForceShutDownDlg::Show(HWND, ForceShutDownCallback pfnCallback, LPVOID pContext)
 {
     neighbours::Record(L"CForceShutDownDlg::Show");
