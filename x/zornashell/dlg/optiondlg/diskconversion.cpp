@@ -13,6 +13,7 @@ const wchar_t kHistoryValue[] = L"HistoryBindPath";
 const wchar_t kFolderKind[] = L"f";
 const wchar_t kDiskKind[] = L"v";
 const wchar_t kReportName[] = L"disktofolder";
+const wchar_t kImageExtension[] = L".vdi";
 
 struct SizeCountContext {
     DiskCount* pCount;
@@ -146,6 +147,14 @@ bool CDiskConversion::IsVerified(const DiskCount& count, const DiskCopyResult& r
            result.ullBytes == count.ullBytes;
 }
 
+bool CDiskConversion::IsDiskImagePath(LPCWSTR szPath)
+{
+    if (IsStrEmpty(szPath) || PathIsRelativeW(szPath) || _wcsicmp(PathFindExtensionW(szPath), kImageExtension) != 0)
+        return false;
+    const DWORD dwAttributes = GetFileAttributesW(MakeLongPath(szPath));
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 CDiskConversion::TargetCheck CDiskConversion::CheckTarget(LPCWSTR szFolder, LPCWSTR szDrive)
 {
     if (IsStrEmpty(szFolder))
@@ -203,7 +212,8 @@ CDiskConversion::Outcome CDiskConversion::Finish(CZornahelper& gateway, LPCWSTR 
     if (FAILED(RewriteHistory(GetRegString(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
         return kBadHistory;
     ERROR_CHECK_COM(SetRegString(kHistoryValue, strHistory));
-    if (FAILED(ForceDeleteFile(szImagePath)))
+    // The path is the caller's: only a disk image is ever deleted.
+    if (!IsDiskImagePath(szImagePath) || FAILED(ForceDeleteFile(szImagePath)))
         return kImageNotDeleted;
     gateway.ReportAction(kReportName);
     return kConverted;

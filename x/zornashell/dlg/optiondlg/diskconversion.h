@@ -73,6 +73,10 @@ public:
     // Whether the copy may lead to the deletion of the image.
     static bool IsVerified(const DiskCount& count, const DiskCopyResult& result);
 
+    // TRUE for the full path of an existing disk image file (".vdi", not a folder): the only kind of
+    // file the virtual-disk actions ever delete.
+    static bool IsDiskImagePath(LPCWSTR szPath);
+
     // Whether szFolder may receive the drive's files.
     static TargetCheck CheckTarget(LPCWSTR szFolder, LPCWSTR szDrive);
 

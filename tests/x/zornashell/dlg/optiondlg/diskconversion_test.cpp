@@ -51,7 +51,7 @@ public:
     {
         m_drive = m_temp / L"drive\\";
         m_target = m_temp / L"target\\";
-        m_image = m_temp / L"disk.img";
+        m_image = m_temp / L"disk.vdi";
         CreateDirectoryW(m_drive.c_str(), nullptr);
         CreateDirectoryW((m_drive + L"docs").c_str(), nullptr);
         CreateDirectoryW((m_drive + L"docs\\empty").c_str(), nullptr);
