@@ -17,6 +17,8 @@
 #include "dlg/ie/updateballoon.h"
 #include "dlg/ie/whatsnewdlg.h"
 #include "dlg/optiondlg/selectivedlg.h"
+#include "dlg/photobackup/backupdlg.h"
+#include "dlg/photobackup/photobackupdlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -148,16 +150,6 @@ public:
 
 // ---- Photo backup and sync assistant ----
 
-class CBackupDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent);
-};
-class CPhotoBackupDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent);
-};
 
 // ---- Windows of the main window's own subsystem that come later ----
 

@@ -122,9 +122,7 @@ INT_PTR CPublinkEncryptionDlg::DoModal(HWND, const PublinkInfo& info)
 INT_PTR CHistoryVersDlg::DoModal(HWND, LPCWSTR szText) { return Run(L"CHistoryVersDlg", Text(szText)); }
 
 // ---- Photo backup and sync assistant ----
-void CBackupDlg::SetOwner(HWND) { Record(L"CBackupDlg::SetOwner"); }
 INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }
-void CPhotoBackupDlg::SetOwner(HWND) { Record(L"CPhotoBackupDlg::SetOwner"); }
 INT_PTR CPhotoBackupDlg::DoModal(HWND) { return Run(L"CPhotoBackupDlg"); }
 
 // ---- The main window's own later windows ----
