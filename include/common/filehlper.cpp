@@ -31,22 +31,28 @@ bool IsSkippedInDriveRoot(LPCWSTR szName)
     return false;
 }
 
-class FindHandle {
+// An owner of a handle whose invalid value is INVALID_HANDLE_VALUE, closed by Close.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class InvalidValueHandle {
 public:
-    explicit FindHandle(HANDLE handle) : m_handle(handle) {}
-    ~FindHandle()
+    explicit InvalidValueHandle(HANDLE handle) : m_handle(handle) {}
+    ~InvalidValueHandle()
     {
         if (m_handle != INVALID_HANDLE_VALUE)
-            FindClose(m_handle);
+            Close(m_handle);
     }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
+    InvalidValueHandle(const InvalidValueHandle&) = delete;
+    InvalidValueHandle& operator=(const InvalidValueHandle&) = delete;
     HANDLE Get() const { return m_handle; }
     bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
 
 private:
     HANDLE m_handle;
 };
+typedef InvalidValueHandle<FindClose> FindHandle;
+typedef InvalidValueHandle<CloseHandle> FileHandle;
+
+constexpr DWORD kCopyBlock = 64 * 1024;
 
 // The program's callback of FindNewestFiles: the entry's full path.
 BOOL _AppendFullPath(LPCWSTR szPath, LPCWSTR szName, const WIN32_FIND_DATAW&, LPVOID pUserData)
@@ -319,4 +325,46 @@ BOOL IsPathUnder(LPCWSTR szPath, LPCWSTR szFolder, BOOL bTrailing)
     LowerAscii(strFolder);
     return strPath.GetLength() >= strFolder.GetLength() &&
            wcsncmp(strPath.GetString(), strFolder.GetString(), strFolder.GetLength()) == 0;
+}
+
+HRESULT BlockCopyFile(LPCWSTR szSource, LPCWSTR szDest, ULONGLONG* pullCopied)
+{
+    HRESULT hr = E_FAIL;
+    BOOL bRet = FALSE;
+    ULONGLONG ullCopied = 0;
+    std::vector<BYTE> buffer(kCopyBlock);
+    DWORD dwRead = 0;
+    DWORD dwWritten = 0;
+    FileHandle hSrc(CreateFileW(MakeLongPath(szSource), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ERROR_CHECK_BOOLEX(hSrc.IsValid(), E_FAIL);
+    {
+        // CREATE_NEW: a file already at the destination is a failure, never overwritten.
+        FileHandle hDest(CreateFileW(MakeLongPath(szDest), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        ERROR_CHECK_BOOLEX(hDest.IsValid(), E_FAIL);
+        do {
+            dwRead = 0;
+            bRet = ReadFile(hSrc.Get(), buffer.data(), kCopyBlock, &dwRead, nullptr);
+            ERROR_CHECK_BOOLEX(bRet, E_FAIL);
+            if (dwRead > 0) {
+                bRet = WriteFile(hDest.Get(), buffer.data(), dwRead, &dwWritten, nullptr);
+                ERROR_CHECK_BOOLEX(bRet && dwWritten == dwRead, E_FAIL);
+                ullCopied += dwWritten;
+            }
+        } while (dwRead == kCopyBlock);
+        hr = S_OK;
+    }
+Exit0:
+    if (pullCopied)
+        *pullCopied = ullCopied;
+    return hr;
+}
+
+ULONGLONG GetFreeDiskSpace(LPCWSTR szDrive)
+{
+    ULARGE_INTEGER free = {};
+    if (IsStrEmpty(szDrive) || !GetDiskFreeSpaceExW(szDrive, &free, nullptr, nullptr))
+        return 0;
+    return free.QuadPart;
 }

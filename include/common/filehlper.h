@@ -30,6 +30,15 @@ HRESULT DeleteFileToRecycleBin(LPCWSTR szFilePath);
 // Clears the file's attributes and deletes it for good (long paths included).
 HRESULT ForceDeleteFile(LPCWSTR szFilePath);
 
+// Copies one file in 64 KiB blocks into a new file: the destination must not exist (an existing
+// one is never overwritten: E_FAIL). Long paths are taken through their long form. The new file
+// takes the security its folder passes on. A partly written destination stays after a failed read
+// or write. pullCopied (optional) receives the bytes written, also after a failure.
+HRESULT BlockCopyFile(LPCWSTR szSource, LPCWSTR szDest, ULONGLONG* pullCopied = nullptr);
+
+// The bytes free to the caller on the volume of szDrive ("D:\"); 0 when they cannot be read.
+ULONGLONG GetFreeDiskSpace(LPCWSTR szDrive);
+
 // The long-path prefix: a path longer than 259 characters gets "\\?\" ("\\?\UNC\" for a network
 // path); MakeLongPath(path, out) appends the result to out.
 void MakeLongPath(LPCWSTR szPath, CString& strOut);

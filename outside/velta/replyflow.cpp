@@ -56,12 +56,12 @@ HRESULT AskCallbackForReply(const Json::Value& reply, AdapterCallback pfnCallbac
     return S_OK;
 }
 
-bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven)
+bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven, const char* szMember)
 {
-    const Json::Value& expected = outside::MemberOf(reply, "password");
+    const Json::Value& expected = outside::MemberOf(reply, szMember);
     if (expected.isNull())
         return true;
-    return szGiven && outside::TextOf(reply, "password") == szGiven;
+    return szGiven && outside::TextOf(reply, szMember) == szGiven;
 }
 
 bool AccountOfToken(const Json::Value& tokens, Account* pAccount)

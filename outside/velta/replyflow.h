@@ -26,7 +26,7 @@ HRESULT AskCallbackForReply(const Json::Value& reply, AdapterCallback pfnCallbac
 
 // A reply holding "password" accepts only that password (a disk created with another one does not
 // open); without it any password is accepted. The call log never shows either.
-bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven);
+bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven, const char* szMember = "password");
 
 // The scenario's "tokens": {"<token>": {"userId", "userName", "key"}} name the account a token
 // belongs to, as the service would confirm it: true, with that account's id, name and key in

@@ -922,7 +922,13 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetVirtualDiskPath(CString* pstrValue, 
 HRESULT STDMETHODCALLTYPE CShellAdapter::ChangeVirtualDiskPassword(LPCWSTR szImagePath, LPCWSTR szOldPassword,
                                                                    LPCWSTR szNewPassword)
 {
-    return Answer(68, "ChangeVirtualDiskPassword", {T(szImagePath), Secret(szOldPassword), Secret(szNewPassword)});
+    CCall call(m_engine, 68, "ChangeVirtualDiskPassword",
+               {T(szImagePath), Secret(szOldPassword), Secret(szNewPassword)});
+    if (!PasswordAccepted(call.Reply(), szOldPassword))
+        return call.Done(kWrongDiskPassword);
+    if (!PasswordAccepted(call.Reply(), szNewPassword, "newPassword"))
+        return call.Done(E_INVALIDARG);
+    return AnswerHr(call);
 }
 
 int STDMETHODCALLTYPE CShellAdapter::IsVirtualDiskMounted(LPCWSTR szUserId, CString* pstrDrive)

@@ -3,7 +3,10 @@
 #include "dlg/account/loginfields.h"
 
 #include "common/filehlper.h"
+#include "dlg/ie/dispatchsimpleimpl.h"
 #include "errorcheck/errorcheck.h"
+#include "hwinfo/hwinfo.h"
+#include "mainwndhlp.h"
 #include "externalstate/externalstatehelper.h"
 #include "miscobj/bindhelper/bindhelper.h"
 #include "threadmanage/asynccaller.h"
@@ -270,4 +273,31 @@ bool CLoginModel::StartFolderLoader()
     }
     m_folderLoader.SetParams(strToken, strKey);
     return m_folderLoader.Start();
+}
+
+HRESULT CLoginModel::GetVerNum(UINT, const VARIANT*, VARIANT* pVarResult)
+{
+    CTraceStack trace(__FILE__, __LINE__, L"CLoginModel::GetVerNum()", nullptr, nullptr, TRUE);
+    const CString strVersion = GetClientVersion();
+    LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"CWebDlg::GetVerNum, ver is %s", strVersion.GetString());
+    SetScriptResult(pVarResult, strVersion);
+    return S_OK;
+}
+
+HRESULT CLoginModel::GetClientName(UINT, const VARIANT*, VARIANT* pVarResult)
+{
+    HRESULT hr = E_FAIL;
+    CTraceStack trace(__FILE__, __LINE__, L"CWebDlg::GetClientName()", &hr, nullptr, TRUE);
+    ERROR_CHECK_BOOLEX(pVarResult != nullptr, E_FAIL);
+    SetScriptResult(pVarResult, L"velta");
+    hr = S_OK;
+Exit0:
+    return hr;
+}
+
+HRESULT CLoginModel::GetHardInfo(UINT, const VARIANT*, VARIANT* pVarResult)
+{
+    CTraceStack trace(__FILE__, __LINE__, L"CLoginModel::GetHardInfo()", nullptr, nullptr, TRUE);
+    SetScriptResult(pVarResult, VHardwareInfo::GetComputerId());
+    return S_OK;
 }

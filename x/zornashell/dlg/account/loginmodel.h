@@ -25,6 +25,7 @@
 #include <memory>
 
 class CThreadManage;
+struct IJScriptCaller;
 
 // Results of the engine the model tests.
 constexpr HRESULT kLoginAccountAlreadyLoggedIn = static_cast<HRESULT>(0x8004103F);
@@ -119,6 +120,10 @@ public:
     // A navigation of the page: true when it goes to the redirect address carrying the state of
     // the login begun last, which lets GetQQNickName go on; false for any other address.
     bool CheckQQRedirect(LPCWSTR szUrl);
+    // Script method QQLogin(): begins a QQ login and has the page open QQ's authorisation address
+    // (its script function "OpenNewWindow"); "succeed" as the result. E_FAIL, the page not called,
+    // when no login could be begun.
+    HRESULT QQLogin(UINT cArgs, const VARIANT* args, VARIANT* pVarResult, IJScriptCaller* pPage);
     // Script method GetQQNickName(vericode, token, openid) (arguments last first): the verifier
     // exchanged for an access token and the user's QQ profile fetched (signed requests, a new
     // nonce each); the profile's reply text is the result. S_OK always; no result when a step
@@ -135,6 +140,14 @@ public:
     // OAuth 1.0 HMAC-SHA1: the engine's signature of the base string (method, address, parameter
     // string, each percent-encoded, joined by "&"), percent-encoded for a query.
     CString MakeOAuthSignature(LPCWSTR szMethod, LPCWSTR szUrl, LPCWSTR szParams, LPCWSTR szKey);
+
+    // ---- Informational script methods of the login pages (S_OK; a result only when asked) ----
+    // The client's version text.
+    HRESULT GetVerNum(UINT cArgs, const VARIANT* args, VARIANT* pVarResult);
+    // "velta"; E_FAIL without a result variable.
+    HRESULT GetClientName(UINT cArgs, const VARIANT* args, VARIANT* pVarResult);
+    // The computer id.
+    HRESULT GetHardInfo(UINT cArgs, const VARIANT* args, VARIANT* pVarResult);
 
     // ---- Set-up of a login ----
     // Copies the request; for kinds 2 to 5 with an account name, the account and the remembered
@@ -202,6 +215,9 @@ public:
     bool IsVirtualDiskAccount() const;
     // The engine answers exactly 1 for the account's virtual disk.
     bool IsVirtualDiskMounted();
+
+    // The engine gateway the model works through (the pages ask the engine the same way).
+    CZornahelper& GetGateway() { return m_gateway; }
 
     // Replaces the connection test (tests); null: the system's.
     void SetConnectionCheck(bool (*pfnIsOnline)()) { m_pfnIsOnline = pfnIsOnline; }

@@ -9,6 +9,7 @@
 #include "dlg/account/loginmodel.h"
 
 #include "common/filehlper.h"
+#include "dlg/ie/dispatchsimpleimpl.h"
 #include "dlg/ssourl.h"
 #include "encrypt/random.h"
 #include "errorcheck/errorcheck.h"
@@ -111,6 +112,20 @@ CString CLoginModel::BeginQQLogin()
     return strUrl;
 }
 
+HRESULT CLoginModel::QQLogin(UINT, const VARIANT*, VARIANT* pVarResult, IJScriptCaller* pPage)
+{
+    HRESULT hr = E_FAIL;
+    CTraceStack trace(__FILE__, __LINE__, L"CLoginModel::QQLogin", &hr, nullptr, TRUE);
+    const CString strUrl = BeginQQLogin();
+    ERROR_CHECK_BOOLEX(pPage != nullptr, E_POINTER);
+    ERROR_CHECK_BOOLEX(!strUrl.IsEmpty(), E_FAIL);
+    pPage->CallJScript(L"OpenNewWindow", {strUrl});
+    SetScriptResult(pVarResult, L"succeed");
+    hr = S_OK;
+Exit0:
+    return hr;
+}
+
 bool CLoginModel::CheckQQRedirect(LPCWSTR szUrl)
 {
     CString strUrl(szUrl);
@@ -203,9 +218,7 @@ HRESULT CLoginModel::GetQQNickName(UINT cArgs, const VARIANT* args, VARIANT* pVa
                      Encoded(strNewToken).GetString(), Encoded(strOpenId).GetString());
     hr = SignedQQRequest(kQQUserInfoUrl, strParams, strSecret + L"&" + Encoded(strTokenSecret), &strReply);
     if (SUCCEEDED(hr) && pVarResult) {
-        ::VariantClear(pVarResult);
-        pVarResult->vt = VT_BSTR;
-        pVarResult->bstrVal = ::SysAllocString(strReply);
+        SetScriptResult(pVarResult, strReply);
     }
 Exit0:
     return S_OK;

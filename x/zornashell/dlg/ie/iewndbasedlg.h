@@ -180,6 +180,8 @@ public:
     }
     virtual void OnDocumentComplete(IDispatch*, VARIANT*) { OnDocumentLoaded(); }
     virtual void OnNewWindow3(IDispatch**, VARIANT_BOOL*, DWORD, BSTR, BSTR) {}
+    // Every page or frame the browser arrived at, after the dialog has taken note of its origin.
+    virtual void OnNavigateComplete(IDispatch*, LPCWSTR) {}
 
     // May the page now in the browser reach the program? Logged when it may not.
     bool IsExternalCallAllowed()
@@ -211,6 +213,7 @@ protected:
             m_foreignFrames.insert(Identity(pDisp));
         }
         if (!bOurs) m_strUntrusted = strUrl;
+        OnNavigateComplete(pDisp, strUrl);
     }
 
     static IUnknown* Identity(IDispatch* pDisp)
