@@ -464,7 +464,7 @@ LRESULT CMainDlg::OnSyncAssistant(WORD, WORD, HWND, BOOL&)
         m_BackupDlg.ShowWindow(SW_SHOWNORMAL);
         return 1;
     }
-    m_BackupDlg.SetOwner(m_hWnd);
+    m_BackupDlg.SetMainWnd(m_hWnd);
     m_BackupDlg.DoModal(::GetActiveWindow());
     return 1;
 }
@@ -490,7 +490,7 @@ LRESULT CMainDlg::OnPhotoBackup(WORD, WORD, HWND, BOOL&)
         m_PhotoBackupDlg.SetFocus();
         return 1;
     }
-    m_PhotoBackupDlg.SetOwner(m_hWnd);
+    m_PhotoBackupDlg.SetMainWnd(m_hWnd);
     m_PhotoBackupDlg.DoModal(::GetActiveWindow());
     return 1;
 }

@@ -28,6 +28,8 @@
 #include "dlg/sync/synclistdlg.h"
 #include "dlg/publinkdlg.h"
 #include "dlg/share/sharewizard.h"
+#include "dlg/photobackup/backupdlg.h"
+#include "dlg/photobackup/photobackupdlg.h"
 
 #include <atlbase.h>
 #include <atlframe.h>
@@ -69,19 +71,6 @@ public:
 class CBindEmailDlg : public ATL::CWindow {
 public:
     INT_PTR DoModal(HWND hOwner);
-};
-
-// ---- Photo backup and sync assistant ----
-
-class CBackupDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent);
-};
-class CPhotoBackupDlg : public ATL::CWindow {
-public:
-    void SetOwner(HWND hOwner);
-    INT_PTR DoModal(HWND hParent);
 };
 
 // ---- Windows of the main window's own subsystem that come later ----

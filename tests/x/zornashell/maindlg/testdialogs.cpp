@@ -80,9 +80,7 @@ INT_PTR COptionSheet::Run(HWND, int nPage)
 INT_PTR CSelectiveDlg::DoModal(HWND) { return Run(L"CSelectiveDlg"); }
 
 // ---- Photo backup and sync assistant ----
-void CBackupDlg::SetOwner(HWND) { Record(L"CBackupDlg::SetOwner"); }
 INT_PTR CBackupDlg::DoModal(HWND) { return Run(L"CBackupDlg"); }
-void CPhotoBackupDlg::SetOwner(HWND) { Record(L"CPhotoBackupDlg::SetOwner"); }
 INT_PTR CPhotoBackupDlg::DoModal(HWND) { return Run(L"CPhotoBackupDlg"); }
 
 // ---- The dialogs that run for real ----

@@ -37,6 +37,8 @@ public:
 
     // The main window: a switch turned on is announced there. A null handle is ignored.
     void SetMainWnd(HWND hMainWnd);
+    // Modal over the parent (its own file, so that the main window's tests can record the call).
+    INT_PTR DoModal(HWND hParent = ::GetActiveWindow());
     // The engine gateway the dialog asks (the program's own unless a test sets another).
     void SetHelper(CZornahelper* pHelper) { m_pHelper = pHelper; }
 

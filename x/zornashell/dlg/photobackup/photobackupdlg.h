@@ -55,6 +55,8 @@ public:
     ~CPhotoBackupDlg() override;
 
     void SetMainWnd(HWND hMainWnd) { m_hMainWnd = hMainWnd; }
+    // Modal over the parent (its own file, so that the main window's tests can record the call).
+    INT_PTR DoModal(HWND hParent = ::GetActiveWindow());
     void SetPageFactory(PageFactory factory) { m_factory = std::move(factory); }
     int GetCurrentPageId() const { return m_nCurrent; }
     CPhotoBackupNavigatorPage* GetPage(int nPage) const
