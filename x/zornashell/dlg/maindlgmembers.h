@@ -13,6 +13,7 @@
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
 #include "dlg/aboutdlg.h"
+#include "dlg/account/bindemaildlg.h"
 #include "dlg/account/rebindpathdlg.h"
 #include "dlg/explorerdlg/compressedfixdlg.h"
 #include "dlg/cleanup/cachefullreminddlg.h"
@@ -64,11 +65,6 @@ class CReloginWnd : public ATL::CWindow {
 public:
     void SetReloginInfo(int nValue1, int nValue2);
     void Show(HWND hParent);
-};
-
-class CBindEmailDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hOwner);
 };
 
 // ---- Options and maintenance ----
