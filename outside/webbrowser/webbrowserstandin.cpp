@@ -10,6 +10,7 @@
 
 #include "stub_IHTMLDocument2.h"
 #include "stub_IWebBrowser2.h"
+#include "outside/common/sinkpoint.h"
 
 #include <mutex>
 #include <new>
@@ -222,7 +223,9 @@ class CStandInBrowser : public CNoTypeInfo<StubIWebBrowser2>,
                         public IOleInPlaceActiveObject,
                         public IConnectionPointContainer {
 public:
-    CStandInBrowser() : m_point(this)
+    CStandInBrowser()
+        : m_point(static_cast<IConnectionPointContainer*>(this), static_cast<IConnectionPointContainer*>(this),
+                  DIID_DWebBrowserEvents2)
     {
         RegisterWindowClass();
         m_hWnd = ::CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -234,7 +237,6 @@ public:
             ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
             ::DestroyWindow(m_hWnd);
         }
-        for (auto& sink : m_sinks) sink.second->Release();
         if (m_pSite) m_pSite->Release();
         if (m_pDocument) m_pDocument->Release();
     }
@@ -445,66 +447,6 @@ public:
         return S_OK;
     }
 
-    // The connection point of DWebBrowserEvents2 (its references count on the browser).
-    class CEventPoint : public IConnectionPoint {
-    public:
-        explicit CEventPoint(CStandInBrowser* pOwner) : m_pOwner(pOwner) {}
-        STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-        {
-            if (!ppv) return E_POINTER;
-            *ppv = nullptr;
-            if (!::InlineIsEqualGUID(riid, IID_IUnknown) && !::InlineIsEqualGUID(riid, IID_IConnectionPoint))
-                return E_NOINTERFACE;
-            *ppv = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        STDMETHOD_(ULONG, AddRef)() override { return m_pOwner->AddRef(); }
-        STDMETHOD_(ULONG, Release)() override { return m_pOwner->Release(); }
-        STDMETHOD(GetConnectionInterface)(IID* pIID) override
-        {
-            if (!pIID) return E_POINTER;
-            *pIID = DIID_DWebBrowserEvents2;
-            return S_OK;
-        }
-        STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** ppCPC) override
-        {
-            if (!ppCPC) return E_POINTER;
-            *ppCPC = static_cast<IConnectionPointContainer*>(m_pOwner);
-            AddRef();
-            return S_OK;
-        }
-        STDMETHOD(Advise)(IUnknown* pUnkSink, DWORD* pdwCookie) override
-        {
-            if (!pUnkSink || !pdwCookie) return E_POINTER;
-            *pdwCookie = 0;
-            IDispatch* pDisp = nullptr;
-            if (FAILED(pUnkSink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&pDisp))) &&
-                FAILED(pUnkSink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&pDisp))))
-                return CONNECT_E_CANNOTCONNECT;
-            *pdwCookie = ++m_pOwner->m_nextCookie;
-            m_pOwner->m_sinks[*pdwCookie] = pDisp;
-            return S_OK;
-        }
-        STDMETHOD(Unadvise)(DWORD dwCookie) override
-        {
-            auto it = m_pOwner->m_sinks.find(dwCookie);
-            if (it == m_pOwner->m_sinks.end()) return CONNECT_E_NOCONNECTION;
-            IDispatch* pDisp = it->second;
-            m_pOwner->m_sinks.erase(it);
-            pDisp->Release();
-            return S_OK;
-        }
-        STDMETHOD(EnumConnections)(IEnumConnections** ppEnum) override
-        {
-            if (ppEnum) *ppEnum = nullptr;
-            return E_NOTIMPL;
-        }
-
-    private:
-        CStandInBrowser* m_pOwner;
-    };
-
     IOleClientSite* Site() const { return m_pSite; }
 
     // NewWindow3 for a page's link; TRUE when a sink cancelled it.
@@ -581,19 +523,7 @@ private:
     }
 
     // Calls every sink with the arguments (rgvarg order: last argument first).
-    void Fire(DISPID dispid, VARIANTARG* args, UINT cArgs)
-    {
-        std::vector<IDispatch*> sinks;
-        for (auto& sink : m_sinks) {
-            sink.second->AddRef();
-            sinks.push_back(sink.second);
-        }
-        for (IDispatch* pSink : sinks) {
-            DISPPARAMS params = {args, nullptr, cArgs, 0};
-            pSink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-            pSink->Release();
-        }
-    }
+    void Fire(DISPID dispid, VARIANTARG* args, UINT cArgs) { m_point.Fire(dispid, args, cArgs); }
     // (pDisp, URL) events: NavigateComplete2, DocumentComplete.
     void FireUrlEvent(DISPID dispid, IDispatch* pDisp, const std::wstring& url)
     {
@@ -695,14 +625,12 @@ private:
     HWND m_hWnd = nullptr;
     IOleClientSite* m_pSite = nullptr;
     IDispatch* m_pDocument = nullptr;
-    std::map<DWORD, IDispatch*> m_sinks;
-    DWORD m_nextCookie = 0;
     std::vector<std::wstring> m_pending;
     std::wstring m_location;
     std::unique_ptr<CLoadedPage> m_pLoaded;
     VARIANT_BOOL m_silent = VARIANT_FALSE;
     VARIANT_BOOL m_resizable = VARIANT_FALSE;
-    CEventPoint m_point;
+    outside::CSinkPoint m_point;
 };
 
 HRESULT CLoadedPage::CallExternal(const std::wstring& method, const std::vector<std::wstring>& args, VARIANT* pResult)

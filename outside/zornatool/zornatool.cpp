@@ -3,7 +3,7 @@
 //   "tool": {"run": 0, "canSyncIEFavorite": true, "canSyncMsnMessage": true,
 //            "syncIEFavorite": 0, "syncMsnMessage": 0}
 // (the values shown are the defaults). The scenario is read at every call, so a test can change
-// it between calls.
+// it between calls. The photo album classes are in photoalbums.cpp.
 #include "zornahelper/zornatool.h"
 
 #include "calllog.h"

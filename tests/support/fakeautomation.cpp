@@ -1,5 +1,7 @@
 #include "support/fakeautomation.h"
 
+#include "outside/common/sinkpoint.h"
+
 #include <olectl.h>
 
 #include <algorithm>
@@ -66,72 +68,10 @@ VARIANTARG LongArg(long n)
     return v;
 }
 
-// One connection point: its sinks by cookie. Its references are the container's, so it lives as
-// long as anyone holds either.
-class FakeDispatch::Point final : public IConnectionPoint {
+// One connection point: the shared stand-in point.
+class FakeDispatch::Point final : public outside::CSinkPoint {
 public:
-    Point(FakeDispatch* pOwner, const IID& iid) : m_pOwner(pOwner), m_iid(iid) {}
-
-    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (::InlineIsEqualGUID(riid, IID_IUnknown) || ::InlineIsEqualGUID(riid, IID_IConnectionPoint)) {
-            *ppv = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return m_pOwner->AddRef(); }
-    STDMETHOD_(ULONG, Release)() override { return m_pOwner->Release(); }
-
-    STDMETHOD(GetConnectionInterface)(IID* pIID) override
-    {
-        if (!pIID) return E_POINTER;
-        *pIID = m_iid;
-        return S_OK;
-    }
-    STDMETHOD(GetConnectionPointContainer)(IConnectionPointContainer** ppCPC) override
-    {
-        if (!ppCPC) return E_POINTER;
-        return m_pOwner->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(ppCPC));
-    }
-    STDMETHOD(Advise)(IUnknown* pUnkSink, DWORD* pdwCookie) override
-    {
-        if (!pdwCookie) return E_POINTER;
-        *pdwCookie = 0;
-        if (!pUnkSink) return E_POINTER;
-        ++m_advised;
-        CComPtr<IUnknown> spEvents;
-        if (FAILED(pUnkSink->QueryInterface(m_iid, reinterpret_cast<void**>(&spEvents))))
-            return CONNECT_E_CANNOTCONNECT;
-        CComPtr<IDispatch> spSink;
-        if (FAILED(pUnkSink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&spSink))))
-            return CONNECT_E_CANNOTCONNECT;
-        *pdwCookie = ++m_lastCookie;
-        m_sinks[*pdwCookie] = spSink;
-        return S_OK;
-    }
-    STDMETHOD(Unadvise)(DWORD dwCookie) override
-    {
-        ++m_unadvised;
-        return m_sinks.erase(dwCookie) ? S_OK : CONNECT_E_NOCONNECTION;
-    }
-    STDMETHOD(EnumConnections)(IEnumConnections** ppEnum) override
-    {
-        if (ppEnum) *ppEnum = nullptr;
-        return E_NOTIMPL;
-    }
-
-    const IID& Iid() const { return m_iid; }
-
-    FakeDispatch* m_pOwner;
-    IID m_iid;
-    DWORD m_lastCookie = 0;
-    size_t m_advised = 0;
-    size_t m_unadvised = 0;
-    std::map<DWORD, CComPtr<IDispatch>> m_sinks;
+    using CSinkPoint::CSinkPoint;
 };
 
 // The connection points' container: another face of the same object.
@@ -245,7 +185,7 @@ void FakeDispatch::AnswerWith(const IID& iid, IUnknown* pOther)
 void FakeDispatch::AddEventSource(const IID& iid)
 {
     if (!m_pContainer) m_pContainer = new Container(this);
-    if (!FindPoint(iid)) m_points.push_back(new Point(this, iid));
+    if (!FindPoint(iid)) m_points.push_back(new Point(static_cast<IDispatch*>(this), m_pContainer, iid));
 }
 
 FakeDispatch::Point* FakeDispatch::FindPoint(const IID& iid) const
@@ -259,19 +199,19 @@ FakeDispatch::Point* FakeDispatch::FindPoint(const IID& iid) const
 size_t FakeDispatch::SinkCount(const IID& iid) const
 {
     const Point* pPoint = FindPoint(iid);
-    return pPoint ? pPoint->m_sinks.size() : 0;
+    return pPoint ? pPoint->SinkCount() : 0;
 }
 
 size_t FakeDispatch::AdviseCount(const IID& iid) const
 {
     const Point* pPoint = FindPoint(iid);
-    return pPoint ? pPoint->m_advised : 0;
+    return pPoint ? pPoint->AdviseCount() : 0;
 }
 
 size_t FakeDispatch::UnadviseCount(const IID& iid) const
 {
     const Point* pPoint = FindPoint(iid);
-    return pPoint ? pPoint->m_unadvised : 0;
+    return pPoint ? pPoint->UnadviseCount() : 0;
 }
 
 HRESULT FakeDispatch::Fire(const IID& iid, DISPID dispid, std::vector<VARIANTARG> args)
@@ -279,15 +219,7 @@ HRESULT FakeDispatch::Fire(const IID& iid, DISPID dispid, std::vector<VARIANTARG
     Point* pPoint = FindPoint(iid);
     if (!pPoint) return E_UNEXPECTED;
     std::reverse(args.begin(), args.end());
-    DISPPARAMS params = {args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-    HRESULT hr = S_FALSE;
-    // A handler may unadvise while it runs: call a copy of the list.
-    const auto sinks = pPoint->m_sinks;
-    for (const auto& sink : sinks) {
-        hr = sink.second->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
-                                 nullptr);
-    }
-    return hr;
+    return pPoint->Fire(dispid, args.data(), static_cast<UINT>(args.size()));
 }
 
 std::vector<FakeCall> FakeDispatch::CallsOf(const wchar_t* szName) const

@@ -1,8 +1,11 @@
 // CTimeSpan: a signed length of time in whole seconds, shown as days, hours, minutes and seconds.
+// CTime: a moment as whole seconds since 1970-01-01 00:00 UTC (a 64-bit time_t).
 #pragma once
 
 #include "atldef.h"
 #include "atlstr.h"
+
+#include <time.h>
 
 namespace ATL {
 
@@ -38,6 +41,21 @@ public:
 
 private:
     LONGLONG m_timeSpan;
+};
+
+class CTime {
+public:
+    CTime() noexcept : m_time(0) {}
+    CTime(__time64_t time) noexcept : m_time(time) {}
+
+    __time64_t GetTime() const noexcept { return m_time; }
+    bool operator==(CTime other) const noexcept { return m_time == other.m_time; }
+    bool operator!=(CTime other) const noexcept { return m_time != other.m_time; }
+    bool operator<(CTime other) const noexcept { return m_time < other.m_time; }
+    CTimeSpan operator-(CTime other) const noexcept { return CTimeSpan(m_time - other.m_time); }
+
+private:
+    __time64_t m_time;
 };
 
 } // namespace ATL

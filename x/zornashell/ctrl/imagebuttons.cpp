@@ -8,6 +8,8 @@ constexpr UINT kSplitterImages[] = {647, 676, 648, 645, 675, 646};
 constexpr UINT kSlideImages[] = {682, 685, 683, 684};
 constexpr UINT kCheckBoxFirstImage = 686;
 constexpr UINT kCheckBoxLastImage = 692;
+constexpr UINT kCheckBoxOnText = 749;
+constexpr UINT kCheckBoxOffText = 750;
 constexpr UINT kUserInfoImages[] = {667, 679, 680};
 const wchar_t kHidePanelText[] = L"クリックしてパネルを非表示";
 const wchar_t kShowPanelText[] = L"クリックしてパネルを表示";
@@ -101,24 +103,96 @@ void CImageSlideBtn::Init()
         m_hHandCursor = HandCursor();
 }
 
+CImageCheckBox::CImageCheckBox()
+{
+    m_strOnLabel.LoadString(kCheckBoxOnText);
+    m_strOffLabel.LoadString(kCheckBoxOffText);
+}
+
 void CImageCheckBox::Init()
 {
     CImageButtonT::Init();
-    for (UINT nId = kCheckBoxFirstImage; nId <= kCheckBoxLastImage; ++nId)
-        AddImage(nId, RT_RCDATA);
-    SetOn(m_bOn);
-    m_sizeImage = m_ImageList.GetImageCount() >= 2 ? ImageSize(m_ImageList, 1) : SIZE{0, 0};
-    if (m_hHandCursor == nullptr)
-        m_hHandCursor = HandCursor();
+    if (m_ImageList.GetImageCount() == 0) {
+        for (UINT nId = kCheckBoxFirstImage; nId <= kCheckBoxLastImage; ++nId)
+            AddImage(nId, RT_RCDATA);
+    }
+    SelectKnobImages();
+    m_sizeKnob = ImageSize(m_ImageList, 1);
 }
 
-void CImageCheckBox::SetOn(BOOL bOn)
+void CImageCheckBox::SetCheck(int nState)
 {
-    m_bOn = bOn;
-    if (bOn)
+    if (nState == m_nState)
+        return;
+    m_nState = nState;
+    SelectKnobImages();
+    RedrawNow();
+}
+
+void CImageCheckBox::SetLabelFont(HFONT hFont)
+{
+    m_hLabelFont = hFont;
+    RedrawNow();
+}
+
+void CImageCheckBox::SelectKnobImages()
+{
+    if (m_nState != 0)
         SetImages(1, 2, 3, 1);
     else
         SetImages(4, 5, 6, 4);
+}
+
+void CImageCheckBox::RedrawNow()
+{
+    if (IsWindow())
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+RECT CImageCheckBox::KnobRect(const RECT& rcClient) const
+{
+    RECT rc = rcClient;
+    if (m_nState != 0)
+        rc.right = rc.left + m_sizeKnob.cx;
+    else
+        rc.left = rc.right - m_sizeKnob.cx;
+    return rc;
+}
+
+void CImageCheckBox::DoPaint(HDC hDC)
+{
+    RECT rc = {};
+    GetClientRect(&rc);
+    {
+        WTL::CBrush brush(::CreateSolidBrush(m_crBk));
+        ::FillRect(hDC, &rc, brush);
+    }
+    const BOOL bDisabled = (GetStyle() & WS_DISABLED) != 0;
+    const BOOL bPressed = (GetState() & BST_PUSHED) != 0;
+    const RECT rcKnob = KnobRect(rc);
+    {
+        Gdiplus::Graphics graphics(hDC);
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        DrawImage(graphics, 0, rc);
+        DrawImage(graphics, GetStateImageIndex(m_bHover, FALSE, bPressed, bDisabled), rcKnob);
+    }
+    const HFONT hFont = m_hLabelFont != nullptr ? m_hLabelFont : GetFont();
+    const HGDIOBJ hOldFont = hFont != nullptr ? ::SelectObject(hDC, hFont) : nullptr;
+    const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
+    const COLORREF crOld = ::SetTextColor(hDC, m_nState != 0 ? m_crOnLabel : m_crOffLabel);
+    RECT rcText = rcKnob;
+    const CString& strLabel = m_nState != 0 ? m_strOnLabel : m_strOffLabel;
+    ::DrawTextW(hDC, strLabel, strLabel.GetLength(), &rcText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::SetTextColor(hDC, crOld);
+    ::SetBkMode(hDC, nOldMode);
+    if (hOldFont != nullptr)
+        ::SelectObject(hDC, hOldFont);
+}
+
+LRESULT CImageCheckBox::OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&)
+{
+    Invalidate(FALSE);
+    return 1;
 }
 
 void CUserInfoButton::Init()

@@ -45,16 +45,41 @@ public:
     HCURSOR m_hHandCursor = nullptr;
 };
 
-// The on/off switches of the assistant: pictures 686 to 692, indexes (1, 2, 3, 1) while on (the
-// default) and (4, 5, 6, 4) while off.
+// The on/off switches of the assistant: a track (picture 686) across the whole button and a knob
+// at the left edge while on (pictures 687-689: normal, pressed, hot) or at the right edge while
+// off (690-692), labelled "オンにしました" or "オフにしました". A click only notifies the parent:
+// the owner decides the new state and calls SetCheck.
 class CImageCheckBox : public WTL::Blend::CImageButtonT<CImageCheckBox> {
 public:
+    CImageCheckBox();
     void Init();
-    void SetOn(BOOL bOn);
+    // 1 on, 0 off.
+    int GetCheck() const { return m_nState; }
+    // A change selects the knob pictures and redraws at once when the window exists.
+    void SetCheck(int nState);
+    // NULL: the window's font.
+    void SetLabelFont(HFONT hFont);
+    // Where the knob sits in a client rectangle for the current state.
+    RECT KnobRect(const RECT& rcClient) const;
+    void DoPaint(HDC hDC) override;
 
-    BOOL m_bOn = TRUE;
-    SIZE m_sizeImage = {};
-    HCURSOR m_hHandCursor = nullptr;
+    BEGIN_MSG_MAP(CImageCheckBox)
+        MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBkgnd)
+        CHAIN_MSG_MAP(WTL::Blend::CImageButtonT<CImageCheckBox>)
+    END_MSG_MAP()
+
+    int m_nState = 1;
+    SIZE m_sizeKnob = {};
+    CString m_strOnLabel;
+    CString m_strOffLabel;
+    COLORREF m_crOnLabel = RGB(55, 72, 34);
+    COLORREF m_crOffLabel = RGB(106, 106, 106);
+    HFONT m_hLabelFont = nullptr;
+
+private:
+    void SelectKnobImages();
+    void RedrawNow();
+    LRESULT OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&);
 };
 
 // The account button of the user panel: pictures 667, 679, 680, indexes (0, 2, 1, 0); the

@@ -12,6 +12,7 @@
 #include "zornahelper/zornastate.h"
 #include "bridge/bridgepanel.h"
 #include "bridge/tabposition.h"
+#include "ctrl/messagedlg.h"
 #include "dlg/aboutdlg.h"
 #include "dlg/account/bindemaildlg.h"
 #include "dlg/account/rebindpathdlg.h"
@@ -136,18 +137,4 @@ public:
     void SetActiveTab(int nIndex);
     // The rows being synchronised, from a polled record.
     void Refresh(const ZornaState& state);
-};
-
-// ---- The message dialog of the skinned controls ----
-
-class CMessageDlg : public ATL::CWindow {
-public:
-    // Icon kind 0-3; button mode 0 OK, 1 OK and Cancel, 2 Yes and No.
-    void SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode);
-    // The detail text's lines are split at line feeds.
-    void SetMessageWithDetail(LPCWSTR szText, LPCWSTR szTitle, LPCWSTR szDetail, int nIconKind, int nButtonMode);
-    void SetButtonTexts(LPCWSTR szFirst, LPCWSTR szSecond);
-    void SetExtraText(LPCWSTR szText);
-    // Modal over the owner: the button (IDOK or IDYES when confirmed); IDCANCEL when closed.
-    INT_PTR DoModal(HWND hOwner);
 };

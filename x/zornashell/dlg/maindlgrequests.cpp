@@ -199,7 +199,9 @@ LRESULT CMainDlg::OnAccountSetup(UINT, WPARAM, LPARAM, BOOL&)
     CString strDetail = LoadResString(IDS_MAIN_ACCOUNTDETAIL1) + L"\n" + LoadResString(IDS_MAIN_ACCOUNTDETAIL2);
     m_AccountSetupDlg.SetMessageWithDetail(LoadResString(IDS_MAIN_ACCOUNTTEXT), LoadResString(IDS_MAIN_ACCOUNTTITLE),
                                            strDetail, kIconNotice, kButtonsOkCancel);
-    m_AccountSetupDlg.SetButtonTexts(LoadResString(IDS_MAIN_ACCOUNTBUTTON), nullptr);
+    // Only the first caption changes: the second button keeps the dialog's own "Cancel".
+    const CString strSecond = m_AccountSetupDlg.m_strSecondCaption;
+    m_AccountSetupDlg.SetButtonTexts(LoadResString(IDS_MAIN_ACCOUNTBUTTON), strSecond);
     if (m_AccountSetupDlg.DoModal(ActiveWindow()) == IDOK)
         PostMessage(WM_COMMAND, MAKEWPARAM(kCmdAccountEmail, 0), 0);
     return 0;
@@ -478,10 +480,11 @@ HRESULT CMainDlg::CloseWebDialog()
 
 HRESULT CMainDlg::ShowMessageDlg(LPCWSTR szTitle, LPCWSTR szText, LPCWSTR szButtons, int nIconType, int nButtonMode)
 {
-    // The engine's third text holds the detail lines, separated by '|'.
-    CString strDetail(szButtons ? szButtons : L"");
-    strDetail.Replace(L'|', L'\n');
-    m_EngineMessageDlg.SetMessageWithDetail(szText, szTitle, strDetail, nIconType, nButtonMode);
+    // The engine's third text holds the detail lines, separated by '|'. The lines are always
+    // replaced, so a message without any never shows the lines of an earlier one.
+    std::vector<CString> vecLines;
+    SplitString(szButtons, L'|', vecLines);
+    m_EngineMessageDlg.SetMessageWithLines(szText, szTitle, vecLines, nIconType, nButtonMode);
     return static_cast<HRESULT>(m_EngineMessageDlg.DoModal(ActiveWindow()));
 }
 

@@ -224,8 +224,18 @@ TEST_F(ButtonsTest, ConcreteImageButtonsSetThemselvesUp)
     CImageCheckBox check;
     ASSERT_TRUE(check.SubclassWindow(MakeButton(12, BS_PUSHBUTTON, 80)));
     EXPECT_EQ(check.m_ImageList.GetImageCount(), 7);
-    check.SetOn(FALSE);
+    EXPECT_EQ(check.GetCheck(), 1);
+    EXPECT_EQ(check.m_sizeKnob.cx, 52);  // the size of the "on" knob picture
+    // The knob pictures and place follow the state: left while on, right while off.
+    const RECT rcSwitch = {0, 0, 120, 20};
+    EXPECT_EQ(check.KnobRect(rcSwitch).left, 0);
+    check.SetCheck(0);
     EXPECT_EQ(check.m_nNormal, 4);
+    EXPECT_EQ(check.m_nPressed, 5);
+    EXPECT_EQ(check.m_nHot, 6);
+    EXPECT_EQ(check.m_nDisabled, 4);
+    EXPECT_EQ(check.KnobRect(rcSwitch).left, 120 - 52);
+    EXPECT_EQ(check.KnobRect(rcSwitch).right, 120);
 
     CSplitterButton2 splitter;
     ASSERT_TRUE(splitter.SubclassWindow(MakeButton(13, BS_PUSHBUTTON, 150)));

@@ -119,8 +119,7 @@ TEST_F(MainDlgTest, ExitAsksWhileFilesAreSynchronised)
     Start(R"("timeline": [{"type": "ZNST_Sync", "sync": {"upload": 3, "download": 2}}])");
     dialogs::SetResult(L"CMessageDlg", IDNO);
     Command(kCmdExit);
-    EXPECT_THAT(Calls(), ElementsAre("CMessageDlg::SetMessage 5個の更新を同期しています。Tessalyを終了しますか？|Tessalyを終了|0|2",
-                                     "CMessageDlg::DoModal"));
+    EXPECT_THAT(Calls(), ElementsAre("CMessageDlg::DoModal 5個の更新を同期しています。Tessalyを終了しますか？|Tessalyを終了||0|2|OK|キャンセル"));
     Mark();
     dialogs::SetResult(L"CMessageDlg", IDYES);
     Command(kCmdExit);

@@ -101,6 +101,7 @@ void MainDlgTest::Start(const std::string& scenario)
         ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
     ASSERT_EQ(S_OK, m_pGateway->SetMainWnd(m_pMainDlg->m_hWnd));
     ASSERT_TRUE(m_pGateway->IsInited());
+    WatchMessageDlgs();
     Mark();
 }
 
@@ -112,11 +113,19 @@ void MainDlgTest::StartUnbound()
     m_pMainDlg->CreateMainWindow(&m_app);
     for (UINT_PTR nTimer : {1, 2, 4, 7})
         ::KillTimer(m_pMainDlg->m_hWnd, nTimer);
+    WatchMessageDlgs();
     Mark();
+}
+
+void MainDlgTest::WatchMessageDlgs()
+{
+    dialogs::WatchMessageDlgs({&Main().m_KeepFilesDlg, &Main().m_LogoutConfirmDlg, &Main().m_ExitConfirmDlg,
+                               &Main().m_AccountSetupDlg, &Main().m_EngineMessageDlg});
 }
 
 void MainDlgTest::Stop()
 {
+    dialogs::WatchMessageDlgs({});
     if (m_pMainDlg && m_pMainDlg->IsWindow()) {
         m_pMainDlg->UnInit();
         m_pMainDlg->DestroyMainWindow();

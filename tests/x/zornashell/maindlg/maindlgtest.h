@@ -1,8 +1,9 @@
 // The main window's tests: the real CMainDlg on a gateway of its own bound to the stand-in engine
-// velta.dll, with recording forms of the dialogs it owns (testdialogs.h), of the balloon manager
-// and of the other neighbours (neighbourlog.h). The shell's "open" (the links), the system's
-// message box and save dialog are recorded too. Timers are driven by sending WM_TIMER: the
-// window's own timers are stopped after its creation.
+// velta.dll, with recording forms of the dialogs it owns (testdialogs.h; the message dialogs are
+// the real ones, recorded and answered there), of the balloon manager and of the other neighbours
+// (neighbourlog.h). The shell's "open" (the links), the system's message box and save dialog are
+// recorded too. Timers are driven by sending WM_TIMER: the window's own timers are stopped after
+// its creation.
 #pragma once
 
 #include "appcoretest.h"
@@ -36,6 +37,8 @@ protected:
     // The main window with a gateway that is never bound.
     void StartUnbound();
     void Stop();
+    // Records and answers the main window's message dialogs (testdialogs.h).
+    void WatchMessageDlgs();
 
     CMainDlg& Main() { return *m_pMainDlg; }
     LRESULT Send(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) { return m_pMainDlg->SendMessage(uMsg, wParam, lParam); }

@@ -65,10 +65,8 @@ TEST_F(MainDlgTest, TextsFromOtherProgramsAreNeverRead)
     // A bare 1 asks before it logs out.
     Main().PostMessage(WM_MAIN_LOGOUT, 1, 0);
     Pump();
-    EXPECT_THAT(Calls(), ElementsAre(
-        "CMessageDlg::SetMessageWithDetail ログアウトしますか？|ログアウト|ログアウトした場合、このアカウントの\n"
-        "ファイルはサーバーと同期されません。|0|1",
-        "CMessageDlg::DoModal"));
+    EXPECT_THAT(Calls(), ElementsAre("CMessageDlg::DoModal ログアウトしますか？|ログアウト|ログアウトした場合、このアカウントの\n"
+                                     "ファイルはサーバーと同期されません。|0|1|OK|キャンセル"));
     EXPECT_THAT(EngineCalls("UnBind"), IsEmpty());
 }
 
@@ -88,8 +86,8 @@ TEST_F(MainDlgTest, LogoutRequests)
     Main().PostMessage(WM_MAIN_LOGOUT, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindow(hSheet));
-    EXPECT_THAT(CallsStartingWith("C"), ElementsAre(testing::StartsWith("CMessageDlg::SetMessageWithDetail"),
-                                                    "CMessageDlg::DoModal", "CRecentSyncRecords::Clear"));
+    EXPECT_THAT(CallsStartingWith("C"), ElementsAre(testing::StartsWith("CMessageDlg::DoModal ログアウトしますか？"),
+                                                    "CRecentSyncRecords::Clear"));
     EXPECT_EQ(2u, EngineCalls("UnBind").size());
     // With the question already on screen: only brought up.
     Mark();
@@ -173,8 +171,38 @@ TEST_F(MainDlgTest, KeepSharedFilesAnswersOnlyYesOrNo)
             EXPECT_EQ(row.keep, calls.back()["args"][1].asInt());
         }
     }
-    EXPECT_THAT(CallsStartingWith("CMessageDlg::Set"),
-                testing::Contains("CMessageDlg::SetMessage このコンピュータ内の共有されたファイルを保留しますか？|共有の終了|0|2"));
+    const char kQuestion[] = "CMessageDlg::DoModal このコンピュータ内の共有されたファイルを保留しますか？|共有の終了||0|2|保留|保留しない";
+    EXPECT_THAT(CallsStartingWith("CMessageDlg"), ElementsAre(kQuestion, kQuestion, kQuestion));
+}
+
+TEST_F(MainDlgTest, AccountSetupAndEngineMessages)
+{
+    Start(R"("account": {"loggedIn": true})");
+    // The account set-up notice: its own first caption, the dialog's "Cancel"; only OK opens the
+    // account page.
+    const char kNotice[] = "CMessageDlg::DoModal 有効なメールアドレスを指定して、共有機能が利用できます。|アカウントの設定|"
+                           "設定完了後、Tessalyにログインしてください。\n設定したアカウントとパスワードでログインできます。|2|1|"
+                           "アカウント設定|キャンセル";
+    Send(WM_MAIN_ACCOUNTSETUP);
+    Pump();
+    EXPECT_THAT(Calls(), ElementsAre(kNotice));
+    Mark();
+    dialogs::SetResult(L"CMessageDlg", IDOK);
+    Send(WM_MAIN_ACCOUNTSETUP);
+    Pump();
+    EXPECT_THAT(Calls(), ElementsAre(kNotice, testing::HasSubstr("acmod=accountmerge")));
+
+    // The engine's messages: detail lines split at '|' and the answer passed back; a message
+    // without lines shows none of the previous one's.
+    Mark();
+    EXPECT_EQ(IDOK, Main().ShowMessageDlg(L"題", L"本文", L"一行目||三行目", 1, 0));
+    dialogs::SetResult(L"CMessageDlg", IDNO);
+    EXPECT_EQ(IDNO, Main().ShowMessageDlg(L"題2", L"本文2", L"", 3, 2));
+    dialogs::SetResult(L"CMessageDlg", IDCANCEL);
+    EXPECT_EQ(IDCANCEL, Main().ShowMessageDlg(L"題3", L"本文3", nullptr, 0, 1));
+    EXPECT_THAT(Calls(), ElementsAre("CMessageDlg::DoModal 本文|題|一行目\n\n三行目|1|0|OK|キャンセル",
+                                     "CMessageDlg::DoModal 本文2|題2||3|2|OK|キャンセル",
+                                     "CMessageDlg::DoModal 本文3|題3||0|1|OK|キャンセル"));
 }
 
 TEST_F(MainDlgTest, BalloonTextAndReloginRequests)

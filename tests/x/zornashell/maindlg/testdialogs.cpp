@@ -117,19 +117,58 @@ void CSyncListDlg::SetActiveTab(int nIndex) { Record(L"CSyncListDlg::SetActiveTa
 void CSyncListDlg::Refresh(const ZornaState& state) { Record(L"CSyncListDlg::Refresh " + std::to_wstring(state.eType)); }
 
 // ---- The message dialog ----
-void CMessageDlg::SetMessage(LPCWSTR szText, LPCWSTR szTitle, int nIconKind, int nButtonMode)
+namespace {
+
+std::vector<CMessageDlg*> g_messageDlgs;
+HHOOK g_hMessageDlgHook = nullptr;
+
+std::wstring JoinLines(const std::vector<CString>& vecLines)
 {
-    Record(L"CMessageDlg::SetMessage " + Text(szText) + L"|" + Text(szTitle) + L"|" + std::to_wstring(nIconKind) +
-           L"|" + std::to_wstring(nButtonMode));
+    std::wstring strJoined;
+    for (const CString& strLine : vecLines)
+        strJoined += (strJoined.empty() ? L"" : L"\n") + std::wstring(strLine);
+    return strJoined;
 }
-void CMessageDlg::SetMessageWithDetail(LPCWSTR szText, LPCWSTR szTitle, LPCWSTR szDetail, int nIconKind, int nButtonMode)
+
+void Answer(HWND hDlg, INT_PTR nResult)
 {
-    Record(L"CMessageDlg::SetMessageWithDetail " + Text(szText) + L"|" + Text(szTitle) + L"|" + Text(szDetail) +
-           L"|" + std::to_wstring(nIconKind) + L"|" + std::to_wstring(nButtonMode));
+    if (nResult == IDOK || nResult == IDYES || nResult == IDNO) {
+        const int nButton = nResult == IDNO ? CMessageDlg::kSecondButtonId : CMessageDlg::kFirstButtonId;
+        ::PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, nButton)));
+    } else {
+        ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
+    }
 }
-void CMessageDlg::SetButtonTexts(LPCWSTR szFirst, LPCWSTR szSecond)
+
+// Sees every message this thread's windows have answered; a watched dialog is recorded and
+// answered once its WM_INITDIALOG is done.
+LRESULT CALLBACK AfterWindowProc(int nCode, WPARAM wParam, LPARAM lParam)
 {
-    Record(L"CMessageDlg::SetButtonTexts " + Text(szFirst) + L"|" + Text(szSecond));
+    const auto* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg->message == WM_INITDIALOG) {
+        for (CMessageDlg* pDlg : g_messageDlgs) {
+            if (pDlg->m_hWnd != pMsg->hwnd)
+                continue;
+            Record(L"CMessageDlg::DoModal " + std::wstring(pDlg->m_strMessage) + L"|" + pDlg->m_strTitle.GetString() +
+                   L"|" + JoinLines(pDlg->m_vecLines) + L"|" + std::to_wstring(pDlg->m_nIconKind) + L"|" +
+                   std::to_wstring(pDlg->m_nButtonMode) + L"|" + pDlg->m_strFirstCaption.GetString() + L"|" +
+                   pDlg->m_strSecondCaption.GetString());
+            Answer(pMsg->hwnd, dialogs::Result(L"CMessageDlg"));
+        }
+    }
+    return ::CallNextHookEx(g_hMessageDlgHook, nCode, wParam, lParam);
 }
-void CMessageDlg::SetExtraText(LPCWSTR szText) { Record(L"CMessageDlg::SetExtraText " + Text(szText)); }
-INT_PTR CMessageDlg::DoModal(HWND) { return Run(L"CMessageDlg"); }
+
+}  // namespace
+
+void dialogs::WatchMessageDlgs(const std::vector<CMessageDlg*>& vecDialogs)
+{
+    g_messageDlgs = vecDialogs;
+    if (g_messageDlgs.empty() && g_hMessageDlgHook) {
+        ::UnhookWindowsHookEx(g_hMessageDlgHook);
+        g_hMessageDlgHook = nullptr;
+    } else if (!g_messageDlgs.empty() && !g_hMessageDlgHook) {
+        g_hMessageDlgHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterWindowProc, nullptr, ::GetCurrentThreadId());
+    }
+}

@@ -1,10 +1,13 @@
 #include "dlg/optiondlg/optiondlghlp.h"
 
+#include "ctrl/messagedlg.h"
+
 #include <atlbase.h>
 
 namespace {
 
 constexpr UINT kProgramIconId = 128;
+constexpr UINT kCaptionId = 146;
 
 HICON ProgramIcon(int nMetricX, int nMetricY)
 {
@@ -26,4 +29,11 @@ void SetProgramIcons(HWND hDlg)
 {
     ::SendMessageW(hDlg, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
     ::SendMessageW(hDlg, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+}
+
+void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind)
+{
+    CMessageDlg dlg;
+    dlg.SetMessage(szText, LoadText(kCaptionId), nIconKind, CMessageDlg::kOk);
+    dlg.DoModal(hOwner);
 }

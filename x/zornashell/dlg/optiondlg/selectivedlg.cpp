@@ -1,5 +1,7 @@
 #include "dlg/optiondlg/selectivedlg.h"
 
+#include "ctrl/messagedlg.h"
+
 #include "common/filehlper.h"
 #include "dlg/optiondlg/folderloader.h"
 #include "dlg/optiondlg/optiondlghlp.h"
@@ -25,7 +27,6 @@ constexpr DWORD kTaskWaitMs = 100;
 
 // String table.
 constexpr UINT IDS_CANCEL = 133;
-constexpr UINT IDS_CAPTION = 146;
 constexpr UINT IDS_SHAREBOX_PATH = 864;
 constexpr UINT IDS_SHAREBOX_NAME = 10123;
 constexpr UINT IDS_LOADING = 10113;
@@ -68,8 +69,7 @@ CSelectiveDlg::CSelectiveDlg() : CSelectiveDlg(CZornahelper::Instance(), CThread
 CSelectiveDlg::CSelectiveDlg(CZornahelper& gateway, CThreadManage& pool) : m_gateway(gateway), m_pool(pool)
 {
     m_evCancel = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // The system's message box: the program's own message dialog is still pending in velta.exe.
-    m_fnMessage = [this](LPCWSTR szText) { ::MessageBoxW(m_hWnd, szText, LoadText(IDS_CAPTION), MB_OK | MB_ICONERROR); };
+    m_fnMessage = [this](LPCWSTR szText) { ShowMessage(m_hWnd, szText, CMessageDlg::kError); };
 }
 
 CSelectiveDlg::~CSelectiveDlg()

@@ -1,5 +1,7 @@
 #include "dlg/optiondlg/setfilterfiledlg.h"
 
+#include "ctrl/messagedlg.h"
+
 #include "dlg/optiondlg/optiondlghlp.h"
 #include "errorcheck/errorcheck.h"
 #include "uitheme/uitheme.h"
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr UINT IDS_CAPTION = 146;
 constexpr UINT IDS_DUPLICATE = 10125;
 constexpr UINT IDS_NOT_SAVED = 10161;
 constexpr int kBandHeight = 91;
@@ -26,8 +27,7 @@ CSetFilterFileDlg::CSetFilterFileDlg() : CSetFilterFileDlg(CZornahelper::Instanc
 
 CSetFilterFileDlg::CSetFilterFileDlg(CZornahelper& gateway) : m_gateway(gateway)
 {
-    // The system's message box: the program's own message dialog is still pending in velta.exe.
-    m_fnMessage = [this](LPCWSTR szText, UINT uIcon) { ::MessageBoxW(m_hWnd, szText, LoadText(IDS_CAPTION), MB_OK | uIcon); };
+    m_fnMessage = [this](LPCWSTR szText, int nIconKind) { ShowMessage(m_hWnd, szText, nIconKind); };
 }
 
 INT_PTR CSetFilterFileDlg::DoModal(HWND hParent)
@@ -99,7 +99,7 @@ LRESULT CSetFilterFileDlg::OnAdd(WORD, WORD, HWND, BOOL&)
             m_lbFilters.InsertString(0, strPattern);
             m_strExt.Empty();
         } else if (m_fnMessage) {
-            m_fnMessage(LoadText(IDS_DUPLICATE), MB_ICONINFORMATION);
+            m_fnMessage(LoadText(IDS_DUPLICATE), CMessageDlg::kInformation);
         }
         m_lbFilters.SetFocus();
     }
@@ -128,7 +128,7 @@ LRESULT CSetFilterFileDlg::OnWrite(WORD, WORD, HWND, BOOL&)
     if (!m_bRead) {
         // Writing what little we hold would replace the engine's whole list.
         if (m_fnMessage)
-            m_fnMessage(LoadText(IDS_NOT_SAVED), MB_ICONERROR);
+            m_fnMessage(LoadText(IDS_NOT_SAVED), CMessageDlg::kError);
     } else if (m_setFilters != m_setFiltersAtLoad) {
         HRESULT hr = E_FAIL;
         if (m_gateway.SetFilterList(m_setFilters, L"") == S_OK) {

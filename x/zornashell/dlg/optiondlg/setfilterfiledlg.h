@@ -32,7 +32,7 @@ public:
     INT_PTR DoModal(HWND hParent = ::GetActiveWindow());
     // Where the duplicate and not-saved messages go (tests answer them). Default: a message box
     // over the dialog.
-    void SetMessageSink(std::function<void(LPCWSTR, UINT)> fnSink) { m_fnMessage = std::move(fnSink); }
+    void SetMessageSink(std::function<void(LPCWSTR, int)> fnSink) { m_fnMessage = std::move(fnSink); }
 
     void DoPaint(WTL::CDCHandle dc);
 
@@ -74,5 +74,5 @@ private:
     FilterSet m_setFiltersAtLoad;
     FilterSet m_setFilters;
     bool m_bRead = false;
-    std::function<void(LPCWSTR, UINT)> m_fnMessage;  // text, MB_ICON... style
+    std::function<void(LPCWSTR, int)> m_fnMessage;  // text, CMessageDlg icon kind
 };

@@ -377,8 +377,11 @@ TEST_F(UpdateBalloonTest, ClosingDuringTheDownloadStopsItAndNothingReachesThePag
     PumpUntil([] { return false; });
     EXPECT_EQ(nCalls, m_page->ScriptCalls().size());
     ASSERT_EQ(1u, EngineCalls("DownloadUpdate"));
-    for (const Json::Value& call : m_session->Calls("adapter"))
-        if (call["name"] == "DownloadUpdate") EXPECT_EQ("0x80004004", call["hr"].asString());  // E_ABORT
+    for (const Json::Value& call : m_session->Calls("adapter")) {
+        if (call["name"] == "DownloadUpdate") {
+            EXPECT_EQ("0x80004004", call["hr"].asString());  // E_ABORT
+        }
+    }
     EXPECT_EQ(0u, EngineCalls("FinishUpdate"));
 }
 

@@ -27,7 +27,7 @@ protected:
     INT_PTR Run(std::function<void(HWND)> script, WORD wClose = CSetFilterFileDlg::kWrite)
     {
         CSetFilterFileDlg dlg(m_session->Gateway());
-        dlg.SetMessageSink([this](LPCWSTR szText, UINT) { m_messages.push_back(szText); });
+        dlg.SetMessageSink([this](LPCWSTR szText, int) { m_messages.push_back(szText); });
         return modalrun::Run(dlg, [&dlg, script, wClose] {
             script(dlg);
             ::PostMessageW(dlg, WM_COMMAND, wClose, 0);
