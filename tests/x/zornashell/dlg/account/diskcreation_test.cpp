@@ -14,44 +14,6 @@ namespace {
 
 const wchar_t kHoldEvent[] = L"TessalyTestHoldFormat";
 
-// A window of the test's thread that, when its message arrives, notes whether the model is busy,
-// polls the engine's state as the main window's timer does, and lets the engine's format finish.
-struct PollingWindow {
-    static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-    {
-        if (uMsg != WM_APP)
-            return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
-        s_pThis->bSawBusy = s_pThis->pModel->IsBusy();
-        ZornaState* pState = new ZornaState;
-        s_pThis->pGateway->GetCurState(pState);
-        delete pState;
-        ::SetEvent(s_pThis->hHold);
-        return 0;
-    }
-    PollingWindow(CLoginModel* model, CZornahelper* gateway) : pModel(model), pGateway(gateway)
-    {
-        s_pThis = this;
-        hHold = ::CreateEventW(nullptr, TRUE, FALSE, kHoldEvent);
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &Proc;
-        wc.lpszClassName = L"TessalyTestPolling";
-        ::RegisterClassW(&wc);
-        hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    }
-    ~PollingWindow()
-    {
-        ::DestroyWindow(hWnd);
-        ::CloseHandle(hHold);
-        s_pThis = nullptr;
-    }
-    static PollingWindow* s_pThis;
-    CLoginModel* pModel;
-    CZornahelper* pGateway;
-    HANDLE hHold = nullptr;
-    HWND hWnd = nullptr;
-    bool bSawBusy = false;
-};
-PollingWindow* PollingWindow::s_pThis = nullptr;
 
 class DiskCreationTest : public LoginModelTest {
 protected:
@@ -91,14 +53,28 @@ TEST_F(DiskCreationTest, FormatsOnAWorkerAndTakesBackOnlyTheImposedState)
         StartDisk(std::string(R"("replies": {"FormatVolume": {"holdEvent": "TessalyTestHoldFormat"},
                                              "MountVirtualDisk": {"root": "Q:"}}, "timeline": )") +
                   c.timeline);
-        PollingWindow window(&Model(), &m_session->Gateway());
+        // When its message arrives, the window notes whether the model is busy, polls the engine's
+        // state as the main window's timer does, and lets the engine's format finish.
+        const HANDLE hHold = ::CreateEventW(nullptr, TRUE, FALSE, kHoldEvent);
+        bool bSawBusy = false;
+        MessageWindow window;
+        window.onMessage = [&](UINT uMsg, WPARAM, LPARAM) {
+            if (uMsg != WM_APP)
+                return false;
+            bSawBusy = Model().IsBusy();
+            std::unique_ptr<ZornaState> pState(new ZornaState);
+            m_session->Gateway().GetCurState(pState.get());
+            ::SetEvent(hHold);
+            return true;
+        };
         CImposedState state(m_session->Gateway());
         ASSERT_EQ(S_OK, state.Impose(ZNST_MountingDisk));
-        ::PostMessageW(window.hWnd, WM_APP, 0, 0);
+        ::PostMessageW(window.Handle(), WM_APP, 0, 0);
         HRESULT hrMount = E_FAIL;
         CString image;
         EXPECT_EQ(S_OK, Model().CreateAndMountOnThread(L"pw-123", &hrMount, &image)) << c.timeline;
-        EXPECT_TRUE(window.bSawBusy) << "the window answered while the engine formatted";
+        ::CloseHandle(hHold);
+        EXPECT_TRUE(bSawBusy) << "the window answered while the engine formatted";
         EXPECT_FALSE(Model().IsBusy());
         state.Restore();
         EXPECT_EQ(S_OK, hrMount);

@@ -20,40 +20,6 @@ BOOL AlwaysAdministrator(PSID, BOOL* pbMember)
     return TRUE;
 }
 
-// The main window as the hand-over sees it: it records the messages it gets and, on
-// WM_MAIN_LOGIN, runs the test's reaction (in place of showing the wizard).
-struct MainWindow {
-    static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-    {
-        if (s_pThis && (uMsg == WM_MAIN_LOGIN || uMsg == WM_MAIN_LOGOUT)) {
-            s_pThis->messages.push_back({uMsg, wParam});
-            if (uMsg == WM_MAIN_LOGIN && s_pThis->onLogin)
-                s_pThis->onLogin();
-            return 0;
-        }
-        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
-    }
-    MainWindow()
-    {
-        s_pThis = this;
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &Proc;
-        wc.lpszClassName = L"TessalyTestMainWindow";
-        ::RegisterClassW(&wc);
-        hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    }
-    ~MainWindow()
-    {
-        if (::IsWindow(hWnd))
-            ::DestroyWindow(hWnd);
-        s_pThis = nullptr;
-    }
-    static MainWindow* s_pThis;
-    HWND hWnd = nullptr;
-    std::function<void()> onLogin;
-    std::vector<std::pair<UINT, WPARAM>> messages;
-};
-MainWindow* MainWindow::s_pThis = nullptr;
 
 TEST_F(LoginModelTest, TheEnginesThreadReturnsWhenTheLoginEndsOrCannotHappen)
 {
@@ -75,8 +41,16 @@ TEST_F(LoginModelTest, TheEnginesThreadReturnsWhenTheLoginEndsOrCannotHappen)
         Start(std::string(R"("replies": {"IsVirtualDiskMounted": {"result": )") + (c.mounted ? "1" : "0") + "}}");
         SetRegString(L"HistoryBindPath", L"10001|Q:\\|v");
         CLoginHandOver handOver;
-        MainWindow mainWindow;
-        mainWindow.onLogin = [&] {
+        // The main window as the hand-over sees it: on WM_MAIN_LOGIN the test reacts in place of
+        // showing the wizard.
+        MessageWindow mainWindow;
+        std::vector<std::pair<UINT, WPARAM>> messages;
+        mainWindow.onMessage = [&](UINT uMsg, WPARAM wParam, LPARAM) {
+            if (uMsg != WM_MAIN_LOGIN && uMsg != WM_MAIN_LOGOUT)
+                return false;
+            messages.push_back({uMsg, wParam});
+            if (uMsg == WM_MAIN_LOGOUT)
+                return true;
             switch (c.action) {
             case 0:
                 Model().SetUserName(L"logged-in");
@@ -86,12 +60,13 @@ TEST_F(LoginModelTest, TheEnginesThreadReturnsWhenTheLoginEndsOrCannotHappen)
                 handOver.End(2);
                 break;
             case 2:
-                ::DestroyWindow(mainWindow.hWnd);
+                ::DestroyWindow(mainWindow.Handle());
                 break;
             default:
                 handOver.Shutdown();
                 break;
             }
+            return true;
         };
         LoginRequest request = {};
         request.nKind = 3;
@@ -101,7 +76,7 @@ TEST_F(LoginModelTest, TheEnginesThreadReturnsWhenTheLoginEndsOrCannotHappen)
         int nResult = 0;
         bool bDone = false;
         std::thread engine([&] {
-            nResult = handOver.RunLogin(Model(), mainWindow.hWnd, &request, pResult);
+            nResult = handOver.RunLogin(Model(), mainWindow.Handle(), &request, pResult);
             bDone = true;
         });
         EXPECT_TRUE(modalrun::PumpUntil([&] { return bDone; })) << c.name;
@@ -111,8 +86,8 @@ TEST_F(LoginModelTest, TheEnginesThreadReturnsWhenTheLoginEndsOrCannotHappen)
         EXPECT_EQ(c.result == 2 ? 1 : 0, pResult->bCancelled) << c.name;
         if (c.result == 1)
             EXPECT_EQ("logged-in", U(pResult->Result.Login.wszUserName)) << c.name;
-        const bool bLogout = mainWindow.messages.size() == 2 && mainWindow.messages[1].first == WM_MAIN_LOGOUT &&
-                             mainWindow.messages[1].second == SilentLogoutCookie();
+        const bool bLogout =
+            messages.size() == 2 && messages[1].first == WM_MAIN_LOGOUT && messages[1].second == SilentLogoutCookie();
         EXPECT_EQ(c.logout, bLogout) << c.name;
         delete pResult;
     }
