@@ -2,7 +2,6 @@
 
 #include "dlg/maindlgmembers.h"
 #include "neighbourlog.h"
-#include "zornahelper/zornahelper.h"
 
 #include <map>
 #include <mutex>
@@ -67,11 +66,6 @@ void CReloginWnd::SetReloginInfo(int n1, int n2)
     Record(L"CReloginWnd::SetReloginInfo " + std::to_wstring(n1) + L" " + std::to_wstring(n2));
 }
 void CReloginWnd::Show(HWND) { Record(L"CReloginWnd::Show"); }
-CBindEmailDlg::CBindEmailDlg() : CBindEmailDlg(CZornahelper::Instance()) {}
-CBindEmailDlg::CBindEmailDlg(CZornahelper& gateway) : m_gateway(gateway) {}
-CBindEmailDlg::~CBindEmailDlg() = default;
-BOOL CBindEmailDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
-BOOL CBindEmailDlg::PreTranslateMessage(MSG*) { return FALSE; }
 INT_PTR CBindEmailDlg::DoModal(HWND) { return Run(L"CBindEmailDlg"); }
 
 // ---- Options and maintenance ----
