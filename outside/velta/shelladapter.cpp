@@ -5,6 +5,7 @@
 #include "hmacsha1.h"
 #include "recordtables.h"
 #include "replyflow.h"
+#include "replyhold.h"
 #include "scenario.h"
 #include "scenariofile.h"
 
@@ -888,6 +889,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::FormatVolume(int nFirst, LPCWSTR szImag
 {
     CCall call(m_engine, 48, "FormatVolume",
                {nFirst, T(szImagePath), nValue512, nSizeGB, nValue0, Secret(szPassword), nValue1, bNtfs});
+    HoldUntilReleased(call.Reply());
     if (!PasswordAccepted(call.Reply(), szPassword))
         return call.Done(E_INVALIDARG);
     return AnswerHr(call);

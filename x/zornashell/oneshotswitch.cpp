@@ -28,7 +28,6 @@ namespace {
 const wchar_t kVeltaExeName[] = L"velta.exe";
 const wchar_t kReplaceValue[] = L"VeltaReplaceValue";
 const wchar_t kValueIndex[] = L"VeltaValueIndex";
-const wchar_t kCleanLastPurpose[] = L"-CleanLast";
 constexpr DWORD kPlacesBarEntries = 5;
 constexpr DWORD kReplacedEntry = 4;
 constexpr ULONG kPlaceValueChars = 260;
@@ -83,13 +82,6 @@ void CreatePlacesBar(LPCWSTR szTarget)
     key.SetStringValue(PlaceName(kReplacedEntry), szTarget, REG_SZ);
     key.SetDWORDValue(kReplaceValue, kDefaultReplacedPlace);
     key.SetDWORDValue(kValueIndex, kReplacedEntry);
-}
-
-// The token and the key of "-CleanLast" in the clear, or FALSE when either is not in the protected
-// form.
-BOOL UnprotectCleanLastValue(LPCWSTR szValue, CString& strValue)
-{
-    return UnprotectText(szValue, kCleanLastPurpose, strValue) && !strValue.IsEmpty();
 }
 
 template <class TFunc>
@@ -227,11 +219,6 @@ void _SendTo(CCommandLineOption& cmdLine)
 {
     CSendToDlg dlg;
     dlg.Run(cmdLine);
-}
-
-CString ProtectCleanLastValue(LPCWSTR szValue)
-{
-    return ProtectText(szValue, kCleanLastPurpose);
 }
 
 void _CleanLast(const CCommandLineOption& cmdLine)

@@ -62,8 +62,13 @@ void _SendTo(CCommandLineOption& cmdLine);
 // (ProtectCleanLastValue); a value in any other form is refused and nothing is stored.
 void _CleanLast(const CCommandLineOption& cmdLine);
 // The form in which a starter of "-CleanLast" passes the token and the key: secrets never appear
-// on a command line in the clear.
+// on a command line in the clear (cleanlastvalue.cpp, apart from the switches so that the
+// starters need nothing else of them).
 CString ProtectCleanLastValue(LPCWSTR szValue);
+// The token or the key in the clear, or FALSE when the value is not in the protected form.
+BOOL UnprotectCleanLastValue(LPCWSTR szValue, CString& strValue);
+// " -CleanLast <token> <key> <word>" with the token and the key in that form.
+CString CleanLastArgs(LPCWSTR szToken, LPCWSTR szKey, LPCWSTR szWord);
 
 // Opens <sync folder>[\sharebox\<sharebox user>]\<string 207> in Explorer when it is a folder.
 HRESULT OpenFamilialFolder(BOOL bFamilialAffection);

@@ -14,6 +14,7 @@
 #include "bridge/tabposition.h"
 #include "ctrl/messagedlg.h"
 #include "dlg/aboutdlg.h"
+#include "dlg/account/bindemaildlg.h"
 #include "dlg/account/rebindpathdlg.h"
 #include "dlg/explorerdlg/compressedfixdlg.h"
 #include "dlg/historyversdlg.h"
@@ -66,11 +67,6 @@ class CReloginWnd : public ATL::CWindow {
 public:
     void SetReloginInfo(int nValue1, int nValue2);
     void Show(HWND hParent);
-};
-
-class CBindEmailDlg : public ATL::CWindow {
-public:
-    INT_PTR DoModal(HWND hOwner);
 };
 
 // ---- Windows of the main window's own subsystem that come later ----

@@ -580,9 +580,7 @@ int CZornaStateDispatch::OnBalloonClick(CBalloonContext* pContext, int nResult, 
                 pThis->m_gateway.GetUserInfo(nullptr, &bstrToken, nullptr, &bstrKey);
                 // The token and the key travel protected: a command line is readable by every
                 // program of the session. The new instance's "-CleanLast" takes this form only.
-                strArgs.Format(L" -CleanLast %s %s Clear",
-                               ProtectCleanLastValue(CString(bstrToken.m_str)).GetString(),
-                               ProtectCleanLastValue(CString(bstrKey.m_str)).GetString());
+                strArgs = CleanLastArgs(CString(bstrToken.m_str), CString(bstrKey.m_str), L"Clear");
                 pMainDlg->RestartClient(strArgs);
             }
             break;

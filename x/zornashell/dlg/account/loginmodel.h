@@ -91,6 +91,11 @@ public:
     HRESULT LoginOnThread(LPCWSTR szUserName, LPCWSTR szPassword, CLoginResult* pOut);
     // A login or registration worker is running.
     bool IsBusy() const { return m_hThread != nullptr; }
+    // A new virtual disk as the password page makes it: CreateVirtualDisk(0, ...) and, when that
+    // gave 0, MountVirtualDisk of the new image with the same password, on a worker thread while
+    // this thread pumps as LoginOnThread does (IsBusy meanwhile; the same refusal while one runs).
+    // The creation's result; the mount's in *phrMount (E_ABORT when it did not run).
+    HRESULT CreateAndMountOnThread(LPCWSTR szPassword, HRESULT* phrMount, CString* pstrImagePath);
     // The system reports a connection that is not switched to offline.
     bool IsOnline() const;
 

@@ -138,3 +138,22 @@ bool CLoginModel::IsVirtualDiskMounted()
     CString strDrive;
     return m_gateway.IsVirtualDiskMounted(strUserId, &strDrive) == 1;
 }
+
+HRESULT CLoginModel::CreateAndMountOnThread(LPCWSTR szPassword, HRESULT* phrMount, CString* pstrImagePath)
+{
+    CString strPassword(szPassword ? szPassword : L"");
+    CString strImagePath;
+    HRESULT hrMount = E_ABORT;
+    const HRESULT hr = RunOnThread([&] {
+        const HRESULT hrCreate = CreateVirtualDisk(0, strPassword, &strImagePath);
+        if (hrCreate == S_OK)
+            hrMount = MountVirtualDisk(strImagePath, strPassword);
+        return hrCreate;
+    });
+    WipeText(strPassword);
+    if (phrMount)
+        *phrMount = hrMount;
+    if (pstrImagePath)
+        *pstrImagePath = strImagePath;
+    return hr;
+}

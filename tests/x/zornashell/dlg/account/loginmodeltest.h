@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,42 @@ protected:
     CThreadManage m_pool;
     std::unique_ptr<EngineSession> m_session;
     std::unique_ptr<CLoginModel> m_model;
+};
+
+
+// A message-only window of the test's thread that hands its messages to the test: onMessage
+// answers true for a message it took.
+class MessageWindow {
+public:
+    std::function<bool(UINT, WPARAM, LPARAM)> onMessage;
+
+    MessageWindow()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = L"TessalyTestMessageWindow";
+        ::RegisterClassW(&wc);
+        m_hWnd = ::CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~MessageWindow()
+    {
+        if (::IsWindow(m_hWnd))
+            ::DestroyWindow(m_hWnd);
+    }
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+    HWND Handle() const { return m_hWnd; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        auto* pThis = reinterpret_cast<MessageWindow*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        if (pThis && pThis->onMessage && pThis->onMessage(uMsg, wParam, lParam))
+            return 0;
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+    HWND m_hWnd = nullptr;
 };
 
 }  // namespace logintest

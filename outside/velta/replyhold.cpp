@@ -1,0 +1,25 @@
+#include "replyhold.h"
+
+#include "scenariofile.h"
+
+#include <windows.h>
+
+namespace velta {
+
+namespace {
+constexpr DWORD kHoldLimitMs = 30000;
+}
+
+void HoldUntilReleased(const Json::Value& reply)
+{
+    const std::wstring name = outside::TextOf(reply, "holdEvent");
+    if (name.empty())
+        return;
+    const HANDLE hEvent = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    if (!hEvent)
+        return;
+    ::WaitForSingleObject(hEvent, kHoldLimitMs);
+    ::CloseHandle(hEvent);
+}
+
+}  // namespace velta
