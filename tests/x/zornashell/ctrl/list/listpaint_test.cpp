@@ -55,14 +55,19 @@ void ExpectSameBlock(const atltest::PixelCanvas& picture, int x, int y, const at
     EXPECT_EQ(0, differences) << what << " at " << x << "," << y;
 }
 
-// Gives the keyboard focus to the window (its top-level window activated first).
+// Gives the keyboard focus to the window (its top-level window activated first). Other test
+// programs share the display and may take the activation for a moment: try again for a while.
 void Focus(HWND hWnd)
 {
     HWND hTop = ::GetAncestor(hWnd, GA_ROOT);
-    ::SetForegroundWindow(hTop);
-    ::SetActiveWindow(hTop);
-    ::SetFocus(hWnd);
-    PumpMessages();
+    for (int nTry = 0; nTry < 50 && ::GetFocus() != hWnd; ++nTry) {
+        if (nTry > 0)
+            ::Sleep(100);
+        ::SetForegroundWindow(hTop);
+        ::SetActiveWindow(hTop);
+        ::SetFocus(hWnd);
+        PumpMessages();
+    }
     ASSERT_EQ(hWnd, ::GetFocus());
 }
 
