@@ -21,9 +21,10 @@ constexpr UINT kFailedBar = 822;
 constexpr int kPageWidth = 654;
 constexpr int kPageHeight = 551;
 constexpr int kBlockWidth = 520;
-constexpr RECT kTabRect = {0, 81, kPageWidth, 494};
+constexpr int kTabTop = 81;
+constexpr int kTabBottom = 494;
+constexpr SIZE kTabItem = {327, 28};
 constexpr RECT kTabPageRect = {0, 0, 654, 384};
-constexpr int kTabHeaderHeight = 28;
 constexpr COLORREF kGrey = RGB(102, 102, 102);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -84,11 +85,15 @@ LRESULT CPhotoBackupTaskPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_progress.Create(m_hWnd, rcProgress, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     m_progress.SetTransparent(FALSE);
 
-    // The album tabs: each page fills the area under the tab headers.
+    // The album tabs: the strip and its two pages.
+    RECT rcClient = {};
+    GetClientRect(&rcClient);
+    RECT rcTab = {0, kTabTop, rcClient.right, kTabBottom};
+    m_tab.SetItemSize(kTabItem.cx, kTabItem.cy);
+    m_tab.Create(m_hWnd, rcTab, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, IDC_TAB);
     RECT rcPage = kTabPageRect;
-    ::OffsetRect(&rcPage, kTabRect.left, kTabRect.top + kTabHeaderHeight);
-    m_pageNew.Create(m_hWnd, rcPage, nullptr, 0, 0, 0);
-    m_pageBackuped.Create(m_hWnd, rcPage, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0);
+    m_pageNew.Create(m_tab, rcPage, nullptr, 0, 0, 0);
+    m_pageBackuped.Create(m_tab, rcPage, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0);
 
     // Whether anything is backed up yet: the photo folder missing or empty.
     const CString strPhotoFolder = GetPhotoFolderPath();
@@ -110,8 +115,19 @@ LRESULT CPhotoBackupTaskPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         if (bEmpty)
             m_pageBackuped.SetFlag(TRUE);
     }
-    if (m_nTab == -1)
-        SelectTab(0);
+    if (m_tab.GetTabCount() == 0) {
+        const CString strNew = photopage::Text(10073);
+        const CString strBackuped = photopage::Text(10074);
+        TabItemInfo info;
+        info.hWndPage = m_pageNew;
+        info.pszText = strNew;
+        info.nState = TABSTATE_ACTIVE;
+        m_tab.AddTab(info);
+        info.hWndPage = m_pageBackuped;
+        info.pszText = strBackuped;
+        info.nState = TABSTATE_NORMAL;
+        m_tab.AddTab(info);
+    }
 
     const HFONT hFont = CUITheme::Instance().GetFont(0);
     m_blockStatus.m_hFont = hFont;
@@ -183,15 +199,6 @@ void CPhotoBackupTaskPage::EnableButtons(BOOL bSelect, BOOL bStart)
     ::EnableWindow(GetDlgItem(IDC_SELECTALL), bSelect);
     ::EnableWindow(GetDlgItem(IDC_SELECTNONE), bSelect);
     ::EnableWindow(GetDlgItem(IDOK), bStart);
-}
-
-void CPhotoBackupTaskPage::SelectTab(int nTab)
-{
-    m_nTab = nTab;
-    m_pageNew.ShowWindow(nTab == 0 ? SW_SHOW : SW_HIDE);
-    m_pageBackuped.ShowWindow(nTab == 1 ? SW_SHOW : SW_HIDE);
-    ::SetFocus(nTab == 0 ? m_pageNew.m_hWnd : m_pageBackuped.m_hWnd);
-    SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TAB, nTab), 0);
 }
 
 LRESULT CPhotoBackupTaskPage::OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&)
@@ -326,7 +333,7 @@ int CPhotoBackupTaskPage::StartBackup()
     m_progress.ShowWindow(SW_SHOW);
     SetCounts(CString());
     m_pageBackuped.SetFlag(FALSE);
-    SelectTab(1);
+    m_tab.SetActiveTab(1, FALSE);
 
     m_bCopyEnded = FALSE;
     m_pReplicator = IReplicator::Create();
@@ -413,7 +420,7 @@ void CPhotoBackupTaskPage::ComposeAwardText()
 void CPhotoBackupTaskPage::OnAwardInfo()
 {
     ComposeAwardText();
-    if (m_nTab == 1) {
+    if (GetCurrentTab() == 1) {
         m_blockAward.m_strText = m_strAwardText;
         RECT rc = {};
         GetClientRect(&rc);
@@ -440,7 +447,8 @@ LRESULT CPhotoBackupTaskPage::OnEraseBkgnd(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CPhotoBackupTaskPage::OnMouseWheel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
 {
-    HWND hPage = m_nTab == 0 ? m_pageNew.m_hWnd : m_nTab == 1 ? m_pageBackuped.m_hWnd : nullptr;
+    const int nTab = GetCurrentTab();
+    HWND hPage = nTab == 0 ? m_pageNew.m_hWnd : nTab == 1 ? m_pageBackuped.m_hWnd : nullptr;
     if (hPage != nullptr)
         ::SendMessage(hPage, uMsg, wParam, lParam);
     return 0;
@@ -463,7 +471,6 @@ LRESULT CPhotoBackupTaskPage::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     photopage::Unsubclass(m_btnStopScan);
     photopage::Unsubclass(m_btnStart);
     m_fontScaler.Detach();
-    m_nTab = -1;
     bHandled = FALSE;
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "ctrl/dlgfontscaler.h"
 #include "dlg/photobackup/photobackuphandlers.h"
 #include "dlg/photobackup/photobackuppage.h"
+#include "dlg/photobackup/photobackuptab.h"
 #include "dlg/photobackup/phototabpages.h"
 #include "dlg/photobackup/photowidgets.h"
 
@@ -41,7 +42,7 @@ public:
 
     CNewPhotoTabPage& NewPage() { return m_pageNew; }
     CBackupedPhotoTabPage& BackupedPage() { return m_pageBackuped; }
-    int GetCurrentTab() const { return m_nTab; }
+    int GetCurrentTab() const { return m_tab.IsWindow() ? m_tab.GetActiveTab() : -1; }
     const CString& GetStatusText() const { return m_blockStatus.m_strText; }
     const CString& GetCountsText() const { return m_blockCounts.m_strText; }
     const CString& GetAwardBlockText() const { return m_blockAward.m_strText; }
@@ -96,9 +97,6 @@ private:
     LRESULT OnStartBackup(WORD, WORD, HWND, BOOL&);
     LRESULT OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&);
 
-    // The two album tabs: the page of the chosen one is shown (notified as command 12010 with the
-    // tab index as the code).
-    void SelectTab(int nTab);
     void Layout(int cx, int cy);
     void EnableButtons(BOOL bSelect, BOOL bStart);
     // "%d ... %I64u ..." filled with the album and picture counts, then the size with 2 decimals.
@@ -111,9 +109,9 @@ private:
     void ComposeAwardText();
 
     CDlgFontScaler m_fontScaler;
+    CPhotoBackupTab m_tab;
     CNewPhotoTabPage m_pageNew;
     CBackupedPhotoTabPage m_pageBackuped;
-    int m_nTab = -1;
     CTextBlock m_blockStatus;
     CTextBlock m_blockCounts;
     CTextBlock m_blockAward;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -252,6 +253,46 @@ TEST_F(PhotoDriver, TickingFollowsClicksOnlyWhileAllowedAndSetsTheTotals)
     EXPECT_EQ(0, NewAlbum(L"Trip")->bChecked);
     EXPECT_FALSE(Enabled(IDOK));
     EXPECT_EQ(std::wstring(Totals(10103, 0, 0, 0)), std::wstring(m_page.GetCountsText()));
+}
+
+TEST_F(PhotoDriver, TheBackedUpTabHidesTheButtonsAndShowsTheAwardLine)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp"}, 't');
+    Scenario();
+    OpenAndScan();
+    m_page.SetAwardInfo(L"3221225472", L"0");
+    uitest::PumpMessages();
+    EXPECT_TRUE(m_page.GetAwardBlockText().IsEmpty());
+
+    // The chosen tab's caption is white, the other one grey.
+    HWND hTab = m_page.GetDlgItem(CPhotoBackupTaskPage::IDC_TAB);
+    auto captions = [hTab] {
+        const uitest::ClientPicture picture(hTab);
+        const RECT rcFirst = {0, 0, 327, 28};
+        const RECT rcSecond = {327, 0, 654, 28};
+        const COLORREF crWhite = RGB(255, 255, 255);
+        const COLORREF crGrey = RGB(204, 204, 204);
+        return std::make_pair(picture.Count(crWhite, rcFirst) > picture.Count(crWhite, rcSecond),
+                              picture.Count(crGrey, rcSecond) > picture.Count(crGrey, rcFirst));
+    };
+    EXPECT_EQ(std::make_pair(true, true), captions());
+
+    // A click on the second tab header.
+    ::SendMessage(hTab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 10));
+    ::SendMessage(hTab, WM_LBUTTONUP, 0, MAKELPARAM(400, 10));
+    EXPECT_EQ(1, m_page.GetCurrentTab());
+    EXPECT_TRUE(Shown(m_page.BackupedPage()));
+    EXPECT_FALSE(Shown(m_page.NewPage()));
+    EXPECT_FALSE(Visible(IDOK));
+    EXPECT_FALSE(Visible(CPhotoBackupTaskPage::IDC_SELECTALL));
+    EXPECT_EQ(std::wstring(MakeAwardText(L"3221225472", L"0", TRUE)), std::wstring(m_page.GetAwardBlockText()));
+    EXPECT_EQ(std::make_pair(false, false), captions());
+
+    ::SendMessage(hTab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    ::SendMessage(hTab, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(0, m_page.GetCurrentTab());
+    EXPECT_TRUE(Visible(IDOK));
+    EXPECT_TRUE(m_page.GetAwardBlockText().IsEmpty());
 }
 
 TEST_F(PhotoDriver, TickedAlbumsAreCopiedOldestFirstWithoutReplacingAFile)
