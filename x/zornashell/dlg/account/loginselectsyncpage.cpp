@@ -17,10 +17,11 @@ constexpr int kRadioTop = 10;
 constexpr int kChooseLeft = 46;
 constexpr int kChooseBelowRadio = 14;
 
-// The selective-sync dialog in login mode, over the folder list the wizard started after the login.
+// The selective-sync dialog in login mode, over the folder list the wizard started after the login,
+// on the model's engine gateway and thread pool.
 void RunSelectiveDlg(HWND hOwner, CLoginModel& model)
 {
-    CSelectiveDlg dlg;
+    CSelectiveDlg dlg(model.GetGateway(), model.GetPool());
     dlg.SetSyncInfoEx(TRUE, model.GetToken(), model.GetKey(), model.GetLoginResult()->Result.Login.wszBindPath,
                       model.GetFolderLoader());
     dlg.DoModal(hOwner);

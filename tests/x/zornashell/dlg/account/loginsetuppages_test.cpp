@@ -20,7 +20,9 @@
 #include <atlbase.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 
 using namespace logintest;
@@ -66,6 +68,63 @@ BOOL AdminMembership(PSID, BOOL* pbMember)
 {
     *pbMember = g_bAdmin;
     return TRUE;
+}
+
+// A visible top-level window of this thread of the class other than hNot.
+HWND FindThreadWindow(LPCWSTR szClass, HWND hNot)
+{
+    struct Search {
+        LPCWSTR szClass;
+        HWND hNot, hFound;
+    } search = {szClass, hNot, nullptr};
+    ::EnumThreadWindows(::GetCurrentThreadId(), [](HWND hWnd, LPARAM lParam) -> BOOL {
+        auto* pSearch = reinterpret_cast<Search*>(lParam);
+        WCHAR szClassName[64] = {};
+        ::GetClassNameW(hWnd, szClassName, 64);
+        if (hWnd == pSearch->hNot || !::IsWindowVisible(hWnd) || lstrcmpiW(szClassName, pSearch->szClass) != 0)
+            return TRUE;
+        pSearch->hFound = hWnd;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
+// The first descendant of the class.
+HWND FindDescendant(HWND hParent, LPCWSTR szClass)
+{
+    for (HWND hChild = ::FindWindowExW(hParent, nullptr, nullptr, nullptr); hChild;
+         hChild = ::FindWindowExW(hParent, hChild, nullptr, nullptr)) {
+        WCHAR szClassName[64] = {};
+        ::GetClassNameW(hChild, szClassName, 64);
+        if (lstrcmpiW(szClassName, szClass) == 0)
+            return hChild;
+        if (HWND hFound = FindDescendant(hChild, szClass))
+            return hFound;
+    }
+    return nullptr;
+}
+
+// Called by a thread timer until it answers true.
+std::function<bool()> g_poll;
+void CALLBACK PollTimer(HWND, UINT, UINT_PTR idTimer, DWORD)
+{
+    if (g_poll && g_poll()) {
+        ::KillTimer(nullptr, idTimer);
+        g_poll = nullptr;
+    }
+}
+
+// The largest number of children of one top-level item of the tree.
+int MostChildren(HWND hTree)
+{
+    int nMost = 0;
+    for (HTREEITEM hItem = TreeView_GetRoot(hTree); hItem; hItem = TreeView_GetNextSibling(hTree, hItem)) {
+        int nChildren = 0;
+        for (HTREEITEM hChild = TreeView_GetChild(hTree, hItem); hChild; hChild = TreeView_GetNextSibling(hTree, hChild))
+            ++nChildren;
+        nMost = std::max(nMost, nChildren);
+    }
+    return nMost;
 }
 
 class SetupPageTest : public LoginModelTest {
@@ -348,6 +407,43 @@ TEST_F(SetupPageTest, SyncModePageOpensTheSelectiveDialogAndMovesOn)
     EXPECT_EQ(1, nRuns);
     Click(IDOK);
     EXPECT_EQ((std::vector<int>{LOGINPAGE_FINISH, LOGINPAGE_FINISH}), m_frame->pages);
+}
+
+// The selective-sync dialog opens in login mode over the account's folders, listed with its token
+// once the wizard has logged in; the exclusions are those of the account's new sync folder.
+TEST_F(SetupPageTest, SyncModePageShowsTheAccountsFoldersInTheSelectiveDialog)
+{
+    Start(R"("replies": {"GetSubFolders": {"byPath": {"": ["Docs:f1"], "f1": ["A:f11", "B:f12", "C:f13"]}},
+                         "GetFolderList": {"list": []}})");
+    Model().SetLoginResult(L"D:\\Tessaly\\", L"f", L"demo@example.com", L"10001", L"tok-1", L"key-1", L"", L"", L"",
+                           L"", L"");
+    ASSERT_TRUE(Model().StartFolderLoader());
+    Open<CLoginSelectSyncPage>(LOGINPAGE_SELECTSYNC);
+    Click(CLoginSelectSyncPage::kIdChosen);
+    // From a timer inside the dialog's modal loop: once the folder below the top one is listed (or
+    // after about 10 s), note its children and cancel.
+    int nMostChildren = -1;
+    int nPolls = 0;
+    g_poll = [&] {
+        const HWND hDialog = FindThreadWindow(L"#32770", Page());
+        const HWND hTree = hDialog ? FindDescendant(hDialog, L"VeltaColumnTreeChild") : nullptr;
+        nMostChildren = hTree ? MostChildren(hTree) : -1;
+        if (!hDialog || (nMostChildren != 3 && ++nPolls < 500))
+            return false;
+        ::PostMessageW(hDialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    };
+    const UINT_PTR idTimer = ::SetTimer(nullptr, 0, 20, PollTimer);
+    Click(CLoginSelectSyncPage::kIdChoose);
+    ::KillTimer(nullptr, idTimer);
+    g_poll = nullptr;
+    EXPECT_EQ(3, nMostChildren) << "a parent with three children shows three";
+    for (const Json::Value& call : CallsNamed("GetSubFolders"))
+        EXPECT_EQ("key-1", call["args"][5].asString());
+    ASSERT_FALSE(CallsNamed("GetFilterList").empty());
+    EXPECT_EQ("D:\\Tessaly\\", CallsNamed("GetFilterList")[0]["args"][1].asString());
+    Click(3);
+    EXPECT_EQ(std::vector<int>{LOGINPAGE_FINISH}, m_frame->pages);
 }
 
 TEST_F(SetupPageTest, FinishOpensTheSyncFolderAndEndsTheWizard)
