@@ -15,7 +15,9 @@
 #include "ctrl/messagedlg.h"
 #include "dlg/aboutdlg.h"
 #include "dlg/account/bindemaildlg.h"
+#include "dlg/account/loginwizard.h"
 #include "dlg/account/rebindpathdlg.h"
+#include "dlg/account/reloginwnd.h"
 #include "dlg/explorerdlg/compressedfixdlg.h"
 #include "dlg/historyversdlg.h"
 #include "dlg/cleanup/cachefullreminddlg.h"
@@ -49,24 +51,6 @@ struct IMainWindow {
 
 protected:
     ~IMainWindow() = default;
-};
-
-// ---- Login and account ----
-
-class CLoginWizard : public ATL::CWindow {
-public:
-    // Modal over the owner; the wizard's result.
-    INT_PTR Show(HWND hOwner);
-    // Off the main thread: posts WM_MAIN_LOGIN to the main window and waits until the wizard ends.
-    HRESULT RunLogin(HWND hMainWnd, const LoginRequest* pRequest, LoginResult* pResult);
-    // TRUE while a run is under way.
-    BOOL IsRunning() const;
-};
-
-class CReloginWnd : public ATL::CWindow {
-public:
-    void SetReloginInfo(int nValue1, int nValue2);
-    void Show(HWND hParent);
 };
 
 // ---- Windows of the main window's own subsystem that come later ----
