@@ -324,4 +324,58 @@ TEST(SystemHelpers, ForceForegroundWindowBringsTheWindowForward)
     EXPECT_EQ(std::vector<std::string>({"*ASSERT*: hWnd"}), log.Texts());
 }
 
+// Counts the system-menu keyboard requests that the synthetic Alt key would cause.
+int g_nKeyMenus = 0;
+LRESULT CALLBACK KeyMenuCountingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (uMsg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        ++g_nKeyMenus;
+        return 0;
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// With a window of this process in front already, no Alt press and release is made: both would
+// come back to this process and put the new window into the menu's keyboard mode.
+TEST(SystemHelpers, ForceForegroundWindowMakesNoAltPressWhileOurWindowIsInFront)
+{
+    std::wstring name = L"fgmenu_" + std::to_wstring(GetCurrentProcessId());
+    HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(nullptr, desktop);
+    std::thread onDesktop([desktop] {
+        ASSERT_TRUE(SetThreadDesktop(desktop));
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = KeyMenuCountingProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"KeyMenuCounting";
+        RegisterClassW(&wc);
+        auto make = [] {
+            return CreateWindowExW(0, L"KeyMenuCounting", L"fg", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 50, 50,
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        };
+        HWND first = make();
+        HWND second = make();
+        ASSERT_TRUE(first && second);
+        SetForegroundWindow(first);
+        SetFocus(first);
+        ASSERT_EQ(first, GetForegroundWindow());
+        g_nKeyMenus = 0;
+        ForceForegroundWindow(second);
+        EXPECT_EQ(second, GetForegroundWindow());
+        for (int i = 0; i < 20; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            Sleep(10);
+        }
+        EXPECT_EQ(0, g_nKeyMenus);
+        DestroyWindow(first);
+        DestroyWindow(second);
+    });
+    onDesktop.join();
+    CloseDesktop(desktop);
+}
+
 }  // namespace

@@ -246,6 +246,7 @@ public:
     // ---- The member windows ----
     CAboutDlg m_AboutDlg;
     std::unique_ptr<CShareWizard> m_pShareWizard;
+    bool m_bShareWizardRunning = false;  // its DoModal is on the stack
     CReloginWnd m_ReloginWnd;
     COptionSheet m_OptionSheet;
     CLoginWizard m_LoginWizard;

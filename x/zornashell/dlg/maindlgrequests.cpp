@@ -113,11 +113,22 @@ LRESULT CMainDlg::OnShare(UINT, WPARAM, LPARAM lParam, BOOL&)
             m_pShareWizard->BringWindowToTop();
             return 0;
         }
+        if (m_bShareWizardRunning) {
+            // Its modal run is further down this stack: end it there and take the request again
+            // once that run has unwound and deleted it.
+            m_pShareWizard->SendMessage(WM_CLOSE);
+            if (m_pShareWizard->IsWindow())
+                m_pShareWizard->DestroyWindow();
+            PostOwnedText(m_hWnd, WM_MAIN_SHARE, 0, *pText);
+            return 0;
+        }
         m_pShareWizard->DestroyWindow();
         m_pShareWizard.reset();
     }
     m_pShareWizard.reset(new CShareWizard(m_gateway, CThreadManage::Instance()));
+    m_bShareWizardRunning = true;
     m_pShareWizard->DoModal(ActiveWindow(), *pText);
+    m_bShareWizardRunning = false;
     m_pShareWizard.reset();
     return 0;
 }

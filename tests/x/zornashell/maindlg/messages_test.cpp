@@ -125,6 +125,15 @@ TEST_F(MainDlgTest, DialogRequestsOpenOrBringUp)
     EXPECT_THAT(Calls(), ElementsAre("CShareWizard::DoModal user"));
     EXPECT_FALSE(Main().m_pShareWizard);
 
+    // A second request that arrives while the first wizard is still hidden inside its own modal
+    // run ends that run and is taken again once it has unwound.
+    Mark();
+    PostOwnedText(Main().m_hWnd, WM_MAIN_SHARE, 0, L"id|sid|first");
+    PostOwnedText(Main().m_hWnd, WM_MAIN_SHARE, 0, L"id|sid|second");
+    Pump();
+    EXPECT_THAT(Calls(), ElementsAre("CShareWizard::DoModal first", "CShareWizard::DoModal second"));
+    EXPECT_FALSE(Main().m_pShareWizard);
+
     // Public link: "ok" opens the link dialog with the engine's password (with-password exactly
     // when there is one), any other result the password dialog; ignored while either is open.
     Mark();

@@ -51,7 +51,7 @@ struct WorkerTask {
 CLoginModel::CLoginModel() : CLoginModel(CZornahelper::Instance(), CThreadManage::Instance()) {}
 
 CLoginModel::CLoginModel(CZornahelper& gateway, CThreadManage& pool)
-    : m_bAccountFixed(false), m_hThread(nullptr), m_gateway(gateway), m_folderLoader(gateway, pool),
+    : m_bAccountFixed(false), m_hThread(nullptr), m_gateway(gateway), m_pool(pool), m_folderLoader(gateway, pool),
       m_pfnIsOnline(nullptr), m_pfnRandom(nullptr), m_bQQReturned(false)
 {
     std::memset(static_cast<void*>(&m_request), 0, sizeof(m_request));

@@ -223,6 +223,8 @@ public:
 
     // The engine gateway the model works through (the pages ask the engine the same way).
     CZornahelper& GetGateway() { return m_gateway; }
+    // The thread pool of the model's folder loader (the selective-sync dialog uses the same).
+    CThreadManage& GetPool() { return m_pool; }
 
     // Replaces the connection test (tests); null: the system's.
     void SetConnectionCheck(bool (*pfnIsOnline)()) { m_pfnIsOnline = pfnIsOnline; }
@@ -253,6 +255,7 @@ private:
     bool m_bAccountFixed;
     HANDLE m_hThread;
     CZornahelper& m_gateway;
+    CThreadManage& m_pool;
     CFolderLoader m_folderLoader;
     bool (*m_pfnIsOnline)();
     bool (*m_pfnRandom)(BYTE*, DWORD);

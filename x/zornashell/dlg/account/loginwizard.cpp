@@ -6,6 +6,7 @@
 #include "dlg/account/loginmodel.h"
 #include "dlg/account/loginqqloginpage.h"
 #include "dlg/account/loginregisterpage.h"
+#include "dlg/account/loginsetuppages.h"
 #include "errorcheck/errorcheck.h"
 #include "messageloop.h"
 #include "threadmanage/threadmanage.h"
@@ -50,7 +51,7 @@ std::unique_ptr<CLoginNavigatorPage> MakeWizardPage(int nPageId, HWND hWizard)
     case LOGINPAGE_QQLOGIN:
         return loginframe::MakePage<CLoginQQLoginPage>(hWizard);
     default:
-        return nullptr;
+        return CreateLoginSetupPage(static_cast<LoginPageId>(nPageId), hWizard);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "dlg/optiondlg/optiondlghlp.h"
 
 #include "ctrl/messagedlg.h"
+#include "dlg/optiondlg/selectivedlg.h"
+#include "dlg/optiondlg/setfilterfiledlg.h"
 
 #include <atlbase.h>
 
@@ -41,4 +43,17 @@ void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind)
 int ShowOptionMessage(HWND hOwner, LPCWSTR szText, UINT uStyle)
 {
     return ::MessageBoxW(hOwner, szText, LoadText(kCaptionId), uStyle);
+}
+
+void OpenSelectiveSyncDlg(HWND hOwner)
+{
+    CSelectiveDlg dlg;
+    dlg.SetSyncInfo(FALSE, L"", L"", L"");
+    dlg.DoModal(hOwner);
+}
+
+void OpenFileFilterDlg(HWND hOwner)
+{
+    CSetFilterFileDlg dlg;
+    dlg.DoModal(hOwner);
 }

@@ -20,3 +20,10 @@ void ShowMessage(HWND hOwner, LPCWSTR szText, int nIconKind);
 typedef std::function<int(HWND hOwner, LPCWSTR szText, UINT uStyle)> OptionMessageSink;
 // The system's message box with the program's caption (string 146).
 int ShowOptionMessage(HWND hOwner, LPCWSTR szText, UINT uStyle);
+
+// How a page opens one of the dialogs it shares with another page (tests put in their own).
+typedef std::function<void(HWND hOwner)> OptionDialogOpener;
+// The selective-sync dialog of the signed-in account, modal over the owner.
+void OpenSelectiveSyncDlg(HWND hOwner);
+// The file-type filter dialog, modal over the owner.
+void OpenFileFilterDlg(HWND hOwner);

@@ -136,7 +136,7 @@ LRESULT COwnerDrawStateWnd::OnForward(UINT uMsg, WPARAM wParam, LPARAM lParam, B
 COptionSheet::COptionSheet() : COptionSheet(CZornahelper::Instance()) {}
 
 COptionSheet::COptionSheet(CZornahelper& gateway)
-    : CPropertySheetImpl(nullptr), m_pageProxy(gateway), m_pageSync(gateway), m_pageAccount(gateway)
+    : CPropertySheetImpl(nullptr), m_pageProxy(gateway), m_pageSync(gateway), m_pageDisk(gateway), m_pageAccount(gateway)
 {
     m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
 }
@@ -151,6 +151,7 @@ void COptionSheet::SetMessageSink(const OptionMessageSink& fnSink)
     m_pageGeneral.SetMessageSink(fnSink);
     m_pageProxy.SetMessageSink(fnSink);
     m_pageSync.SetMessageSink(fnSink);
+    m_pageDisk.SetMessageSink(fnSink);
     m_pageAccount.SetMessageSink(fnSink);
     m_pageTrans.SetMessageSink(fnSink);
 }
@@ -167,8 +168,9 @@ COptionSheet::PageSlot COptionSheet::Slot(int nIndex)
     case kNetworkPage:
         return {m_pageProxy, &m_pageProxy.m_hWnd};
     default:
-        // The sync folder's page; a virtual drive has no page of its own here, and the sync page
-        // hides the move of the folder for it.
+        // The sync folder's page, or the virtual drive's when the folder is a virtual disk.
+        if (m_bVirtualDrive)
+            return {m_pageDisk, &m_pageDisk.m_hWnd};
         return {m_pageSync, &m_pageSync.m_hWnd};
     }
 }

@@ -5,7 +5,9 @@
 //
 // Page modes: 1 shows only the network page (logged out, or the engine asked for the network
 // settings); 5 shows all five pages of a logged-in user, in index order general, account,
-// transfer, network and sync. Side button 10001 + n stands for page index n.
+// transfer, network and sync, or the virtual-drive page in place of sync when the sync folder is a
+// virtual disk. Side button 10001 + n stands for page index n. An action the virtual-drive page
+// took for after the sheet (converting the disk, its password) runs before Run returns.
 //
 // While the sheet is shown, a keyboard hook of the user-interface thread swallows Ctrl+Tab and
 // every Alt combination (no page cycling, no accelerators of the hidden tabs); it is removed on
@@ -15,6 +17,7 @@
 #include "ctrl/coollistview.h"
 #include "ctrl/normalbtn.h"
 #include "dlg/optiondlg/optpageaccount.h"
+#include "dlg/optiondlg/optpagedisk.h"
 #include "dlg/optiondlg/optpagegeneral.h"
 #include "dlg/optiondlg/optpageproxy.h"
 #include "dlg/optiondlg/optpagesync.h"
@@ -101,6 +104,7 @@ public:
     COptPageGeneral& GeneralPage() { return m_pageGeneral; }
     COptPageProxy& NetworkPage() { return m_pageProxy; }
     COptPageSync& SyncPage() { return m_pageSync; }
+    COptPageDisk& DiskPage() { return m_pageDisk; }
     COptPageAccount& AccountPage() { return m_pageAccount; }
     COptPageTrans& TransferPage() { return m_pageTrans; }
 
@@ -150,6 +154,7 @@ private:
     COptPageGeneral m_pageGeneral;
     COptPageProxy m_pageProxy;
     COptPageSync m_pageSync;
+    COptPageDisk m_pageDisk;
     COptPageAccount m_pageAccount;
     COptPageTrans m_pageTrans;
     CGdiPlusBitmapResource m_imgBackground;
@@ -161,4 +166,5 @@ private:
     CNormalBtn m_btnCancel;
     int m_nPageMode = kAllPages;
     BOOL m_bCentred = FALSE;
+    bool m_bVirtualDrive = false;  // page 4 is the virtual-drive page (read by Run)
 };

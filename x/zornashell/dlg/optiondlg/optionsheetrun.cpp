@@ -2,6 +2,8 @@
 // tests can link forms of their own.
 #include "dlg/optiondlg/optionsheet.h"
 
+#include "zorna/zorna_hlp.h"
+
 void COptionSheet::SetPageMode(int nMode)
 {
     m_nPageMode = nMode == kNetworkOnly ? kNetworkOnly : kAllPages;
@@ -20,6 +22,8 @@ void COptionSheet::SetOwner(IMainWindow* pMainWindow, HWND hOwner)
 INT_PTR COptionSheet::Run(HWND hParent, int nPage)
 {
     RemoveAllPages();
+    m_bVirtualDrive = GetDiskType() != 0;
+    m_pageDisk.ClearPendingAction();
     int nStartPage = 0;
     if (m_nPageMode == kNetworkOnly) {
         AddPage(m_pageProxy);
@@ -34,5 +38,7 @@ INT_PTR COptionSheet::Run(HWND hParent, int nPage)
     // Whatever way the sheet ended, the hook goes with it.
     RemoveKeyboardHook();
     m_bCentred = FALSE;
+    // The sheet is gone and its owner enabled again: now the dialogs of a disk action may run.
+    m_pageDisk.RunPendingAction();
     return nResult;
 }

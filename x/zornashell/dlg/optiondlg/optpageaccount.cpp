@@ -7,9 +7,6 @@
 
 namespace {
 
-// A click sends a command and an NM_CLICK; the underline shows while the mouse is over the link.
-constexpr DWORD kLinkStyle = HLINK_NOTOOLTIP | HLINK_NOTIFYBUTTON | HLINK_COMMANDBUTTON | HLINK_UNDERLINEHOVER |
-                             HLINK_NOTUNDERLINED;
 constexpr int kPictureX = 15;
 constexpr int kPictureY = 15;
 

@@ -5,6 +5,8 @@
 #include "ctrl/dlgfontscaler.h"
 #include "dlg/optiondlg/optiondlghlp.h"
 
+#include <atlctrlx.h>
+
 #include <windows.h>
 
 #include <utility>
@@ -14,6 +16,10 @@ public:
     // The style of the pages' warnings and notices: the icon, on top and in front.
     static constexpr UINT kWarning = MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST;
     static constexpr UINT kInformation = MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST;
+    // The pages' links: a click sends a command and an NM_CLICK; the underline shows while the
+    // mouse is over the link.
+    static constexpr DWORD kLinkStyle = HLINK_NOTOOLTIP | HLINK_NOTIFYBUTTON | HLINK_COMMANDBUTTON |
+                                        HLINK_UNDERLINEHOVER | HLINK_NOTUNDERLINED;
 
     void SetMessageSink(OptionMessageSink fnSink) { m_fnMessage = std::move(fnSink); }
 

@@ -1,8 +1,6 @@
 #include "dlg/optiondlg/optpagesync.h"
 
 #include "common/filehlper.h"
-#include "dlg/optiondlg/selectivedlg.h"
-#include "dlg/optiondlg/setfilterfiledlg.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
 
@@ -153,15 +151,8 @@ COptPageSync::COptPageSync(CZornahelper& gateway) : CPropertyPageImpl(L"同期")
     m_fnChooseFolder = [this](HWND hOwner, CString& strFolder) { return DefaultChooseFolder(hOwner, strFolder); };
     m_fnFileOperation = [](SHFILEOPSTRUCTW& op) { return ::SHFileOperationW(&op); };
     m_fnStartProgram = StartProgram;
-    m_fnOpenSelective = [](HWND hOwner) {
-        CSelectiveDlg dlg;
-        dlg.SetSyncInfo(FALSE, L"", L"", L"");
-        dlg.DoModal(hOwner);
-    };
-    m_fnOpenFileFilter = [](HWND hOwner) {
-        CSetFilterFileDlg dlg;
-        dlg.DoModal(hOwner);
-    };
+    m_fnOpenSelective = OpenSelectiveSyncDlg;
+    m_fnOpenFileFilter = OpenFileFilterDlg;
 }
 
 COptPageSync::~COptPageSync()

@@ -71,7 +71,7 @@ public:
     // creates the process.
     typedef std::function<BOOL(LPCWSTR szCommandLine)> ProgramStarter;
     // The two dialogs the page opens (tests replace them); the defaults run them modally.
-    typedef std::function<void(HWND hOwner)> DialogOpener;
+    typedef OptionDialogOpener DialogOpener;
 
     COptPageSync();
     explicit COptPageSync(CZornahelper& gateway);

@@ -8,6 +8,7 @@
 #include "dlg/account/loginqqloginpage.h"
 #include "dlg/account/loginregisterpage.h"
 
+#include "balloonrecorder.h"
 #include "fakenavigator.h"
 #include "support/uitest.h"
 #include "loginmodeltest.h"
@@ -22,27 +23,6 @@ using namespace logintest;
 namespace {
 
 std::string Text(UINT nId) { return U(LoadResString(nId)); }
-
-// Records the error balloons an edit is asked to show.
-struct BalloonRecorder {
-    std::map<UINT, std::vector<std::string>> shown;  // by control id
-
-    static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR dwData)
-    {
-        if (uMsg == EM_SHOWBALLOONTIP) {
-            auto* pSelf = reinterpret_cast<BalloonRecorder*>(dwData);
-            const auto* pTip = reinterpret_cast<const EDITBALLOONTIP*>(lParam);
-            pSelf->shown[::GetDlgCtrlID(hWnd)].push_back(U(CString(pTip->pszText)));
-            return TRUE;
-        }
-        return ::DefSubclassProc(hWnd, uMsg, wParam, lParam);
-    }
-    void Watch(HWND hPage, std::initializer_list<UINT> ids)
-    {
-        for (UINT nId : ids)
-            ::SetWindowSubclass(::GetDlgItem(hPage, nId), Proc, 1, reinterpret_cast<DWORD_PTR>(this));
-    }
-};
 
 // The shell's "open" of web addresses, recorded.
 std::vector<std::string> g_opened;

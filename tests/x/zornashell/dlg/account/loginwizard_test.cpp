@@ -11,6 +11,7 @@
 #include "modalrun.h"
 #include "platform/atltest.h"
 #include "skingui/gdiplusstartup.h"
+#include "webviewtest.h"
 #include "zorna/zorna_hlp.h"
 #include "zornashell_hlp.h"
 
@@ -137,6 +138,24 @@ TEST_F(WizardTest, TheRequestChoosesTheStartPage)
         m_pWizard->DestroyWindow();
         EXPECT_FALSE(m_pWizard->IsShown());
     }
+}
+
+// The program's own pages: every id of the table has its page, a hidden child of the wizard
+// until the wizard shows it.
+TEST_F(WizardTest, EveryPageOfTheTableIsMade)
+{
+    webtest::BrowserWorld world;
+    Start("");
+    m_pWizard.reset(new CLoginWizard(m_session->Gateway(), m_pool));
+    ShowFor(0, L"");
+    for (int nId : {2, 3, 4, 5, 7, 8, 9, 10, 11, 12}) {
+        CLoginNavigatorPage* pPage = m_pWizard->GetPage(nId);
+        ASSERT_NE(nullptr, pPage) << nId;
+        EXPECT_TRUE(::IsChild(m_pWizard->m_hWnd, pPage->GetHWND())) << nId;
+        EXPECT_EQ(nId == LOGINPAGE_AUTH, Shown(pPage->GetHWND())) << nId;
+    }
+    m_pWizard->DestroyWindow();
+    webtest::Pump();
 }
 
 TEST_F(WizardTest, GoToShowsOnePageAndReportsAMissingOne)

@@ -40,8 +40,8 @@ protected:
         m_sheet.reset();
         m_session.reset();
         m_session.reset(new EngineSession(std::string(R"({"account": {"userName": "demo@example.com", "userId": "10001",)") +
-                                          R"( "loggedIn": )" + (bLoggedIn ? "true" : "false") + R"(}, "replies": {)" +
-                                          replies + "}}"));
+                                          R"( "loggedIn": )" + (bLoggedIn ? "true" : "false") + m_accountExtra +
+                                          R"(}, "replies": {)" + replies + "}}"));
         ASSERT_EQ(S_OK, m_session->Bind());
         m_sheet.reset(new COptionSheet(m_session->Gateway()));
         m_sheet->SetMessageSink([this](HWND, LPCWSTR szText, UINT uStyle) {
@@ -133,6 +133,7 @@ protected:
     std::unique_ptr<EngineSession> m_session;
     std::unique_ptr<COptionSheet> m_sheet;
     std::vector<ShownMessage> m_messages;
+    std::string m_accountExtra;  // more fields of the engine's account, each after a comma
     int m_nAnswer = IDOK;
     bool m_bAccepted = false;
 };
