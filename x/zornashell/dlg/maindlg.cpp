@@ -285,6 +285,8 @@ void CMainDlg::UnInit()
     CloseBindEmailDlg();
     CloseErrorReportDlg();
     CloseWebDialog();
+    // An engine thread waiting for a login returns now, whether the wizard went or not.
+    m_LoginWizard.Shutdown();
     CloseCompressedFixDlg();
     CloseClearCacheDlg();
     CloseCacheRemindDlg();

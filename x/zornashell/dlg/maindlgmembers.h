@@ -1,11 +1,7 @@
 // The dialogs and windows that the main window owns as members and that other subsystems build:
 // declared here with what the main window uses of them. Each is a window object whose window
 // exists only while it is shown (CWindow's operations: IsWindow, ShowWindow, SendMessage, ...).
-//
-// Until a subsystem lands its class, the program links a pending form of it from pending/ (one
-// file per dialog: it logs the request and tells the user that the function is not available
-// yet); tests link recording forms. The issue that builds a class moves its declaration to its own
-// header and deletes its pending file.
+// The tests link recording forms of them.
 #pragma once
 
 #include "zornahelper/zornarecords.h"
@@ -15,7 +11,9 @@
 #include "ctrl/messagedlg.h"
 #include "dlg/aboutdlg.h"
 #include "dlg/account/bindemaildlg.h"
+#include "dlg/account/loginwizard.h"
 #include "dlg/account/rebindpathdlg.h"
+#include "dlg/account/reloginwnd.h"
 #include "dlg/explorerdlg/compressedfixdlg.h"
 #include "dlg/historyversdlg.h"
 #include "dlg/cleanup/cachefullreminddlg.h"
@@ -49,24 +47,6 @@ struct IMainWindow {
 
 protected:
     ~IMainWindow() = default;
-};
-
-// ---- Login and account ----
-
-class CLoginWizard : public ATL::CWindow {
-public:
-    // Modal over the owner; the wizard's result.
-    INT_PTR Show(HWND hOwner);
-    // Off the main thread: posts WM_MAIN_LOGIN to the main window and waits until the wizard ends.
-    HRESULT RunLogin(HWND hMainWnd, const LoginRequest* pRequest, LoginResult* pResult);
-    // TRUE while a run is under way.
-    BOOL IsRunning() const;
-};
-
-class CReloginWnd : public ATL::CWindow {
-public:
-    void SetReloginInfo(int nValue1, int nValue2);
-    void Show(HWND hParent);
 };
 
 // ---- Windows of the main window's own subsystem that come later ----

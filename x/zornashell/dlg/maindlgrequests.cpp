@@ -83,7 +83,7 @@ LRESULT CMainDlg::OnCmdLine(UINT, WPARAM, LPARAM lParam, BOOL&)
     if (strSwitch.CompareNoCase(L"-LoginOpen") == 0) {
         if (m_gateway.IsLogined())
             return OpenX();
-        if (m_LoginWizard.IsWindow() && m_LoginWizard.IsRunning()) {
+        if (m_LoginWizard.IsWindow() && m_LoginWizard.IsShown()) {
             ForceForegroundWindow(m_hWnd);
             m_LoginWizard.ShowWindow(SW_SHOWNORMAL);
             m_LoginWizard.SetActiveWindow();
@@ -303,10 +303,10 @@ Exit0:
 
 LRESULT CMainDlg::OnLoginWizard(UINT, WPARAM, LPARAM, BOOL&)
 {
-    INT_PTR nResult = m_LoginWizard.Show(m_hWnd);
+    m_LoginWizard.Show(m_hWnd);
     if (g_CmdLineOption.HasOption(L"-ShowWhatsNew", TRUE))
         g_CmdLineOption.ConsumeOption(L"-ShowWhatsNew", TRUE);
-    return nResult;
+    return 0;
 }
 
 LRESULT CMainDlg::OnSelective(UINT, WPARAM, LPARAM, BOOL&)

@@ -54,13 +54,13 @@ void Reset()
 }  // namespace dialogs
 
 // ---- Login and account ----
-INT_PTR CLoginWizard::Show(HWND) { return Run(L"CLoginWizard"); }
-HRESULT CLoginWizard::RunLogin(HWND, const LoginRequest*, LoginResult*)
+void CLoginWizard::Show(HWND) { Record(L"CLoginWizard::Show"); }
+int CLoginWizard::RunLogin(HWND, const LoginRequest*, LoginResult*)
 {
     Record(L"CLoginWizard::RunLogin");
-    return S_OK;
+    return kCancelled;
 }
-BOOL CLoginWizard::IsRunning() const { return dialogs::Result(L"CLoginWizard::IsRunning") == TRUE; }
+void CLoginWizard::Shutdown() { Record(L"CLoginWizard::Shutdown"); }
 void CReloginWnd::SetReloginInfo(int n1, int n2)
 {
     Record(L"CReloginWnd::SetReloginInfo " + std::to_wstring(n1) + L" " + std::to_wstring(n2));

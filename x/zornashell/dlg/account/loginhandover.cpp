@@ -4,18 +4,6 @@
 #include "dlg/mainwndmsg.h"
 #include "errorcheck/errorcheck.h"
 
-CLoginHandOver::CLoginHandOver()
-    : m_hEnd(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_hShutdown(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
-{
-}
-
-CLoginHandOver::~CLoginHandOver()
-{
-    for (HANDLE h : {m_hEnd, m_hShutdown})
-        if (h)
-            ::CloseHandle(h);
-}
-
 int CLoginHandOver::RunLogin(CLoginModel& model, HWND hMainWnd, const LoginRequest* pRequest, LoginResult* pResult)
 {
     model.ResetResult();

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 class CLoginModel;
 struct LoginRequest;
 struct LoginResult;
@@ -19,8 +21,18 @@ public:
     static constexpr int kSucceeded = 1;
     static constexpr int kCancelled = 2;
 
-    CLoginHandOver();
-    ~CLoginHandOver();
+    // Inline: the main window's tests hold the wizard without this library.
+    CLoginHandOver()
+        : m_hEnd(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_hShutdown(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~CLoginHandOver()
+    {
+        for (HANDLE h : {m_hEnd, m_hShutdown})
+            if (h)
+                ::CloseHandle(h);
+    }
     CLoginHandOver(const CLoginHandOver&) = delete;
     CLoginHandOver& operator=(const CLoginHandOver&) = delete;
 

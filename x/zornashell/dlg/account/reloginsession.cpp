@@ -31,7 +31,8 @@ BOOL StartProcess(LPCWSTR szProgram, LPCWSTR szCommandLine)
 template <size_t N>
 void CopyField(WCHAR (&field)[N], const CString& strText)
 {
-    wcsncpy_s(field, strText, _TRUNCATE);
+    // lstrcpyn cuts at the field's size and always ends the text; the XP runtime has no wcsncpy_s.
+    ::lstrcpynW(field, strText, static_cast<int>(N));
 }
 
 bool IsQQLogin(const LoginRequest& request)
