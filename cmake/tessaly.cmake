@@ -30,8 +30,27 @@ function(tessaly_add_test name)
     endif()
 endfunction()
 
+# The pictures are drawn by scripts/drawart with the system's Python and its packaged Pillow (a
+# Python of one's own on the PATH may lack it), pictograms from the icon set the README names,
+# rendered by rsvg-convert.
+find_program(TESSALY_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(TESSALY_RSVG_CONVERT rsvg-convert NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# tessaly_pictures(<list file> <output folder>)
+# Draws every picture of a list file (one "<file> <width> <height> <recipe> [arguments]" a line)
+# into the folder when the build is configured, so that every target compiling a resource script
+# finds them with no build step to wait for. One interpreter draws the whole list in parallel,
+# and not at all when the list and the script are unchanged since the last run.
+function(tessaly_pictures list outdir)
+    get_filename_component(_list ${list} ABSOLUTE)
+    execute_process(COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart --list ${_list} ${outdir}
+        COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/drawart ${_list})
+endfunction()
+
 # tessaly_art(<target> <output folder> <name>:<width>x<height> ...)
-# Draws placeholder PNG art of the given sizes into the build tree for a resource script.
+# Draws plain PNG tiles of the given sizes (a colour taken from the name) into the build tree for
+# a test's resource script.
 function(tessaly_art target outdir)
     set(_outputs)
     foreach(_spec ${ARGN})
@@ -41,8 +60,8 @@ function(tessaly_art target outdir)
         endif()
         set(_png ${outdir}/${CMAKE_MATCH_1}.png)
         add_custom_command(OUTPUT ${_png}
-            COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/drawart ${_png}
-                    ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_1}
+            COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart ${_png}
+                    ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} plain ${CMAKE_MATCH_1}
             DEPENDS ${PROJECT_SOURCE_DIR}/scripts/drawart
             VERBATIM)
         list(APPEND _outputs ${_png})
