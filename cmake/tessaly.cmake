@@ -40,12 +40,39 @@ find_program(TESSALY_RSVG_CONVERT rsvg-convert NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 # Draws every picture of a list file (one "<file> <width> <height> <recipe> [arguments]" a line)
 # into the folder when the build is configured, so that every target compiling a resource script
 # finds them with no build step to wait for. One interpreter draws the whole list in parallel,
-# and not at all when the list and the script are unchanged since the last run.
+# and not at all when the list and the script are unchanged since the last run; its stamp file,
+# written only when the list was drawn, joins TESSALY_PICTURE_STAMPS (see
+# tessaly_resources_depend_on_pictures).
 function(tessaly_pictures list outdir)
     get_filename_component(_list ${list} ABSOLUTE)
-    execute_process(COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart --list ${_list} ${outdir}
+    get_filename_component(_name ${list} NAME_WE)
+    set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${_name}.stamp)
+    execute_process(COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart --list ${_list} ${outdir} ${_stamp}
         COMMAND_ERROR_IS_FATAL ANY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/drawart ${_list})
+    set_property(GLOBAL APPEND PROPERTY TESSALY_PICTURE_STAMPS ${_stamp})
+endfunction()
+
+# tessaly_resources_depend_on_pictures(<folder>)
+# windres reports no dependencies, so a redrawn picture would not reach the binaries: every
+# resource script of the targets in the folder and below it depends on the picture stamps.
+function(tessaly_resources_depend_on_pictures dir)
+    get_property(_stamps GLOBAL PROPERTY TESSALY_PICTURE_STAMPS)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_sources ${_target} SOURCES)
+        get_target_property(_source_dir ${_target} SOURCE_DIR)
+        foreach(_source ${_sources})
+            if(_source MATCHES "\\.rc$" AND NOT _source MATCHES "\\$<")
+                get_filename_component(_source ${_source} ABSOLUTE BASE_DIR ${_source_dir})
+                set_property(SOURCE ${_source} DIRECTORY ${_source_dir} APPEND PROPERTY OBJECT_DEPENDS ${_stamps})
+            endif()
+        endforeach()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir ${_subdirs})
+        tessaly_resources_depend_on_pictures(${_subdir})
+    endforeach()
 endfunction()
 
 # tessaly_art(<target> <output folder> <name>:<width>x<height> ...)
