@@ -5,19 +5,69 @@
 #include "rpc/ipc/ipc.h"
 #include "zorna/zorna_hlp.h"
 
+#include <mutex>
+
 namespace {
 
 // Whose thread a request runs on decides its bound (see the header).
 enum class Caller { ShellThread, Worker };
+
+DWORD(WINAPI* volatile g_pfnTickCount)() = ::GetTickCount;
+
+DWORD Now() { return g_pfnTickCount(); }
+
+// The deadline of the menu the calling thread is building, if any.
+thread_local const CShellRequestDeadline* t_pDeadline = nullptr;
+
+// The pause of Explorer's threads after a request that ran out its bound. Lock discipline: both
+// values are only read and written under g_pauseLock.
+std::mutex g_pauseLock;
+bool g_bPaused = false;
+DWORD g_dwPauseStart = 0;
+
+// The bound of the next request on Explorer's threads; 0 when it is not to be sent.
+DWORD ShellThreadBound()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_pauseLock);
+        if (g_bPaused && Now() - g_dwPauseStart < kShellThreadPauseMs)
+            return 0;
+        g_bPaused = false;
+    }
+    const DWORD dwLeft = t_pDeadline ? t_pDeadline->Left() : kShellThreadRequestMs;
+    return dwLeft < kShellThreadRequestMs ? dwLeft : kShellThreadRequestMs;
+}
+
+bool IsTransportFailure(HRESULT hr)
+{
+    return hr == RPC_E_SERVER_DIED || hr == RPC_E_CONNECTION_TERMINATED || hr == RPC_E_CLIENT_CANTMARSHAL_DATA ||
+           hr == RPC_E_CLIENT_CANTUNMARSHAL_DATA;
+}
 
 // Sends the request (the values already pushed) and returns its result; the stream then holds the
 // reply's out values.
 HRESULT Call(LPCWSTR szMethodPath, CParamStream& stream, Caller caller)
 {
     ClientCallOptions options;
-    if (caller == Caller::ShellThread)
-        options.dwCallTimeoutMs = kShellThreadRequestMs;
-    return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    if (caller == Caller::Worker)
+        return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    const DWORD dwBound = ShellThreadBound();
+    if (dwBound == 0) {
+        stream.Clear();
+        return SHELLRPC_E_PAUSED;
+    }
+    options.dwCallTimeoutMs = dwBound;
+    options.pfnTickCount = g_pfnTickCount;
+    const DWORD dwStart = Now();
+    const HRESULT hr = ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    // A program that is not there fails at once; one that took the whole bound and gave nothing
+    // starts the pause.
+    if (IsTransportFailure(hr) && Now() - dwStart >= dwBound) {
+        std::lock_guard<std::mutex> lock(g_pauseLock);
+        g_bPaused = true;
+        g_dwPauseStart = Now();
+    }
+    return hr;
 }
 
 // A request whose parameters are the int32 1 and the given strings, and which pops nothing.
@@ -53,6 +103,29 @@ Exit0:
 }
 
 }  // namespace
+
+CShellRequestDeadline::CShellRequestDeadline() : m_dwStart(Now()), m_bOuter(t_pDeadline == nullptr)
+{
+    if (m_bOuter)
+        t_pDeadline = this;
+}
+
+CShellRequestDeadline::~CShellRequestDeadline()
+{
+    if (m_bOuter)
+        t_pDeadline = nullptr;
+}
+
+DWORD CShellRequestDeadline::Left() const
+{
+    const DWORD dwSpent = Now() - m_dwStart;
+    return dwSpent < kShellThreadRequestMs ? kShellThreadRequestMs - dwSpent : 0;
+}
+
+void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)())
+{
+    g_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
+}
 
 CString ReadSyncRoot() { return GetRegString(L"SyncRoot", L"", FALSE); }
 
