@@ -102,6 +102,57 @@ Exit0:
     return hr;
 }
 
+// The "SyncRoot" setting as last read, read again only once the key has changed: the badges ask
+// for it for every item of every folder Explorer shows, and the registry's open, read and close
+// cost Explorer's thread more than the badge's own pipe request. A change notification on the key,
+// armed before each read, says when the remembered value is stale, so a change the program makes
+// counts at the next question; while the key cannot be watched, every use reads afresh.
+class CSyncRootSetting {
+public:
+    ~CSyncRootSetting()
+    {
+        if (m_hKey)
+            ::RegCloseKey(m_hKey);
+        if (m_hChanged)
+            ::CloseHandle(m_hChanged);
+    }
+
+    CString Read()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bWatched && ::WaitForSingleObject(m_hChanged, 0) == WAIT_TIMEOUT)
+            return m_strValue;
+        m_bWatched = Watch();
+        m_strValue = GetRegString(L"SyncRoot", L"", FALSE);
+        return m_strValue;
+    }
+
+private:
+    bool Watch()
+    {
+        if (!m_hChanged)
+            m_hChanged = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!m_hChanged)
+            return false;
+        if (!m_hKey && ::RegOpenKeyExW(HKEY_CURRENT_USER, kVeltaRegKey, 0, KEY_NOTIFY, &m_hKey) != ERROR_SUCCESS) {
+            m_hKey = nullptr;
+            return false;
+        }
+        if (::RegNotifyChangeKeyValue(m_hKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_hChanged, TRUE) == ERROR_SUCCESS)
+            return true;
+        // A deleted key cannot be watched any more: the next use opens it anew.
+        ::RegCloseKey(m_hKey);
+        m_hKey = nullptr;
+        return false;
+    }
+
+    std::mutex m_lock;  // over everything below
+    HKEY m_hKey = nullptr;
+    HANDLE m_hChanged = nullptr;  // auto-reset: taken by the test that finds it set
+    bool m_bWatched = false;
+    CString m_strValue;
+};
+
 }  // namespace
 
 CShellRequestDeadline::CShellRequestDeadline() : m_dwStart(Now()), m_bOuter(t_pDeadline == nullptr)
@@ -127,7 +178,11 @@ void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)())
     g_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
 }
 
-CString ReadSyncRoot() { return GetRegString(L"SyncRoot", L"", FALSE); }
+CString ReadSyncRoot()
+{
+    static CSyncRootSetting s_setting;
+    return s_setting.Read();
+}
 
 BOOL IsUnderSyncRoot(LPCWSTR szPath, BOOL bTrailing)
 {

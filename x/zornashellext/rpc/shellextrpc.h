@@ -104,7 +104,8 @@ HRESULT RpcPubOutLink(LPCWSTR szPath);
 HRESULT RpcSyncHelper();
 HRESULT RpcFindDelFile();
 
-// The "SyncRoot" setting, read afresh at every use: a change the program makes counts at once.
+// The "SyncRoot" setting, read again whenever the key has changed: a change the program makes counts
+// at the next use.
 CString ReadSyncRoot();
 // TRUE when the "SyncRoot" setting is not empty and the path lies in it (with bTrailing the sync
 // folder itself counts, without it only what is inside).
