@@ -37,9 +37,10 @@ EOF
 }
 
 # The stand-in of the WebBrowser control (outside/webbrowser) for the embedded pages: Wine has no
-# HTML engine. Registered for the browser's class id in the prefix's per-user classes.
+# HTML engine. Registered for the browser's class id in the prefix's machine-wide classes: Wine's
+# class lookup does not see the per-user ones.
 register_browser_standin() {
-    local bin=$1 key='HKCU\Software\Classes\CLSID\{8856F961-340A-11D0-A96B-00C04FD705A2}\InprocServer32'
+    local bin=$1 key='HKLM\Software\Classes\CLSID\{8856F961-340A-11D0-A96B-00C04FD705A2}\InprocServer32'
     "$WINE" reg add "$key" /ve /d "$(winepath_of "$bin/webbrowserstandin.dll")" /f >/dev/null 2>&1 || true
     "$WINE" reg add "$key" /v ThreadingModel /d Apartment /f >/dev/null 2>&1 || true
 }
