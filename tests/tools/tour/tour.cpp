@@ -112,12 +112,39 @@ enum class Door {
     ShellMenu,  // the extension's context menu, for a file of the sync folder
 };
 
-// A further page of a window: a message posted to the window shown, then its picture.
+// A further page of a window: a message posted to the window shown (BM_CLICK: a click on its
+// control of the id in wParam, wherever it sits in the window), then its picture.
 struct Page {
     const wchar_t* szName;
     UINT uMsg;
     WPARAM wParam;
 };
+
+struct ControlSearch {
+    int nId;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindControl(HWND hCtrl, LPARAM lParam)
+{
+    auto* pSearch = reinterpret_cast<ControlSearch*>(lParam);
+    if (GetDlgCtrlID(hCtrl) != pSearch->nId || !IsWindowVisible(hCtrl))
+        return TRUE;
+    pSearch->hFound = hCtrl;
+    return FALSE;
+}
+
+void TurnPage(HWND hWnd, const Page& page)
+{
+    if (page.uMsg != BM_CLICK) {
+        PostMessageW(hWnd, page.uMsg, page.wParam, 0);
+        return;
+    }
+    ControlSearch search = {static_cast<int>(page.wParam), nullptr};
+    EnumChildWindows(hWnd, &FindControl, reinterpret_cast<LPARAM>(&search));
+    if (search.hFound)
+        PostMessageW(search.hFound, BM_CLICK, 0, 0);
+}
 
 struct Step {
     const wchar_t* szName;
@@ -129,6 +156,8 @@ struct Step {
     std::vector<Page> pages;
     // Left open: closing it would log the user out (it goes with the program at the end).
     bool bLeftOpen = false;
+    // A window that fills itself on a timer of its own: its picture is taken after that long.
+    DWORD dwFillsAfterMs = 0;
 };
 
 WPARAM Click(WORD wId)
@@ -157,6 +186,12 @@ Step LeftOpen(Step step)
     return step;
 }
 
+Step FillsAfter(DWORD dwMs, Step step)
+{
+    step.dwFillsAfterMs = dwMs;
+    return step;
+}
+
 // The tour, in order. Engine steps answer the nth "sync now" with the nth entry of the scenario's
 // SnapshotSync sequence, built from this table (ComposeScenario).
 const std::vector<Step>& Steps()
@@ -169,7 +204,7 @@ const std::vector<Step>& Steps()
                    {L"settings-transfer", WM_COMMAND, Click(10003)},
                    {L"settings-network", WM_COMMAND, Click(10004)},
                    {L"settings-sync", WM_COMMAND, Click(10005)}}),
-        ByCommand(L"syncactivity", kCmdShowSyncList),
+        FillsAfter(CSyncListDlg::kRefreshMs + 500, ByCommand(L"syncactivity", kCmdShowSyncList)),
         ByCommand(L"syncassistant", kCmdChooseDlg),
         ByCommand(L"photobackup", kCmdPhotoBackup),
         ByCommand(L"checkin", kCmdCheckin),
@@ -186,7 +221,8 @@ const std::vector<Step>& Steps()
         ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。|不要なファイルを削除してください。", "", 1, 0]}])"),
         ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["C:\\Tessaly\\report.docx"]}])"),
         ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
-        ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])"),
+        ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])",
+                 {{L"share-list", BM_CLICK, 3}}),
         ByEngine(L"compressedfix", R"([{"call": "ShowCompressedFixDlg", "args": ["C:\\Tessaly\\Documents"]}])"),
         ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\Tessaly\\.velta\\cache"]}])"),
         ByEngine(L"keepshared", R"([{"call": "AskKeepSharedFiles", "args": ["C:\\Tessaly\\Documents"]}])"),
@@ -495,10 +531,11 @@ void Tour::RunStep(Program& program, const Step& step)
         WaitFor(kWindowBoundMs, [&] { return (hWnd = NewWindow(before, dwPid)) != nullptr; });
     if (!hWnd)
         return NotOpened(step);
+    tour::Pause(step.dwFillsAfterMs);
     TakeShot(step.szName, hWnd, nullptr);
     for (const Page& page : step.pages) {
         tour::Picture last = tour::SettledPicture(hWnd, 0);
-        PostMessageW(hWnd, page.uMsg, page.wParam, 0);
+        TurnPage(hWnd, page);
         TakeShot(page.szName, hWnd, &last);
     }
     // Whatever the step opened is closed again, front first.
