@@ -219,7 +219,7 @@ const std::vector<Step>& Steps()
         ByEngine(L"balloon", R"([{"call": "ShowBalloon", "args": [0, "Tessaly", "report.docx をアップロードしました。", "", 8000, false]}])"),
         ByEngine(L"balloon-syncfailed", R"([{"call": "ShowBalloon", "args": [10, "Tessaly", "2 件のファイルを同期できませんでした。", "", 8000, false]}])"),
         ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。|不要なファイルを削除してください。", "", 1, 0]}])"),
-        ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["C:\\Tessaly\\report.docx"]}])"),
+        ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["1003*C:\\Tessaly\\report.docx"]}])"),
         ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
         ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])",
                  {{L"share-list", BM_CLICK, 3}}),
