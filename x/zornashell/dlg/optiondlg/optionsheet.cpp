@@ -1,5 +1,7 @@
 #include "dlg/optiondlg/optionsheet.h"
 
+#include "ctrl/dlgfontscaler.h"
+
 #include "uitheme/uitheme.h"
 
 #include <gdiplus.h>
@@ -52,39 +54,6 @@ void MoveTo(HWND hWnd, const RECT& rc)
 {
     if (::IsWindow(hWnd))
         ::SetWindowPos(hWnd, NULL, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// The pages are laid out in the dialog units of their font, the page area in pixels. Where the
-// font's units are larger than the page area was made for (another resolution, a substituted
-// font with wider Latin letters) the page reaches past the area and the controls on its right
-// are cut off at its edge: they are brought back into it in proportion. The texts keep their
-// font: Japanese characters are as wide whatever the units, so they fit as they were meant to.
-void FitPageIntoArea(HWND hPage, SIZE area)
-{
-    RECT rcDesign = {0, 0, kPageUnits.cx, kPageUnits.cy};
-    if (!::IsWindow(hPage) || !::MapDialogRect(hPage, &rcDesign) ||
-        (rcDesign.right <= area.cx && rcDesign.bottom <= area.cy))
-        return;
-    const double dx = rcDesign.right > area.cx ? static_cast<double>(area.cx) / rcDesign.right : 1.0;
-    const double dy = rcDesign.bottom > area.cy ? static_cast<double>(area.cy) / rcDesign.bottom : 1.0;
-    auto scale = [](LONG v, double d) { return static_cast<int>(v * d + 0.5); };
-    for (HWND hCtrl = ::GetWindow(hPage, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
-        RECT rc = {};
-        ::GetWindowRect(hCtrl, &rc);
-        ::MapWindowPoints(NULL, hPage, reinterpret_cast<POINT*>(&rc), 2);
-        int cy = scale(rc.bottom, dy) - scale(rc.top, dy);
-        // A drop-down list's window is as high as its open list: that height stays.
-        RECT rcDropped = {};
-        if (::SendMessageW(hCtrl, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rcDropped)) &&
-            rcDropped.bottom > rcDropped.top) {
-            WCHAR szClass[16] = {};
-            ::GetClassNameW(hCtrl, szClass, _countof(szClass));
-            if (lstrcmpiW(szClass, WC_COMBOBOXW) == 0)
-                cy = rcDropped.bottom - rcDropped.top;
-        }
-        ::SetWindowPos(hCtrl, NULL, scale(rc.left, dx), scale(rc.top, dy), scale(rc.right, dx) - scale(rc.left, dx),
-                       cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 }
 
 }  // namespace
@@ -241,7 +210,7 @@ void COptionSheet::PlacePage(int nIndex)
 {
     const HWND hPage = *Slot(nIndex).phWnd;
     if (hPage && m_hFittedPages[nIndex] != hPage) {
-        FitPageIntoArea(hPage, {kPageRect.right - kPageRect.left, kPageRect.bottom - kPageRect.top});
+        FitControlsIntoArea(hPage, kPageUnits, {kPageRect.right - kPageRect.left, kPageRect.bottom - kPageRect.top});
         m_hFittedPages[nIndex] = hPage;
     }
     MoveTo(hPage, kPageRect);

@@ -139,7 +139,7 @@ private:
     };
     PageSlot Slot(int nIndex);
     // Moves the page of the index into the page area, its controls brought inside it first
-    // (FitPageIntoArea) the first time its window is placed.
+    // (FitControlsIntoArea) the first time its window is placed.
     void PlacePage(int nIndex);
     void ApplyGeometry();
     void CreateSideButtons();
