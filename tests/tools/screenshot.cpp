@@ -1,29 +1,11 @@
 // Saves the whole screen as a PNG file: screenshot.exe <file.png>
 // Used by scripts/run when the program runs on a private display.
+#include "pngencoder.h"
+
 #include <windows.h>
 #include <gdiplus.h>
 
-#include <vector>
-
 namespace {
-
-bool PngEncoder(CLSID* clsid)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i) {
-        if (lstrcmpiW(codecs[i].MimeType, L"image/png") == 0) {
-            *clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
 
 int Capture(const wchar_t* path)
 {

@@ -2,6 +2,8 @@
 
 #include <atlgdi.h>
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,4 +264,30 @@ void CDlgFontScaler::Detach()
     m_hWnd = nullptr;
     m_hInstance = nullptr;
     m_nTemplateId = 0;
+}
+
+void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area)
+{
+    RECT rcDesign = {0, 0, templateUnits.cx, templateUnits.cy};
+    if (!::IsWindow(hDlg) || !::MapDialogRect(hDlg, &rcDesign) ||
+        (rcDesign.right <= area.cx && rcDesign.bottom <= area.cy))
+        return;
+    const double dx = rcDesign.right > area.cx ? static_cast<double>(area.cx) / rcDesign.right : 1.0;
+    const double dy = rcDesign.bottom > area.cy ? static_cast<double>(area.cy) / rcDesign.bottom : 1.0;
+    auto scale = [](LONG v, double d) { return static_cast<int>(v * d + 0.5); };
+    for (HWND hCtrl = ::GetWindow(hDlg, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
+        RECT rc = {};
+        ::GetWindowRect(hCtrl, &rc);
+        ::MapWindowPoints(NULL, hDlg, reinterpret_cast<POINT*>(&rc), 2);
+        int cy = scale(rc.bottom, dy) - scale(rc.top, dy);
+        WCHAR szClass[16] = {};
+        ::GetClassNameW(hCtrl, szClass, _countof(szClass));
+        RECT rcDropped = {};
+        if (lstrcmpiW(szClass, WC_COMBOBOXW) == 0 &&
+            ::SendMessageW(hCtrl, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rcDropped)) &&
+            rcDropped.bottom > rcDropped.top)
+            cy = rcDropped.bottom - rcDropped.top;
+        ::SetWindowPos(hCtrl, NULL, scale(rc.left, dx), scale(rc.top, dy), scale(rc.right, dx) - scale(rc.left, dx),
+                       cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }

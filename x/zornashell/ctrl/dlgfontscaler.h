@@ -32,3 +32,11 @@ private:
     HFONT m_hFont = nullptr;     // created here, owned
     HFONT m_hOldFont = nullptr;  // the dialog's font before, not owned
 };
+
+// A dialog laid out in dialog units over a client area of a fixed pixel size (a picture's): where
+// the dialog's font makes the units larger than the area was made for (another resolution, a
+// substituted font with wider Latin letters) the controls reach past the area and are cut off at
+// its edge. Brings the direct child controls back into the area in proportion, once, after the
+// layout; the texts keep their font (Japanese characters are as wide whatever the units). A
+// drop-down list keeps the height of its open list. Nothing when the template fits.
+void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area);

@@ -34,7 +34,7 @@ constexpr UINT IDS_RESTORE_FAILED = 10241;
 constexpr UINT IDS_DOWNLOAD_FAILED = 10242;
 
 constexpr int kNameWidth = 130;
-constexpr int kTimeWidth = 130;
+constexpr int kTimeWidth = 150;  // a whole "YYYY-MM-DD hh:mm:ss"
 constexpr int kCompactMax = 32;
 constexpr int kCompactHead = 5;
 constexpr int kRecordFields = 3;

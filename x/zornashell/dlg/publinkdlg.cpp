@@ -563,6 +563,7 @@ LRESULT CPublinkEncryptionDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     CheckRadioButton(IDC_NO_PASSWORD, IDC_WITH_PASSWORD, IDC_NO_PASSWORD);
     m_nMode = 1;
     SetClientSize(m_hWnd, kClientWidth, kClientHeight);
+    FitControlsIntoArea(m_hWnd, kTemplateUnits, {kClientWidth, kClientHeight});
     CenterWindow();
     GetDlgItem(IDC_NO_PASSWORD).SetFocus();
     return FALSE;

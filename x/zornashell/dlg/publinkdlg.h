@@ -157,6 +157,7 @@ public:
     enum { IDC_NO_PASSWORD = 1294, IDC_WITH_PASSWORD = 1295, IDC_CREATE = 1293, IDC_CLOSE = 3 };
     static constexpr int kClientWidth = 430;
     static constexpr int kClientHeight = 190;
+    static constexpr SIZE kTemplateUnits = {287, 127};  // its template's size, which fills the client area at 1.5 pixels a unit
 
     CPublinkEncryptionDlg();
     explicit CPublinkEncryptionDlg(CZornahelper& gateway);

@@ -233,6 +233,25 @@ void CALLBACK CloseWhenReady(HWND, UINT, UINT_PTR, DWORD)
         pLink->PostMessage(WM_COMMAND, MAKEWPARAM(CPublinkDlg::IDC_CLOSE, BN_CLICKED), 0);
 }
 
+// Its client area is a picture of a fixed size: with a font whose dialog units are wider than the
+// picture was made for (here the substitute of its font), no control may reach past it.
+TEST_F(PublinkDlgTest, ThePasswordDialogKeepsItsControlsInsideItsPicture)
+{
+    Bind(Json::Value(Json::objectValue));
+    CPublinkEncryptionDlg dlg(m_session->Gateway());
+    ASSERT_TRUE(dlg.Create(m_owner, Info((m_folder.Path() + L"a.txt").c_str(), 0)) != NULL);
+    RECT rcClient = {};
+    dlg.GetClientRect(&rcClient);
+    for (HWND hCtrl = ::GetWindow(dlg, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
+        RECT rc = {};
+        ::GetWindowRect(hCtrl, &rc);
+        ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rc), 2);
+        EXPECT_LE(rc.right, rcClient.right) << ::GetDlgCtrlID(hCtrl);
+        EXPECT_LE(rc.bottom, rcClient.bottom) << ::GetDlgCtrlID(hCtrl);
+    }
+    dlg.DestroyWindow();
+}
+
 TEST_F(PublinkDlgTest, ThePasswordDialogOpensTheLinkDialogInTheChosenMode)
 {
     Json::Value replies;

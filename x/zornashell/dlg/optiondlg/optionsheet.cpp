@@ -1,5 +1,7 @@
 #include "dlg/optiondlg/optionsheet.h"
 
+#include "ctrl/dlgfontscaler.h"
+
 #include "uitheme/uitheme.h"
 
 #include <gdiplus.h>
@@ -12,6 +14,9 @@ constexpr UINT kBackgroundId = 701;
 constexpr UINT kFirstButtonPictureId = 702;  // normal and current picture of each button in turn
 const SIZE kSheetSize = {450, 389};
 const RECT kPageRect = {11, 79, 11 + 423, 79 + 233};
+// The pages' templates, in dialog units: 1.5 pixels a unit fill the page area exactly, as 9-point
+// MS UI Gothic gives at 96 dots per inch.
+constexpr SIZE kPageUnits = {282, 155};
 constexpr int kButtonTop = 10;
 constexpr int kButtonLeft = 10;
 constexpr int kButtonStep = 70;
@@ -198,7 +203,17 @@ void COptionSheet::ApplyGeometry()
     MoveTo(hTab, kPageRect);
     SetWindowPos(NULL, 0, 0, kSheetSize.cx, kSheetSize.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (int i = 0; i < kPageCount; ++i)
-        MoveTo(*Slot(i).phWnd, kPageRect);
+        PlacePage(i);
+}
+
+void COptionSheet::PlacePage(int nIndex)
+{
+    const HWND hPage = *Slot(nIndex).phWnd;
+    if (hPage && m_hFittedPages[nIndex] != hPage) {
+        FitControlsIntoArea(hPage, kPageUnits, {kPageRect.right - kPageRect.left, kPageRect.bottom - kPageRect.top});
+        m_hFittedPages[nIndex] = hPage;
+    }
+    MoveTo(hPage, kPageRect);
 }
 
 void COptionSheet::CreateSideButtons()
@@ -304,7 +319,7 @@ LRESULT COptionSheet::OnSideButton(WORD wNotifyCode, WORD wId, HWND, BOOL& bHand
     // In network-only mode the network page is the only page: nothing to select.
     if (m_nPageMode == kAllPages) {
         SetActivePageByIndex(nIndex);
-        MoveTo(*Slot(nIndex).phWnd, kPageRect);
+        PlacePage(nIndex);
     }
     m_nCurrent = nIndex;
     if (m_nLastDrawn != m_nCurrent) {

@@ -138,6 +138,9 @@ private:
         const HWND* phWnd;
     };
     PageSlot Slot(int nIndex);
+    // Moves the page of the index into the page area, its controls brought inside it first
+    // (FitControlsIntoArea) the first time its window is placed.
+    void PlacePage(int nIndex);
     void ApplyGeometry();
     void CreateSideButtons();
     void Paint(HDC hDC);
@@ -162,6 +165,7 @@ private:
     std::array<COwnerDrawStateWnd, kPageCount> m_btnSide;
     int m_nCurrent = 0;
     int m_nLastDrawn = 0;
+    std::array<HWND, kPageCount> m_hFittedPages{};  // the page windows whose controls were fitted
     CNormalBtn m_btnOk;
     CNormalBtn m_btnCancel;
     int m_nPageMode = kAllPages;

@@ -13,8 +13,6 @@ const wchar_t kUseHttpsValue[] = L"UseHttps";
 const wchar_t kShowDriveValue[] = L"ShowDrive";
 const wchar_t kLanDiscovery[] = L"EnableLanDiscovery";
 const wchar_t kRecentBalloonValue[] = L"EnableRecentlyBallon";
-// The boxes under the drive entry move up into its place when it is hidden.
-constexpr int kDriveRowHeight = 32;
 
 // The value the tray's balloon reads (GetEnableRecentlyBallon, default 1), read here without
 // linking the balloon manager into the options.
@@ -75,14 +73,22 @@ LRESULT COptPageGeneral::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     Exchange(FALSE);
     ShowHttpsNote();
     if (GetDiskType() != 0) {
-        // A virtual disk shows its own drive: no entry to offer, and the rows below close the gap.
+        // A virtual disk shows its own drive: no entry to offer, and the rows below close the gap,
+        // one row (from the drive box to the next) up, as the font has laid them out.
+        auto top = [this](int nId) {
+            RECT rc = {};
+            GetDlgItem(nId).GetWindowRect(&rc);
+            ScreenToClient(&rc);
+            return rc.top;
+        };
+        const LONG nRow = top(kRecentBalloon) - top(kShowDrive);
         GetDlgItem(kShowDrive).ShowWindow(SW_HIDE);
         for (int nId : {kRecentBalloon, kLan, kHttps, kHttpsNote}) {
             ATL::CWindow wnd = GetDlgItem(nId);
             RECT rc = {};
             wnd.GetWindowRect(&rc);
             ScreenToClient(&rc);
-            wnd.SetWindowPos(NULL, rc.left, rc.top - kDriveRowHeight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            wnd.SetWindowPos(NULL, rc.left, rc.top - nRow, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
     return TRUE;

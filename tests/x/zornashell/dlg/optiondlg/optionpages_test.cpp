@@ -87,19 +87,25 @@ TEST_F(OptionSheetTest, GeneralPageHidesTheDriveBoxForAVirtualDiskAndClosesTheGa
 {
     Start();
     std::vector<LONG> tops;  // the balloon box's top: plain folder, virtual disk
+    LONG nRow = 0;           // from one box to the next, as the page area shows them
+    auto top = [](HWND hPage, int nId) {
+        RECT rc = {};
+        ::GetWindowRect(::GetDlgItem(hPage, nId), &rc);
+        ::MapWindowPoints(nullptr, hPage, reinterpret_cast<POINT*>(&rc), 2);
+        return rc.top;
+    };
     for (const DWORD dwDiskType : {0u, 1u}) {
         SetRegDword(L"DiskType", dwDiskType);
         Run(COptionSheet::kAllPages, COptionSheet::kGeneralPage, [&](COptionSheet& sheet) {
             const HWND hPage = sheet.GeneralPage();
             EXPECT_EQ(dwDiskType == 0, ::IsWindowVisible(::GetDlgItem(hPage, COptPageGeneral::kShowDrive)) != FALSE);
-            RECT rc = {};
-            ::GetWindowRect(::GetDlgItem(hPage, COptPageGeneral::kRecentBalloon), &rc);
-            ::MapWindowPoints(nullptr, hPage, reinterpret_cast<POINT*>(&rc), 2);
-            tops.push_back(rc.top);
+            tops.push_back(top(hPage, COptPageGeneral::kRecentBalloon));
+            if (dwDiskType == 0)
+                nRow = top(hPage, COptPageGeneral::kRecentBalloon) - top(hPage, COptPageGeneral::kShowDrive);
         });
     }
     ASSERT_EQ(2u, tops.size());
-    EXPECT_EQ(tops[0] - 32, tops[1]);
+    EXPECT_NEAR(tops[0] - nRow, tops[1], 1);  // one row up, give or take the page area's rounding
 }
 
 // ---- Network page ----

@@ -103,6 +103,28 @@ TEST_F(OptionSheetTest, SideButtonsSelectTheirPagesAndOnlyTheCurrentOneLooksCurr
     });
 }
 
+// The pages are laid out in dialog units, the page area in pixels: with a font whose units are
+// wider than the area was made for (here the substitute of the pages' font) no control may reach
+// past the area, where it would be cut off.
+TEST_F(OptionSheetTest, EveryPageKeepsItsControlsInsideThePageArea)
+{
+    Start();
+    Run(COptionSheet::kAllPages, 0, [&](COptionSheet& sheet) {
+        for (int i = 0; i < COptionSheet::kPageCount; ++i) {
+            ClickButton(sheet.GetSideButton(i));
+            const HWND hPage = CurrentPage(sheet);
+            ASSERT_TRUE(hPage) << i;
+            RECT rcArea = {};
+            ::GetClientRect(hPage, &rcArea);
+            for (HWND hCtrl = ::GetWindow(hPage, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
+                const RECT rc = ChildRect(hCtrl);
+                EXPECT_LE(rc.right, rcArea.right) << "page " << i << ", control " << ::GetDlgCtrlID(hCtrl);
+                EXPECT_LE(rc.bottom, rcArea.bottom) << "page " << i << ", control " << ::GetDlgCtrlID(hCtrl);
+            }
+        }
+    });
+}
+
 TEST_F(OptionSheetTest, KeyboardHookSwallowsCtrlTabAndAltKeysWhileTheSheetIsOpen)
 {
     const LPARAM kDown = 0x00000001, kUp = static_cast<LPARAM>(0xC0000001u), kAlt = 0x20000001;

@@ -1,0 +1,658 @@
+// A tour of every window of the program: tour.exe <output folder> <engine scenario> [name part]
+//
+// Starts velta.exe of its own folder with the engine stand-in, waits until the demo user is logged
+// in and the first synchronisation has ended, then opens each window in turn through the doors the
+// program has (its tray icon and tray commands, its private messages, the engine's calls on the
+// program, the Explorer extension's objects), waits until it has painted, saves it as
+// NN-name.png, looks at it (shown, painted, every control's text fits) and closes it. Ends with
+// index.html, a contact sheet of every picture with the window's title and size. Every wait is
+// bounded. The exit code is 0 when every window opened and passed, 1 otherwise, 2 when the program
+// could not be started.
+#include "tourprobe.h"
+#include "tourshot.h"
+
+#include "dlg/maindlg.h"
+#include "dlg/mainwndmsg.h"
+#include "zornashellext/shellextguids.h"
+
+#include <atlbase.h>
+#include <commctrl.h>
+#include <prsht.h>
+#include <shlobj.h>
+
+#include <gdiplus.h>
+#include <json/json.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kStartBoundMs = 60000;   // the program's start, log-in and first synchronisation
+constexpr DWORD kWindowBoundMs = 15000;  // a door's window
+constexpr DWORD kPaintBoundMs = 4000;    // a window's painting and animation
+constexpr DWORD kCloseBoundMs = 5000;
+constexpr DWORD kPollMs = 100;
+constexpr DWORD kExitBoundMs = 20000;
+constexpr UINT kMenuShownMs = 300;  // the context menu's timer: it has been shown by then
+const wchar_t kSyncFolder[] = L"C:\\Tessaly";  // the demo installation's (scripts/demo.sh)
+const wchar_t kSyncedFile[] = L"C:\\Tessaly\\report.docx";
+
+// ---- Text ----
+
+std::string Utf8(const std::wstring& str)
+{
+    if (str.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, str.c_str(), static_cast<int>(str.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, str.c_str(), static_cast<int>(str.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::string Html(const std::wstring& str)
+{
+    std::string out;
+    for (char c : Utf8(str)) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool FileHas(const std::wstring& strPath, const char* szText)
+{
+    std::ifstream file(strPath.c_str(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return content.find(szText) != std::string::npos;
+}
+
+std::wstring OwnFolder()
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+    std::wstring str(szPath);
+    return str.substr(0, str.find_last_of(L'\\') + 1);
+}
+
+// Waits, at most dwBoundMs, until bDone says yes.
+bool WaitFor(DWORD dwBoundMs, const std::function<bool()>& bDone)
+{
+    for (DWORD dwStart = GetTickCount();; tour::Pause(kPollMs)) {
+        if (bDone())
+            return true;
+        if (GetTickCount() - dwStart >= dwBoundMs)
+            return false;
+    }
+}
+
+// ---- The doors ----
+
+struct Program {
+    PROCESS_INFORMATION pi = {};
+    HWND hMain = nullptr;
+    std::wstring strFolder;
+};
+
+enum class Door {
+    Command,  // WM_COMMAND to the main window, as its tray menu and side window send
+    Message,  // one of its private messages that carries no pointer
+    Engine,   // the engine's calls on the program (the scenario's answer to the nth "sync now")
+    TrayMenu, // a right click on the tray icon
+    ShellPage,  // the extension's property page, on the sheet of the sync folder
+    ShellMenu,  // the extension's context menu, for a file of the sync folder
+};
+
+// A further page of a window: a message posted to the window shown (BM_CLICK: a click on its
+// control of the id in wParam, wherever it sits in the window), then its picture.
+struct Page {
+    const wchar_t* szName;
+    UINT uMsg;
+    WPARAM wParam;
+};
+
+struct ControlSearch {
+    int nId;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindControl(HWND hCtrl, LPARAM lParam)
+{
+    auto* pSearch = reinterpret_cast<ControlSearch*>(lParam);
+    if (GetDlgCtrlID(hCtrl) != pSearch->nId || !IsWindowVisible(hCtrl))
+        return TRUE;
+    pSearch->hFound = hCtrl;
+    return FALSE;
+}
+
+void TurnPage(HWND hWnd, const Page& page)
+{
+    if (page.uMsg != BM_CLICK) {
+        PostMessageW(hWnd, page.uMsg, page.wParam, 0);
+        return;
+    }
+    ControlSearch search = {static_cast<int>(page.wParam), nullptr};
+    EnumChildWindows(hWnd, &FindControl, reinterpret_cast<LPARAM>(&search));
+    if (search.hFound)
+        PostMessageW(search.hFound, BM_CLICK, 0, 0);
+}
+
+struct Step {
+    const wchar_t* szName;
+    Door door;
+    UINT uId;               // the command or message
+    WPARAM wParam;
+    LPARAM lParam;
+    const char* szEngine;   // Engine: the calls as JSON
+    std::vector<Page> pages;
+    // Left open: closing it would log the user out (it goes with the program at the end).
+    bool bLeftOpen = false;
+    // A window that fills itself on a timer of its own: its picture is taken after that long.
+    DWORD dwFillsAfterMs = 0;
+};
+
+WPARAM Click(WORD wId)
+{
+    return MAKEWPARAM(wId, BN_CLICKED);
+}
+
+Step ByCommand(const wchar_t* szName, WORD wId, std::vector<Page> pages = {})
+{
+    return {szName, Door::Command, wId, 0, 0, nullptr, std::move(pages)};
+}
+
+Step ByMessage(const wchar_t* szName, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    return {szName, Door::Message, uMsg, wParam, lParam, nullptr, {}};
+}
+
+Step ByEngine(const wchar_t* szName, const char* szCalls, std::vector<Page> pages = {})
+{
+    return {szName, Door::Engine, 0, 0, 0, szCalls, std::move(pages)};
+}
+
+Step LeftOpen(Step step)
+{
+    step.bLeftOpen = true;
+    return step;
+}
+
+Step FillsAfter(DWORD dwMs, Step step)
+{
+    step.dwFillsAfterMs = dwMs;
+    return step;
+}
+
+// The tour, in order. Engine steps answer the nth "sync now" with the nth entry of the scenario's
+// SnapshotSync sequence, built from this table (ComposeScenario).
+const std::vector<Step>& Steps()
+{
+    static const std::vector<Step> steps = {
+        {L"traymenu", Door::TrayMenu, 0, 0, 0, nullptr, {}},
+        ByCommand(L"about", kCmdAbout),
+        ByCommand(L"settings-general", kCmdSettings,
+                  {{L"settings-account", WM_COMMAND, Click(10002)},
+                   {L"settings-transfer", WM_COMMAND, Click(10003)},
+                   {L"settings-network", WM_COMMAND, Click(10004)},
+                   {L"settings-sync", WM_COMMAND, Click(10005)}}),
+        FillsAfter(CSyncListDlg::kRefreshMs + 500, ByCommand(L"syncactivity", kCmdShowSyncList)),
+        ByCommand(L"syncassistant", kCmdChooseDlg),
+        ByCommand(L"photobackup", kCmdPhotoBackup),
+        ByCommand(L"checkin", kCmdCheckin),
+        ByCommand(L"logout-question", kCmdLogout),
+        ByMessage(L"bindemail", WM_MAIN_BINDEMAIL),
+        ByMessage(L"accountsetup", WM_MAIN_ACCOUNTSETUP),
+        ByMessage(L"selectivesync", WM_MAIN_SELECTIVE),
+        ByMessage(L"cachefull", WM_MAIN_CACHEFULL, 0, 90),
+        ByMessage(L"diskfull", WM_MAIN_DISKFULL),
+        ByMessage(L"spacefull", WM_MAIN_SPACEFULL),
+        ByEngine(L"whatsnew", R"([{"call": "ShowFirstGuide", "args": [1]}])"),
+        ByEngine(L"balloon", R"([{"call": "ShowBalloon", "args": [0, "Tessaly", "report.docx をアップロードしました。", "", 8000, false]}])"),
+        ByEngine(L"balloon-syncfailed", R"([{"call": "ShowBalloon", "args": [10, "Tessaly", "2 件のファイルを同期できませんでした。", "", 8000, false]}])"),
+        ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。|不要なファイルを削除してください。", "", 1, 0]}])"),
+        ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["1003*C:\\Tessaly\\report.docx"]}])"),
+        ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
+        ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])",
+                 {{L"share-list", BM_CLICK, 3}}),
+        ByEngine(L"compressedfix", R"([{"call": "ShowCompressedFixDlg", "args": ["C:\\Tessaly\\Documents"]}])"),
+        ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\Tessaly\\.velta\\cache"]}])"),
+        ByEngine(L"keepshared", R"([{"call": "AskKeepSharedFiles", "args": ["C:\\Tessaly\\Documents"]}])"),
+        ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])"),
+        ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])"),
+        ByEngine(L"login-virtualdisk", R"([{"call": "ShowLoginWizard", "args": [{"kind": 4}]}])"),
+        {L"explorer-propertypage", Door::ShellPage, 0, 0, 0, nullptr, {}},
+        {L"explorer-contextmenu", Door::ShellMenu, 0, 0, 0, nullptr, {}},
+        // Last: these two leave only by logging the user out.
+        LeftOpen(ByEngine(L"rebindpath", R"([{"call": "ShowRebindPathDlg", "args": ["C:\\Tessaly"]}])")),
+        LeftOpen(ByMessage(L"relogin", WM_MAIN_NEEDRELOGIN)),
+    };
+    return steps;
+}
+
+// The scenario the program runs with: the given one, and the engine calls of the tour as the
+// answers of "sync now" in turn.
+bool Visited(const Step& step, const std::wstring& strOnly)
+{
+    return strOnly.empty() || std::wstring(step.szName).find(strOnly) != std::wstring::npos;
+}
+
+bool ComposeScenario(const std::wstring& strBase, const std::wstring& strOut, const std::wstring& strOnly)
+{
+    std::ifstream in(strBase.c_str(), std::ios::binary);
+    Json::Value root;
+    Json::CharReaderBuilder reader;
+    std::string strErrors;
+    if (!Json::parseFromStream(reader, in, &root, &strErrors))
+        return false;
+    Json::Value sequence(Json::arrayValue);
+    for (const Step& step : Steps()) {
+        if (step.door != Door::Engine || !Visited(step, strOnly))
+            continue;
+        Json::Value calls;
+        std::istringstream text(step.szEngine);
+        if (!Json::parseFromStream(reader, text, &calls, &strErrors))
+            return false;
+        Json::Value reply;
+        reply["appCalls"] = calls;
+        sequence.append(reply);
+    }
+    root["replies"]["SnapshotSync"]["sequence"] = sequence;
+    std::ofstream out(strOut.c_str(), std::ios::binary);
+    out << Json::writeString(Json::StreamWriterBuilder(), root);
+    return static_cast<bool>(out);
+}
+
+bool RunSwitch(const Program& program, const wchar_t* szSwitch)
+{
+    std::wstring strCommand = L"\"" + program.strFolder + L"velta.exe\" " + szSwitch;
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    bool bEnded = WaitForSingleObject(pi.hProcess, kExitBoundMs) == WAIT_OBJECT_0;
+    if (!bEnded)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return bEnded;
+}
+
+bool OpenDoor(Program& program, const Step& step)
+{
+    switch (step.door) {
+    case Door::Command: return PostMessageW(program.hMain, WM_COMMAND, MAKEWPARAM(step.uId, 0), 0) != FALSE;
+    case Door::Message: return PostMessageW(program.hMain, step.uId, step.wParam, step.lParam) != FALSE;
+    case Door::Engine:
+        return PostMessageW(program.hMain, WM_COMMAND, MAKEWPARAM(kCmdSyncNow, 0), 0) != FALSE;
+    case Door::TrayMenu:
+        return PostMessageW(program.hMain, RegisterWindowMessageW(L"WM_TRAYICON"), CMainDlg::kTrayIconId,
+                            WM_RBUTTONUP) != FALSE;
+    case Door::ShellPage:
+    case Door::ShellMenu:
+        return false;  // in this process (Tour::RunShellStep)
+    }
+    return false;
+}
+
+// ---- The extension, loaded as Explorer loads it ----
+
+// The shell's own data object of one item, as Explorer hands it to an extension.
+CComPtr<IDataObject> DataObjectOf(const wchar_t* szPath)
+{
+    CComPtr<IDataObject> spData;
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (FAILED(SHParseDisplayName(szPath, nullptr, &pidl, 0, nullptr)))
+        return spData;
+    CComPtr<IShellFolder> spParent;
+    PCUITEMID_CHILD pidlChild = nullptr;
+    if (SUCCEEDED(SHBindToParent(pidl, IID_IShellFolder, reinterpret_cast<void**>(&spParent), &pidlChild)))
+        spParent->GetUIObjectOf(nullptr, 1, &pidlChild, IID_IDataObject, nullptr, reinterpret_cast<void**>(&spData));
+    CoTaskMemFree(pidl);
+    return spData;
+}
+
+// An extension object by its class id from the registry, initialised with the item.
+template <class T>
+CComPtr<T> ExtensionFor(const CLSID& clsid, const wchar_t* szPath)
+{
+    CComPtr<T> spExt;
+    CComPtr<IDataObject> spData = DataObjectOf(szPath);
+    if (!spData || FAILED(spExt.CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER)))
+        return nullptr;
+    CComQIPtr<IShellExtInit> spInit(spExt);
+    if (!spInit || FAILED(spInit->Initialize(nullptr, spData, nullptr)))
+        return nullptr;
+    return spExt;
+}
+
+BOOL CALLBACK CollectPage(HPROPSHEETPAGE hPage, LPARAM lParam)
+{
+    reinterpret_cast<std::vector<HPROPSHEETPAGE>*>(lParam)->push_back(hPage);
+    return TRUE;
+}
+
+// The sync folder's property sheet with the extension's page (modeless, in this process).
+HWND OpenPropertySheet()
+{
+    CComPtr<IShellPropSheetExt> spExt = ExtensionFor<IShellPropSheetExt>(CLSID_PropertySheetExtImpl, kSyncFolder);
+    std::vector<HPROPSHEETPAGE> pages;
+    if (!spExt || FAILED(spExt->AddPages(&CollectPage, reinterpret_cast<LPARAM>(&pages))) || pages.empty())
+        return nullptr;
+    PROPSHEETHEADERW psh = {};
+    psh.dwSize = sizeof(psh);
+    psh.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW | PSH_PROPTITLE;
+    psh.pszCaption = L"Tessaly";
+    psh.nPages = static_cast<UINT>(pages.size());
+    psh.phpage = pages.data();
+    return reinterpret_cast<HWND>(PropertySheetW(&psh));
+}
+
+// ---- What was seen ----
+
+struct Shot {
+    std::wstring strFile;
+    std::wstring strTitle;
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<std::wstring> problems;
+};
+
+class Tour {
+public:
+    Tour(const std::wstring& strOut, const std::wstring& strOnly) : m_strOut(strOut), m_strOnly(strOnly) {}
+
+    void Run(Program& program)
+    {
+        for (const Step& step : Steps()) {
+            if (Visited(step, m_strOnly))
+                RunStep(program, step);
+        }
+    }
+
+    bool WriteIndex() const;
+    // One line a picture: its file, then what is wrong with it, if anything.
+    bool WriteReport() const;
+    int Failures() const
+    {
+        int n = 0;
+        for (const Shot& shot : m_shots)
+            n += shot.problems.empty() ? 0 : 1;
+        return n;
+    }
+
+private:
+    std::wstring NextFile(const wchar_t* szName)
+    {
+        wchar_t szFile[96];
+        swprintf(szFile, _countof(szFile), L"%02d-%ls.png", static_cast<int>(m_shots.size()) + 1, szName);
+        return szFile;
+    }
+
+    static HWND NewWindow(const std::vector<HWND>& before, DWORD dwPid)
+    {
+        for (HWND hWnd : tour::VisibleWindowsOf(dwPid)) {
+            bool bKnown = false;
+            for (HWND hOld : before)
+                bKnown = bKnown || hOld == hWnd;
+            if (!bKnown)
+                return hWnd;
+        }
+        return nullptr;
+    }
+
+public:
+    void TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike);
+
+private:
+    void RunStep(Program& program, const Step& step);
+    void RunShellStep(const Step& step);
+    void NotOpened(const Step& step);
+    static void Close(HWND hWnd, Shot* pShot);
+
+    std::wstring m_strOut;
+    std::wstring m_strOnly;  // only the steps whose name holds it; empty: all
+    std::vector<Shot> m_shots;
+};
+
+void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike)
+{
+    Shot shot;
+    shot.strFile = NextFile(szName);
+    if (pUnlike)  // a page posted for: wait until the window shows something else
+        WaitFor(kPaintBoundMs, [&] { return !(tour::SettledPicture(hWnd, 0) == *pUnlike); });
+    tour::Picture picture = tour::SettledPicture(hWnd, kPaintBoundMs);
+    shot.strTitle = tour::TextOf(hWnd);
+    shot.nWidth = picture.width;
+    shot.nHeight = picture.height;
+    if (!IsWindow(hWnd) || !IsWindowVisible(hWnd))
+        shot.problems.push_back(L"the window is not shown");
+    if (!tour::SavePng(picture, m_strOut + shot.strFile))
+        shot.problems.push_back(L"no picture could be saved");
+    else if (tour::ClientIsFlat(hWnd, picture))
+        shot.problems.push_back(L"the window shows one flat colour");
+    for (const std::wstring& str : tour::TextsThatDoNotFit(hWnd, m_strOut + L"probe.txt"))
+        shot.problems.push_back(L"text cut off: " + str);
+    m_shots.push_back(shot);
+}
+
+void Tour::Close(HWND hWnd, Shot* pShot)
+{
+    auto gone = [hWnd] { return !IsWindow(hWnd) || !IsWindowVisible(hWnd); };
+    if (GetClassLongPtrW(hWnd, GCW_ATOM) == 0x8000) {  // a menu: the keyboard closes it
+        PostMessageW(hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (WaitFor(kCloseBoundMs, gone))
+            return;
+    }
+    PostMessageW(hWnd, WM_CLOSE, 0, 0);
+    if (WaitFor(kCloseBoundMs, gone))
+        return;
+    PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (!WaitFor(kCloseBoundMs, gone))
+        pShot->problems.push_back(L"the window did not close");
+}
+
+void Tour::NotOpened(const Step& step)
+{
+    Shot missing;
+    missing.strFile = NextFile(step.szName);
+    missing.problems.push_back(L"no window appeared");
+    m_shots.push_back(missing);
+}
+
+// The context menu is shown by TrackPopupMenu, which returns only when it closes: its timer takes
+// the picture from within the menu's own loop and then ends the menu.
+struct MenuVisit {
+    Tour* pTour;
+    const wchar_t* szName;
+    bool bShown;
+};
+MenuVisit* g_pMenuVisit = nullptr;
+
+void CALLBACK OnMenuShown(HWND hOwner, UINT, UINT_PTR nId, DWORD)
+{
+    KillTimer(hOwner, nId);
+    for (HWND hWnd : tour::VisibleWindowsOf(GetCurrentProcessId())) {
+        if (GetClassLongPtrW(hWnd, GCW_ATOM) == 0x8000 && g_pMenuVisit && !g_pMenuVisit->bShown) {
+            g_pMenuVisit->bShown = true;
+            g_pMenuVisit->pTour->TakeShot(g_pMenuVisit->szName, hWnd, nullptr);
+        }
+    }
+    EndMenu();
+}
+
+void Tour::RunShellStep(const Step& step)
+{
+    if (step.door == Door::ShellPage) {
+        HWND hSheet = OpenPropertySheet();
+        if (!hSheet)
+            return NotOpened(step);
+        TakeShot(step.szName, hSheet, nullptr);
+        DestroyWindow(hSheet);
+        return;
+    }
+    CComPtr<IContextMenu> spMenu = ExtensionFor<IContextMenu>(CLSID_ContextMenuImpl, kSyncedFile);
+    HMENU hMenu = CreatePopupMenu();
+    HWND hOwner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    MenuVisit visit = {this, step.szName, false};
+    if (spMenu && hMenu && hOwner && SUCCEEDED(spMenu->QueryContextMenu(hMenu, 0, 1, 0x7FFF, CMF_NORMAL)) &&
+        GetMenuItemCount(hMenu) > 0) {
+        g_pMenuVisit = &visit;
+        SetForegroundWindow(hOwner);
+        SetTimer(hOwner, 1, kMenuShownMs, &OnMenuShown);
+        TrackPopupMenuEx(hMenu, TPM_RETURNCMD | TPM_LEFTALIGN, 320, 200, hOwner, nullptr);
+        g_pMenuVisit = nullptr;
+    }
+    if (hOwner)
+        DestroyWindow(hOwner);
+    if (hMenu)
+        DestroyMenu(hMenu);
+    if (!visit.bShown)
+        NotOpened(step);
+}
+
+void Tour::RunStep(Program& program, const Step& step)
+{
+    if (step.door == Door::ShellPage || step.door == Door::ShellMenu)
+        return RunShellStep(step);
+    const DWORD dwPid = program.pi.dwProcessId;
+    std::vector<HWND> before = tour::VisibleWindowsOf(dwPid);
+    HWND hWnd = nullptr;
+    if (OpenDoor(program, step))
+        WaitFor(kWindowBoundMs, [&] { return (hWnd = NewWindow(before, dwPid)) != nullptr; });
+    if (!hWnd)
+        return NotOpened(step);
+    tour::Pause(step.dwFillsAfterMs);
+    TakeShot(step.szName, hWnd, nullptr);
+    for (const Page& page : step.pages) {
+        tour::Picture last = tour::SettledPicture(hWnd, 0);
+        TurnPage(hWnd, page);
+        TakeShot(page.szName, hWnd, &last);
+    }
+    // Whatever the step opened is closed again, front first.
+    for (int nRound = 0; nRound < 4 && !step.bLeftOpen; ++nRound) {
+        HWND hOpen = NewWindow(before, dwPid);
+        if (!hOpen)
+            break;
+        Close(hOpen, &m_shots.back());
+    }
+}
+
+bool Tour::WriteIndex() const
+{
+    std::ofstream out((m_strOut + L"index.html").c_str(), std::ios::binary);
+    out << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>Tessaly: every window</title>\n"
+           "<style>body{font-family:sans-serif;background:#eee}figure{display:inline-block;vertical-align:top;"
+           "margin:8px;padding:8px;background:#fff}figcaption{max-width:480px}.bad{color:#b00}</style></head><body>\n"
+           "<h1>Tessaly: every window</h1>\n";
+    for (const Shot& shot : m_shots) {
+        out << "<figure><img src=\"" << Html(shot.strFile) << "\" alt=\"\"><figcaption><b>" << Html(shot.strFile)
+            << "</b><br>" << Html(shot.strTitle) << " (" << shot.nWidth << "&times;" << shot.nHeight << ")";
+        for (const std::wstring& str : shot.problems)
+            out << "<br><span class=\"bad\">" << Html(str) << "</span>";
+        out << "</figcaption></figure>\n";
+    }
+    out << "</body></html>\n";
+    return static_cast<bool>(out);
+}
+
+bool Tour::WriteReport() const
+{
+    std::ofstream out((m_strOut + L"report.txt").c_str(), std::ios::binary);
+    for (const Shot& shot : m_shots) {
+        out << Utf8(shot.strFile) << (shot.problems.empty() ? ": ok" : ": FAILED") << " (" << shot.nWidth << "x"
+            << shot.nHeight << ") " << Utf8(shot.strTitle) << "\n";
+        for (const std::wstring& str : shot.problems)
+            out << "    " << Utf8(str) << "\n";
+    }
+    return static_cast<bool>(out);
+}
+
+// ---- The program ----
+
+bool StartProgram(Program& program, const std::wstring& strScenario, const std::wstring& strCalls,
+                  const std::wstring& strProbe)
+{
+    program.strFolder = OwnFolder();
+    SetEnvironmentVariableW(L"VELTA_SCENARIO", strScenario.c_str());
+    SetEnvironmentVariableW(L"VELTA_CALLLOG", strCalls.c_str());
+    SetEnvironmentVariableW(tour::kProbeFileVariable, strProbe.c_str());
+    std::wstring strCommand = L"\"" + program.strFolder + L"velta.exe\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &program.pi))
+        return false;
+    const bool bReady = WaitFor(kStartBoundMs, [&] {
+        HWND hWnd = nullptr;
+        while ((hWnd = FindWindowExW(nullptr, hWnd, nullptr, kMainWndTitle)) != nullptr) {
+            DWORD dwPid = 0;
+            GetWindowThreadProcessId(hWnd, &dwPid);
+            if (dwPid == program.pi.dwProcessId)
+                program.hMain = hWnd;
+        }
+        return program.hMain && FileHas(strCalls, "ZNST_Idle");
+    });
+    return bReady;
+}
+
+void EndProgram(Program& program)
+{
+    if (!program.pi.hProcess)
+        return;
+    RunSwitch(program, L"-exit");
+    if (WaitForSingleObject(program.pi.hProcess, kExitBoundMs) != WAIT_OBJECT_0)
+        TerminateProcess(program.pi.hProcess, 1);
+    CloseHandle(program.pi.hThread);
+    CloseHandle(program.pi.hProcess);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3 && argc != 4) {
+        fwprintf(stderr, L"usage: tour.exe <output folder> <engine scenario> [part of a window's name]\n");
+        return 2;
+    }
+    std::wstring strOut = argv[1];
+    if (strOut.back() != L'\\')
+        strOut += L'\\';
+    CreateDirectoryW(strOut.c_str(), nullptr);
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok || FAILED(CoInitialize(nullptr)))
+        return 2;
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    int nResult = 2;
+    Program program;
+    const std::wstring strScenario = strOut + L"scenario.json";
+    const std::wstring strOnly = argc == 4 ? argv[3] : L"";
+    if (!ComposeScenario(argv[2], strScenario, strOnly)) {
+        std::ofstream((strOut + L"report.txt").c_str()) << "the scenario cannot be read\n";
+    } else if (!StartProgram(program, strScenario, strOut + L"calls.log", strOut + L"probe.txt")) {
+        std::ofstream((strOut + L"report.txt").c_str()) << "velta.exe did not start, log in and synchronise in time\n";
+    } else {
+        Tour tour(strOut, strOnly);
+        tour.Run(program);
+        tour.WriteIndex();
+        tour.WriteReport();
+        nResult = tour.Failures() == 0 ? 0 : 1;
+    }
+    EndProgram(program);
+    CoUninitialize();
+    Gdiplus::GdiplusShutdown(token);
+    // Started in a virtual desktop, whose explorer does not pass the exit code on.
+    std::ofstream((strOut + L"status").c_str(), std::ios::binary) << nResult << "\n";
+    return nResult;
+}

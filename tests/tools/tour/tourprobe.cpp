@@ -1,0 +1,169 @@
+// tourprobe.dll: the hook the tour puts on a window's thread (tourprobe.h).
+#include "tourprobe.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCheckBoxGap = 4;      // between a check box's square and its text
+constexpr int kGroupBoxIndent = 10;  // the group box's line before and after its title
+constexpr int kLineShown = 4;        // a line counts as shown when all but a quarter of it is
+
+std::wstring ClassOf(HWND hWnd)
+{
+    wchar_t szClass[64] = {};
+    GetClassNameW(hWnd, szClass, _countof(szClass));
+    return szClass;
+}
+
+std::wstring TextOf(HWND hWnd)
+{
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(hWnd)) + 1);
+    GetWindowTextW(hWnd, text.data(), static_cast<int>(text.size()));
+    std::wstring str(text.data());
+    // The link labels mark their links with <a>...</a>, which they do not show.
+    for (const wchar_t* szTag : {L"<a>", L"</a>"}) {
+        for (size_t n; (n = str.find(szTag)) != std::wstring::npos;)
+            str.erase(n, wcslen(szTag));
+    }
+    return str;
+}
+
+SIZE Measure(HDC hdc, const std::wstring& strText, UINT uFormat, int nWidth)
+{
+    RECT rc = {0, 0, nWidth, 0};
+    DrawTextW(hdc, strText.c_str(), static_cast<int>(strText.size()), &rc, uFormat | DT_CALCRECT);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// How much of the control its parents leave visible: a control that reaches past the edge of a
+// parent's client area is cut there.
+SIZE VisibleSize(HWND hCtrl)
+{
+    RECT rcWhole = {}, rc = {}, rcClient = {};
+    GetWindowRect(hCtrl, &rcWhole);
+    rc = rcWhole;
+    for (HWND hParent = GetParent(hCtrl); hParent; hParent = GetParent(hParent)) {
+        GetClientRect(hParent, &rcClient);
+        MapWindowPoints(hParent, nullptr, reinterpret_cast<POINT*>(&rcClient), 2);
+        IntersectRect(&rc, &rc, &rcClient);
+        if (!(GetWindowLongW(hParent, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    GetClientRect(hCtrl, &rcClient);
+    return {rcClient.right - ((rcWhole.right - rcWhole.left) - (rc.right - rc.left)),
+            rcClient.bottom - ((rcWhole.bottom - rcWhole.top) - (rc.bottom - rc.top))};
+}
+
+// Why the text of a standard button or static control does not fit what its parents leave
+// visible of it; empty when it fits or is no such control. A single line is measured by its
+// width (its height is the font's cell, not the text); wrapped text also by its lines.
+std::wstring Misfit(HWND hCtrl, HDC hdc)
+{
+    const std::wstring strClass = ClassOf(hCtrl);
+    const std::wstring strText = TextOf(hCtrl);
+    if (strText.empty())
+        return std::wstring();
+    const LONG lStyle = GetWindowLongW(hCtrl, GWL_STYLE);
+    const SIZE has = VisibleSize(hCtrl);
+    int nExtra = 0;
+    UINT uFormat = DT_SINGLELINE;
+    enum { kLeft, kCenter, kRight } align = kLeft;
+    if (_wcsicmp(strClass.c_str(), L"Button") == 0) {
+        const LONG lType = lStyle & BS_TYPEMASK;
+        if (lType == BS_OWNERDRAW || (lStyle & (BS_BITMAP | BS_ICON)))
+            return std::wstring();
+        const bool bBox = !(lStyle & BS_PUSHLIKE) &&
+                          (lType == BS_CHECKBOX || lType == BS_AUTOCHECKBOX || lType == BS_RADIOBUTTON ||
+                           lType == BS_3STATE || lType == BS_AUTO3STATE || lType == BS_AUTORADIOBUTTON);
+        nExtra = bBox ? GetSystemMetrics(SM_CXMENUCHECK) + kCheckBoxGap
+                      : (lType == BS_GROUPBOX ? 2 * kGroupBoxIndent : 2 * GetSystemMetrics(SM_CXEDGE) + 2);
+        if (lStyle & BS_MULTILINE)
+            uFormat = DT_WORDBREAK;
+        const LONG lAlign = lStyle & BS_CENTER;
+        if (lAlign == BS_CENTER || (lAlign == 0 && !bBox && lType != BS_GROUPBOX))
+            align = kCenter;
+        else if (lAlign == BS_RIGHT)
+            align = kRight;
+    } else if (_wcsicmp(strClass.c_str(), L"Static") == 0) {
+        const LONG lType = lStyle & SS_TYPEMASK;
+        if (lStyle & SS_ELLIPSISMASK)
+            return std::wstring();  // cut on purpose, with an ellipsis
+        if (lType == SS_LEFT || lType == SS_CENTER || lType == SS_RIGHT)
+            uFormat = DT_WORDBREAK;
+        else if (lType != SS_SIMPLE && lType != SS_LEFTNOWORDWRAP)
+            return std::wstring();
+        uFormat |= DT_EXPANDTABS | ((lStyle & SS_NOPREFIX) ? DT_NOPREFIX : 0);
+        align = lType == SS_CENTER ? kCenter : (lType == SS_RIGHT ? kRight : kLeft);
+    } else {
+        return std::wstring();
+    }
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hCtrl, WM_GETFONT, 0, 0));
+    HGDIOBJ hOld = SelectObject(hdc, hFont ? hFont : GetStockObject(SYSTEM_FONT));
+    const int nLine = Measure(hdc, L"A", DT_SINGLELINE, 0).cy;
+    RECT rcOwn = {};
+    GetClientRect(hCtrl, &rcOwn);  // the control wraps at its own width, whatever shows of it
+    const SIZE need = Measure(hdc, strText, uFormat, rcOwn.right - nExtra);
+    SelectObject(hdc, hOld);
+    // Where the text ends in the control: what the parents cut off on the right must lie beyond.
+    const int nEnd = align == kLeft ? need.cx + nExtra
+                                    : (align == kCenter ? (rcOwn.right + need.cx + nExtra) / 2 : rcOwn.right);
+    bool bFits = need.cx + nExtra <= rcOwn.right && nEnd <= has.cx;
+    if ((uFormat & DT_WORDBREAK) && nLine > 0) {
+        const int nLinesNeeded = (need.cy + nLine / 2) / nLine;
+        const int nLinesShown = (has.cy + nLine / kLineShown) / nLine;
+        bFits = bFits && nLinesNeeded <= nLinesShown;
+    }
+    if (bFits)
+        return std::wstring();
+    wchar_t szLine[160];
+    swprintf(szLine, _countof(szLine), L"%ls %d: needs %ldx%ld, shows %ldx%ld: \"", strClass.c_str(),
+             GetDlgCtrlID(hCtrl), need.cx + nExtra, need.cy, has.cx, has.cy);
+    return szLine + strText + L"\"";
+}
+
+struct Probe {
+    HDC hdc;
+    std::wstring strLines;
+};
+
+BOOL CALLBACK ProbeChild(HWND hCtrl, LPARAM lParam)
+{
+    auto* pProbe = reinterpret_cast<Probe*>(lParam);
+    if (IsWindowVisible(hCtrl)) {
+        std::wstring str = Misfit(hCtrl, pProbe->hdc);
+        if (!str.empty())
+            pProbe->strLines += str + L"\n";
+    }
+    return TRUE;
+}
+
+void ProbeWindow(HWND hWnd)
+{
+    wchar_t szFile[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(tour::kProbeFileVariable, szFile, MAX_PATH))
+        return;
+    Probe probe = {GetDC(nullptr), std::wstring()};
+    EnumChildWindows(hWnd, &ProbeChild, reinterpret_cast<LPARAM>(&probe));
+    ReleaseDC(nullptr, probe.hdc);
+    HANDLE hFile = CreateFileW(szFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    DWORD dwWritten = 0;
+    WriteFile(hFile, probe.strLines.data(), static_cast<DWORD>(probe.strLines.size() * sizeof(wchar_t)), &dwWritten,
+              nullptr);
+    CloseHandle(hFile);
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK TourProbeHook(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT uProbe = RegisterWindowMessageW(tour::kProbeMessageName);
+    const auto* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg && pMsg->message == uProbe)
+        ProbeWindow(pMsg->hwnd);
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}

@@ -1,0 +1,17 @@
+// The tour's probe: measures, inside the process that owns a window, whether each control's text
+// fits the control. A font handle means nothing outside its process (another process asking a
+// control for its font gets none), so the tour hooks the window's thread with tourprobe.dll and
+// sends it kProbeMessageName; the hook measures with the controls' own fonts and writes one line
+// per text that does not fit into the file named by the environment variable kProbeFileVariable
+// of the probed process (UTF-16, replaced on each probe).
+#pragma once
+
+#include <windows.h>
+
+namespace tour {
+
+constexpr wchar_t kProbeMessageName[] = L"TessalyTourProbe";
+constexpr wchar_t kProbeFileVariable[] = L"TESSALY_TOUR_PROBE";
+constexpr char kProbeHookExport[] = "TourProbeHook";
+
+}  // namespace tour
