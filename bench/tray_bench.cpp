@@ -1,6 +1,6 @@
 // velta.exe as a whole process against the least tray program of the same toolkit (minimaltray.exe),
 // side by side in one run: the time from the start to the tray icon, the working set once idle,
-// and velta.exe's processor time over 60 s of idle after its sync, as a share of one core.
+// and the processor time over 60 s of idle (velta.exe's after its sync), as a share of one core.
 //
 // This process stands in for the notification area: a window of the class "Shell_TrayWnd", to
 // which Wine's Shell_NotifyIconW hands every icon request (WM_COPYDATA), so the moment a program
@@ -245,6 +245,8 @@ void StartToTrayIcon(benchmark::State& state, bool bVelta)
         state.SkipWithError(pszTrouble);
         return;
     }
+    double dWorkingSetKB = 0;
+    int nMeasured = 0;
     for (auto _ : state) {
         Program program(bVelta);
         double dSeconds = 0;
@@ -253,36 +255,40 @@ void StartToTrayIcon(benchmark::State& state, bool bVelta)
             break;
         }
         state.SetIterationTime(dSeconds);
-        // The working set once the program has settled, averaged over the iterations.
         if (PumpUntil(kSettleMs, [&program] { return program.Ended(); }, program.ProcessHandle())) {
             state.SkipWithError("the program ended after showing its icon");
             break;
         }
-        state.counters["working_set_KB"] += benchmark::Counter(program.WorkingSetKB(), benchmark::Counter::kAvgIterations);
+        dWorkingSetKB += program.WorkingSetKB();
+        ++nMeasured;
     }
+    // The working set once the program has settled, averaged over the iterations.
+    if (nMeasured > 0)
+        state.counters["working_set_KB"] = dWorkingSetKB / nMeasured;
 }
 
-void IdleCpu(benchmark::State& state)
+// velta.exe once its sync has ended, or the minimal tray program once its icon is there.
+void IdleCpu(benchmark::State& state, bool bVelta)
 {
     if (const char* pszTrouble = TrayTrouble()) {
         state.SkipWithError(pszTrouble);
         return;
     }
     for (auto _ : state) {
-        Program program(true);
+        Program program(bVelta);
         double dSeconds = 0;
         if (const char* pszError = StartToIcon(program, &dSeconds)) {
             state.SkipWithError(pszError);
             break;
         }
-        if (!program.WaitIdle()) {
+        if (bVelta && !program.WaitIdle()) {
             state.SkipWithError("velta.exe did not become idle");
             break;
         }
         double dCpuStart = program.CpuSeconds();
         double dStart = Now();
         if (PumpUntil(kIdleSeconds * 1000, [&program] { return program.Ended(); }, program.ProcessHandle())) {
-            state.SkipWithError("velta.exe ended while idle");
+            state.SkipWithError("the program ended while idle");
             break;
         }
         double dWall = Now() - dStart;
@@ -295,6 +301,7 @@ void IdleCpu(benchmark::State& state)
 
 BENCHMARK_CAPTURE(StartToTrayIcon, minimal_tray, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToTrayIcon, velta_exe, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(IdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, minimal_tray, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, velta_exe, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
