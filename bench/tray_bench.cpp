@@ -1,16 +1,21 @@
 // velta.exe as a whole process against the least tray program of the same toolkit (minimaltray.exe),
 // side by side in one run: the time from the start to the tray icon, the working set once idle,
-// and velta.exe's processor time over 60 s of idle after its sync, as a share of one core.
+// and the processor time over 60 s of idle (velta.exe's after its sync), as a share of one core.
 //
 // This process stands in for the notification area: a window of the class "Shell_TrayWnd", to
 // which Wine's Shell_NotifyIconW hands every icon request (WM_COPYDATA), so the moment a program
 // adds its icon is seen here. velta.exe plays the engine stand-in's scenario that scripts/bench
 // names (VELTA_SCENARIO); its call log shows when it has become idle.
+//
+// Every wait is bounded and also wakes when the program ends, so a program that fails, hangs or
+// ignores the request to close costs at most the bounds and is reported as an error.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +23,7 @@
 namespace {
 
 constexpr DWORD kBoundMs = 90000;      // a bound for what must happen; the figures are the timings
+constexpr DWORD kCloseMs = 10000;      // for a program to end when asked, then once more when ended
 constexpr DWORD kIdleSeconds = 60;
 constexpr DWORD kSettleMs = 2000;      // after the icon, before the working set is read
 constexpr DWORD kNimAdd = 0;           // the WM_COPYDATA kind of NIM_ADD
@@ -48,24 +54,31 @@ HWND FakeTray()
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"Shell_TrayWnd";
         RegisterClassW(&wc);
-        return CreateWindowExW(WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+        // Topmost, so that the shell's search finds it before any notification area of Wine's desktop.
+        return CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                wc.hInstance, nullptr);
     }();
     return hTray;
 }
 
-// Handles this thread's messages (the icon requests) for up to dwMs, or until done() holds.
+// Handles this thread's messages (the icon requests) for up to dwMs, or until done() holds. done()
+// is asked again whenever a message came, hWake (a process, say) was signalled or kPollMs passed:
+// a condition that no message announces (a process that ended, a line in a file) is seen at once,
+// not only when the bound runs out.
+constexpr DWORD kPollMs = 50;
+
 template <class Done>
-bool PumpUntil(DWORD dwMs, Done done)
+bool PumpUntil(DWORD dwMs, Done done, HANDLE hWake = nullptr)
 {
-    DWORD dwStart = GetTickCount();
+    const DWORD dwStart = GetTickCount();
     while (!done()) {
-        DWORD dwSpent = GetTickCount() - dwStart;
+        const DWORD dwSpent = GetTickCount() - dwStart;
         if (dwSpent >= dwMs)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, dwMs - dwSpent, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(hWake ? 1 : 0, &hWake, FALSE, std::min(dwMs - dwSpent, kPollMs), QS_ALLINPUT);
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        // At most a bounded batch: a program that floods this thread cannot hold it past the bound.
+        for (int i = 0; i < 256 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
             DispatchMessageW(&msg);
     }
     return true;
@@ -122,27 +135,42 @@ public:
             CloseHandle(m_hThread);
         if (!m_hProcess)
             return;
-        // Asked to close as another start's "-exit" does; ended when it does not.
-        EnumWindows(&Program::CloseWindowOf, static_cast<LPARAM>(GetProcessId(m_hProcess)));
-        if (!PumpUntil(kBoundMs, [this] { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }))
+        // Asked to close as another start's "-exit" does; ended when it does not. Its end wakes the
+        // wait (a process's end is no message).
+        if (m_hThread && !m_bResumed)
             TerminateProcess(m_hProcess, 1);
-        WaitForSingleObject(m_hProcess, kBoundMs);
+        EnumWindows(&Program::CloseWindowOf, static_cast<LPARAM>(GetProcessId(m_hProcess)));
+        if (!PumpUntil(kCloseMs, [this] { return Ended(); }, m_hProcess)) {
+            std::fprintf(stderr, "the program did not end within %lu ms of the request: ended by force\n",
+                         static_cast<unsigned long>(kCloseMs));
+            TerminateProcess(m_hProcess, 1);
+            PumpUntil(kCloseMs, [this] { return Ended(); }, m_hProcess);
+        }
         CloseHandle(m_hProcess);
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     bool Started() const { return m_hProcess != nullptr; }
-    void Resume() { ResumeThread(m_hThread); }
-    bool WaitIcon() { return PumpUntil(kBoundMs, [] { return g_bIconAdded; }); }
+    bool Ended() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
+    HANDLE ProcessHandle() const { return m_hProcess; }
+    void Resume()
+    {
+        m_bResumed = true;
+        ResumeThread(m_hThread);
+    }
+    // The icon, or the program's end (which fails the wait at once).
+    bool WaitIcon() { return PumpUntil(kBoundMs, [this] { return g_bIconAdded || Ended(); }, m_hProcess) && g_bIconAdded; }
     // velta.exe: polled its way to the idle state.
     bool WaitIdle()
     {
         return PumpUntil(kBoundMs, [this] {
+            if (Ended())
+                return true;
             std::ifstream file(m_strCallLog.c_str(), std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             return text.find("ZNST_Idle") != std::string::npos;
-        });
+        }, m_hProcess) && !Ended();
     }
     double CpuSeconds() const
     {
@@ -171,6 +199,7 @@ private:
     }
 
     bool m_bVelta;
+    bool m_bResumed = false;
     std::wstring m_strCallLog;
     HANDLE m_hProcess = nullptr;
     HANDLE m_hThread = nullptr;
@@ -186,41 +215,82 @@ double Now()
 
 // ---- The benchmarks ----
 
-void StartToTrayIcon(benchmark::State& state, bool bVelta)
+// Why the program's icon cannot be waited for here; null when it can. Wine's desktop may keep a
+// notification area of its own: the shell hands icons to the first window of the class it finds.
+const char* TrayTrouble()
 {
-    FakeTray();
-    for (auto _ : state) {
-        Program program(bVelta);
-        if (!program.Started()) {
-            state.SkipWithError("the program did not start");
-            break;
-        }
-        double dStart = Now();
-        program.Resume();
-        if (!program.WaitIcon()) {
-            state.SkipWithError("no tray icon");
-            break;
-        }
-        state.SetIterationTime(Now() - dStart);
-        // The working set once the program has settled, averaged over the iterations.
-        PumpUntil(kSettleMs, [] { return false; });
-        state.counters["working_set_KB"] += benchmark::Counter(program.WorkingSetKB(), benchmark::Counter::kAvgIterations);
-    }
+    if (!FakeTray())
+        return "the stand-in notification area could not be made";
+    if (FindWindowExW(nullptr, nullptr, L"Shell_TrayWnd", nullptr) != FakeTray())
+        return "icons go to another notification area than the benchmark's";
+    return nullptr;
 }
 
-void IdleCpu(benchmark::State& state)
+// Starts the program and waits for its icon; the error, or null.
+const char* StartToIcon(Program& program, double* pdSeconds)
 {
-    FakeTray();
+    if (!program.Started())
+        return "the program did not start";
+    const double dStart = Now();
+    program.Resume();
+    if (!program.WaitIcon())
+        return program.Ended() ? "the program ended before it showed its icon" : "no tray icon within the bound";
+    *pdSeconds = Now() - dStart;
+    return nullptr;
+}
+
+void StartToTrayIcon(benchmark::State& state, bool bVelta)
+{
+    if (const char* pszTrouble = TrayTrouble()) {
+        state.SkipWithError(pszTrouble);
+        return;
+    }
+    double dWorkingSetKB = 0;
+    int nMeasured = 0;
     for (auto _ : state) {
-        Program program(true);
-        program.Resume();
-        if (!program.WaitIcon() || !program.WaitIdle()) {
+        Program program(bVelta);
+        double dSeconds = 0;
+        if (const char* pszError = StartToIcon(program, &dSeconds)) {
+            state.SkipWithError(pszError);
+            break;
+        }
+        state.SetIterationTime(dSeconds);
+        if (PumpUntil(kSettleMs, [&program] { return program.Ended(); }, program.ProcessHandle())) {
+            state.SkipWithError("the program ended after showing its icon");
+            break;
+        }
+        dWorkingSetKB += program.WorkingSetKB();
+        ++nMeasured;
+    }
+    // The working set once the program has settled, averaged over the iterations.
+    if (nMeasured > 0)
+        state.counters["working_set_KB"] = dWorkingSetKB / nMeasured;
+}
+
+// velta.exe once its sync has ended, or the minimal tray program once its icon is there.
+void IdleCpu(benchmark::State& state, bool bVelta)
+{
+    if (const char* pszTrouble = TrayTrouble()) {
+        state.SkipWithError(pszTrouble);
+        return;
+    }
+    for (auto _ : state) {
+        Program program(bVelta);
+        double dSeconds = 0;
+        if (const char* pszError = StartToIcon(program, &dSeconds)) {
+            state.SkipWithError(pszError);
+            break;
+        }
+        if (bVelta && !program.WaitIdle()) {
             state.SkipWithError("velta.exe did not become idle");
             break;
         }
         double dCpuStart = program.CpuSeconds();
         double dStart = Now();
-        PumpUntil(kIdleSeconds * 1000, [] { return false; });
+        if (PumpUntil(kIdleSeconds * 1000, [&program] { return program.Ended(); }, program.ProcessHandle())) {
+            state.SkipWithError("the program ended while idle");
+            break;
+        }
         double dWall = Now() - dStart;
         double dCpu = program.CpuSeconds() - dCpuStart;
         state.SetIterationTime(dWall);
@@ -231,6 +301,7 @@ void IdleCpu(benchmark::State& state)
 
 BENCHMARK_CAPTURE(StartToTrayIcon, minimal_tray, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToTrayIcon, velta_exe, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(IdleCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, minimal_tray, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleCpu, velta_exe, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -128,3 +128,18 @@ function(tessaly_typelib out_var idl)
         VERBATIM)
     set(${out_var} ${_tlb} PARENT_SCOPE)
 endfunction()
+
+# tessaly_ship_debug_apart(<target>): the deliverable leaves its debug information (the line tables
+# of -g1, most of its size) in <file>.debug beside it, linked by name, so debuggers still find it.
+# Wine's loader reads every section of an image into memory, the debug ones too: left inside,
+# they were two thirds of the tray program's resident image.
+function(tessaly_ship_debug_apart target)
+    if(NOT CMAKE_OBJCOPY)
+        return()
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()

@@ -59,6 +59,8 @@ public:
     ~PixelCanvas() { m_dc.SelectBitmap(m_old); }
 
     HDC Dc() const { return m_dc; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     COLORREF At(int x, int y) const
     {
         ::GdiFlush();

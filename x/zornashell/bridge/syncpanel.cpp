@@ -74,6 +74,7 @@ void CSyncLabel::SetUploadMode(int nMode)
     if (m_nUploadMode == nMode)
         return;
     m_nUploadMode = nMode;
+    UpdateAnimationTimer();
     InvalidateNoErase();
 }
 
@@ -82,6 +83,7 @@ void CSyncLabel::SetDownloadMode(int nMode)
     if (m_nDownloadMode == nMode)
         return;
     m_nDownloadMode = nMode;
+    UpdateAnimationTimer();
     InvalidateNoErase();
 }
 
@@ -118,14 +120,31 @@ void CSyncLabel::LoadWarningImage(UINT nId, LPCWSTR pszType)
 
 LRESULT CSyncLabel::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    SetTimer(kAnimationTimer, kAnimationMs);
     bHandled = FALSE;
+    m_bAnimationTimer = FALSE;
+    UpdateAnimationTimer();
     return 0;
+}
+
+// The timer runs only while a bar moves: still bars would wake the idle program ten times a second
+// for nothing.
+void CSyncLabel::UpdateAnimationTimer()
+{
+    if (!IsWindow())
+        return;
+    const BOOL bMoving = m_nUploadMode != kStill || m_nDownloadMode != kStill;
+    if (bMoving && !m_bAnimationTimer)
+        m_bAnimationTimer = SetTimer(kAnimationTimer, kAnimationMs) != 0;
+    else if (!bMoving && m_bAnimationTimer) {
+        KillTimer(kAnimationTimer);
+        m_bAnimationTimer = FALSE;
+    }
 }
 
 LRESULT CSyncLabel::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     KillTimer(kAnimationTimer);
+    m_bAnimationTimer = FALSE;
     bHandled = FALSE;
     return 0;
 }

@@ -69,6 +69,7 @@ private:
     LRESULT OnSwallow(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
     void InvalidateNoErase();
     void RedrawNow();
+    void UpdateAnimationTimer();
     void FillBar(Gdiplus::Graphics& graphics, const Gdiplus::RectF& box, bool bUpper, int nMode, float fPhase,
                  int nLabelWidth);
 
@@ -94,6 +95,7 @@ private:
     int m_nBarHeight = 6;
     BYTE m_bySweepUp = 1;
     BOOL m_bWarning = FALSE;
+    BOOL m_bAnimationTimer = FALSE;
     CGdiPlusBitmapResource m_WarningImage;
 };
 

@@ -291,6 +291,26 @@ TEST_F(SyncPanelTest, LabelAnimatesByMode)
     EXPECT_FLOAT_EQ(0.0f, label.GetUploadPhase());
 }
 
+// The label's timer runs only while a bar moves (KillTimer tells whether it was running).
+TEST_F(SyncPanelTest, LabelTimerRunsOnlyWhileABarMoves)
+{
+    CSyncLabel& label = panel.GetLabel();
+    auto running = [&] {
+        const BOOL bRunning = ::KillTimer(label, CSyncLabel::kAnimationTimer);
+        if (bRunning)
+            ::SetTimer(label, CSyncLabel::kAnimationTimer, CSyncLabel::kAnimationMs, nullptr);
+        return bRunning != FALSE;
+    };
+    EXPECT_FALSE(running());
+    label.SetUploadMode(CSyncLabel::kArrows);
+    EXPECT_TRUE(running());
+    label.SetDownloadMode(CSyncLabel::kSweep);
+    label.SetUploadMode(CSyncLabel::kStill);
+    EXPECT_TRUE(running());
+    label.SetDownloadMode(CSyncLabel::kStill);
+    EXPECT_FALSE(running());
+}
+
 TEST_F(SyncPanelTest, RequiredHeightFromTheImageAndTheButton)
 {
     EXPECT_EQ(48 + 8 + 4 + 20 + 4, panel.GetRequiredHeight());

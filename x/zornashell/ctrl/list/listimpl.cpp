@@ -115,6 +115,47 @@ void FillSolid(HDC hDC, const RECT& rect, COLORREF crColor)
     ::SetBkColor(hDC, crOld);
 }
 
+HDC CPaintCache::Prepare(HDC hDC, int cx, int cy, const CString& strKey)
+{
+    if (m_hDC == NULL || cx != m_cx || cy != m_cy) {
+        Reset();
+        if (cx <= 0 || cy <= 0)
+            return NULL;
+        m_hDC = ::CreateCompatibleDC(hDC);
+        m_hBitmap = m_hDC != NULL ? ::CreateCompatibleBitmap(hDC, cx, cy) : NULL;
+        if (m_hBitmap == NULL) {
+            Reset();
+            return NULL;
+        }
+        m_hOldBitmap = ::SelectObject(m_hDC, m_hBitmap);
+        m_cx = cx;
+        m_cy = cy;
+    }
+    m_strKey = strKey;
+    return m_hDC;
+}
+
+BOOL CPaintCache::Blit(HDC hDC, int x, int y) const
+{
+    return m_hDC != NULL && ::BitBlt(hDC, x, y, m_cx, m_cy, m_hDC, 0, 0, SRCCOPY);
+}
+
+void CPaintCache::Reset()
+{
+    if (m_hDC != NULL) {
+        if (m_hOldBitmap != NULL)
+            ::SelectObject(m_hDC, m_hOldBitmap);
+        ::DeleteDC(m_hDC);
+    }
+    if (m_hBitmap != NULL)
+        ::DeleteObject(m_hBitmap);
+    m_hDC = NULL;
+    m_hBitmap = NULL;
+    m_hOldBitmap = NULL;
+    m_cx = m_cy = 0;
+    m_strKey.Empty();
+}
+
 void DrawImage(HIMAGELIST hImages, int nImage, HDC hDC, const RECT& rcCut)
 {
     if (hImages == nullptr || rcCut.right <= rcCut.left || rcCut.bottom <= rcCut.top)

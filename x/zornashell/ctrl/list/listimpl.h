@@ -129,6 +129,34 @@ SIZE GetImageSize(HIMAGELIST hImages);
 // Whether the text begins with the prefix, letters compared without regard to case.
 BOOL StartsWithNoCase(const CString& strText, const CString& strPrefix);
 
+// A picture kept between paints with what it was drawn from: a memory DC that holds its bitmap, and
+// a key of numbers and texts that the owner compares before each use. Made again when the key or
+// the size changes.
+class CPaintCache {
+public:
+    CPaintCache() = default;
+    ~CPaintCache() { Reset(); }
+    CPaintCache(const CPaintCache&) = delete;
+    CPaintCache& operator=(const CPaintCache&) = delete;
+
+    // Whether the picture is there and was drawn from this key.
+    BOOL Matches(const CString& strKey) const { return m_hDC != NULL && strKey == m_strKey; }
+    // The DC to draw the picture for strKey into: cx by cy, compatible with hDC, its origin the
+    // picture's top left; NULL when it cannot be made (the cache is then empty).
+    HDC Prepare(HDC hDC, int cx, int cy, const CString& strKey);
+    // Copies the picture to (x, y) of hDC; FALSE when there is none.
+    BOOL Blit(HDC hDC, int x, int y) const;
+    void Reset();
+
+private:
+    HDC m_hDC = NULL;
+    HBITMAP m_hBitmap = NULL;
+    HGDIOBJ m_hOldBitmap = NULL;
+    int m_cx = 0;
+    int m_cy = 0;
+    CString m_strKey;
+};
+
 }  // namespace listimpl
 
 template <class T>
@@ -284,6 +312,8 @@ public:
     void ReloadSettings()
     {
         static_cast<T*>(this)->LoadSettings();
+        // Fonts made again may come back with the handles of the old ones.
+        m_headerPicture.Reset();
         ResetScrollBars(SB_BOTH, -1, TRUE);
         this->Invalidate();
     }
@@ -999,13 +1029,58 @@ public:
     // The paint entry: background, rows, rubber band, header, each over the one before.
     void DoPaint(WTL::CDCHandle dc)
     {
-        T* pT = static_cast<T*>(this);
         const int nSaved = dc.SaveDC();
         DrawBackground(dc);
         DrawList(dc);
         DrawSelect(dc);
-        pT->DrawHeader(dc);
+        PaintHeader(dc);
         dc.RestoreDC(nSaved);
+    }
+
+    // The header strip from its picture of the last paint while nothing it shows has changed
+    // (its theme parts and labels cost more than all the rows); drawn again, over the background,
+    // when something has.
+    void PaintHeader(WTL::CDCHandle dc)
+    {
+        T* pT = static_cast<T*>(this);
+        CRect rcClip, rcStrip;
+        if (!GetHeaderStrip(dc, rcClip, rcStrip))
+            return;
+        const CString strKey = HeaderPictureKey(rcStrip);
+        if (!m_headerPicture.Matches(strKey)) {
+            WTL::CDCHandle dcPicture(m_headerPicture.Prepare(dc, rcStrip.Width(), rcStrip.Height(), strKey));
+            if (dcPicture.IsNull()) {
+                pT->DrawHeader(dc);
+                return;
+            }
+            const int nSaved = dcPicture.SaveDC();
+            DrawBackground(dcPicture);
+            pT->DrawHeader(dcPicture);
+            dcPicture.RestoreDC(nSaved);
+        }
+        m_headerPicture.Blit(dc, rcStrip.left, rcStrip.top);
+    }
+
+    // Everything the header's picture is drawn from: its size and scroll position, the look and
+    // the states, the fonts, images and colours, every column's label.
+    CString HeaderPictureKey(const CRect& rcStrip)
+    {
+        T* pT = static_cast<T*>(this);
+        CString strKey;
+        strKey.Format(L"%d %d %d %d %d %d %d %d %d %p %p %p|", rcStrip.Width(), rcStrip.Height(), GetHScrollPos(),
+                      pT->IsThemedLook() ? 1 : 0, m_nHighlightColumn, m_nHotColumn, m_bSortEnabled ? 1 : 0,
+                      m_nSortColumn, m_bSortAscending ? 1 : 0, static_cast<void*>(pT->GetHeaderFont()),
+                      static_cast<void*>(m_ilStateImages.m_hImageList), static_cast<void*>(m_thmHeader.m_hTheme));
+        const COLORREF* pColours = reinterpret_cast<const COLORREF*>(&m_palette);
+        for (size_t i = 0; i < sizeof(m_palette) / sizeof(COLORREF); ++i)
+            strKey.AppendFormat(L"%lx ", static_cast<unsigned long>(pColours[i]));
+        for (int nColumn = 0; nColumn < m_aColumns.GetSize(); ++nColumn) {
+            const CListColumnInfo& column = m_aColumns[nColumn];
+            strKey.AppendFormat(L"|%d %d %d %d %d %d %d:", column.nWidth, column.bFixed ? 1 : 0, column.nFormat,
+                                column.nFlags, column.nImage, column.nIndex, column.strText.GetLength());
+            strKey += column.strText;
+        }
+        return strKey;
     }
 
     void DrawBackground(WTL::CDCHandle dc)
@@ -2648,6 +2723,7 @@ protected:
     CString m_strSearchString;
     WTL::CBitmap m_bmpAnimation;
     WTL::CBitmap m_bmpBackground;
+    listimpl::CPaintCache m_headerPicture;
     UINT m_nHeaderClipboardFormat = 0;
     CListPalette m_palette = {};
     WTL::CTheme m_thmHeader;

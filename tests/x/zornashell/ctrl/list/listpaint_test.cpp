@@ -4,6 +4,7 @@
 #include "listtest.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace listtest;
 
@@ -405,6 +406,50 @@ TEST(ListPaint, TheThemeDrawsHeaderItemsAndProgressBars)
     flags = LISTFLG_PROGRESS_SOLID;  // the list's own bar all the same
     ListPicture solid(f.list);
     EXPECT_EQ(f.P().shadowEdge, solid.At(103, f.RowMiddle(0)));
+}
+
+// The header is painted from its picture of the last paint while nothing it shows has changed:
+// after each change the whole list looks as a list that never painted before with that state.
+TEST(ListPaint, TheHeaderFollowsEveryChangeAfterAPaint)
+{
+    const struct {
+        const char* what;
+        std::function<void(PaintFixture&)> change;
+    } cases[] = {
+        {"pressed column", [](PaintFixture& f) { f.list.SetHeaderState(1, -1, TRUE); }},
+        {"sorted descending", [](PaintFixture& f) { f.list.SetHeaderState(-1, 0, FALSE); }},
+        {"sort switched off", [](PaintFixture& f) { f.list.EnableSort(FALSE); }},
+        {"themed and hot", [](PaintFixture& f) {
+             f.list.SetThemedOption(TRUE);
+             f.list.SetHotHeaderColumn(1);
+         }},
+        {"wider column", [](PaintFixture& f) { f.list.SetColumnWidth(0, 170); }},
+        {"new label", [](PaintFixture& f) { f.list.Columns()[1].strText = L"更新日時"; }},
+        {"scrolled right", [](PaintFixture& f) { f.list.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40), 0); }},
+        {"face colour", [](PaintFixture& f) { f.list.Palette().face = RGB(200, 30, 30); }},
+        {"narrower window", [](PaintFixture& f) { SetClientSize(f.list, 300, 200); }},
+        {"header hidden", [](PaintFixture& f) { f.list.ShowHeader(FALSE); }},
+    };
+    auto make = [](PaintFixture& f) {
+        f.list.Columns()[0].strText = L"名前";
+        f.list.Columns()[1].strText = L"サイズ";
+        f.list.EnableSort(TRUE);
+        f.list.SetHeaderState(-1, 0, TRUE);
+    };
+    for (const auto& c : cases) {
+        PaintFixture painted({250, 220});
+        make(painted);
+        ListPicture before(painted.list);
+        c.change(painted);
+        ListPicture after(painted.list);
+
+        PaintFixture fresh({250, 220});
+        make(fresh);
+        c.change(fresh);
+        ListPicture reference(fresh.list);
+        ASSERT_EQ(reference.Width(), after.Width()) << c.what;
+        ExpectSameBlock(after, 0, 0, reference, reference.Width(), reference.Height(), c.what);
+    }
 }
 
 TEST(ListPaint, RowsAreWalkedFromTheFirstVisibleOne)
