@@ -14,8 +14,13 @@ function(tessaly_add_test name)
     if(ARG_RUN_SERIAL)
         list(APPEND _properties RUN_SERIAL TRUE)
     endif()
+    # Every test program ends with the exception code when it dies of an unhandled exception
+    # (see tests/support/crashexit.cpp): Wine's automatic debugger would end it with code 0.
+    if(NOT TARGET tessaly_crashexit)
+        add_library(tessaly_crashexit OBJECT ${PROJECT_SOURCE_DIR}/tests/support/crashexit.cpp)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} tessaly_crashexit gmock gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     set_target_properties(${name} PROPERTIES TESSALY_TEST TRUE)
     if(ARG_DEPENDS)
@@ -54,10 +59,19 @@ function(tessaly_pictures list outdir)
 endfunction()
 
 # tessaly_resources_depend_on_pictures(<folder>)
-# windres reports no dependencies, so a redrawn picture would not reach the binaries: every
-# resource script of the targets in the folder and below it depends on the picture stamps.
+# windres reports no dependencies, so a redrawn picture or a changed template in a script that
+# another includes would not reach the binaries: every resource script of the targets in the
+# folder and below it depends on the picture stamps and on every resource script of the product.
 function(tessaly_resources_depend_on_pictures dir)
     get_property(_stamps GLOBAL PROPERTY TESSALY_PICTURE_STAMPS)
+    get_property(_scripts GLOBAL PROPERTY TESSALY_RESOURCE_SCRIPTS)
+    if(NOT _scripts)
+        file(GLOB_RECURSE _scripts CONFIGURE_DEPENDS
+            ${PROJECT_SOURCE_DIR}/x/*.rc ${PROJECT_SOURCE_DIR}/include/*.rc ${PROJECT_SOURCE_DIR}/common/*.rc
+            ${PROJECT_SOURCE_DIR}/veltaaddin/*.rc ${PROJECT_SOURCE_DIR}/launcher/*.rc ${PROJECT_SOURCE_DIR}/tests/*.rc)
+        set_property(GLOBAL PROPERTY TESSALY_RESOURCE_SCRIPTS ${_scripts})
+    endif()
+    list(APPEND _stamps ${_scripts})
     get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target ${_targets})
         get_target_property(_sources ${_target} SOURCES)
