@@ -168,16 +168,20 @@ HRESULT CBalloonManager::UnInit()
     }
     // A WM_MAIN_SHOWBALLOON still queued then finds nothing.
     DropRequests(lstRequests);
-    if (!m_pStateDispatcher) {
+    // The balloons close whatever else is missing: a web balloon still waiting for its page
+    // answers its requester only when its window goes.
+    HRESULT hr = S_OK;
+    if (m_pStateDispatcher) {
+        m_pStateDispatcher->RemoveReciver(m_pSyncBalloon);
+        m_pStateDispatcher->RemoveReciver(this);
+        m_pStateDispatcher = nullptr;
+    } else {
         ASSERT(m_pStateDispatcher);
-        return S_FALSE;
+        hr = S_FALSE;
     }
-    m_pStateDispatcher->RemoveReciver(m_pSyncBalloon);
-    m_pStateDispatcher->RemoveReciver(this);
-    m_pStateDispatcher = nullptr;
     CloseAllBalloons(TRUE);
     FreeClosedBalloons();
-    return S_OK;
+    return hr;
 }
 
 CBalloonContext* CBalloonManager::CreateContext(BalloonCallback pfnCallback, LPVOID pUserData, int* pnModalResult)
