@@ -251,6 +251,39 @@ TEST(DiskConversionTarget, OnlyAFolderOffTheMountedDriveIsAccepted)
         EXPECT_EQ(c.expected, CDiskConversion::CheckTarget(c.folder, L"V:\\")) << testing::PrintToString(std::wstring(c.folder));
 }
 
+// A folder that leads into the mounted drive by another name: the copy would read what it writes.
+TEST(DiskConversionTarget, AFolderReachingTheDriveByAnotherNameIsRefused)
+{
+    TempFolder temp;
+    const std::wstring strDrive = temp / L"MountedDrive\\";  // stands for the drive's root
+    ::CreateDirectoryW(strDrive.c_str(), nullptr);
+    ::CreateDirectoryW((strDrive + L"Documents").c_str(), nullptr);
+    ::CreateDirectoryW((temp / L"plain").c_str(), nullptr);
+    const testsupport::FolderLink link(temp / L"intodrive", strDrive);
+    const testsupport::FolderLink inner(temp / L"intodocuments", strDrive + L"Documents");
+    ASSERT_TRUE(link.Made()) << link.Kind();
+    ASSERT_TRUE(inner.Made()) << inner.Kind();
+    wchar_t szShort[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(strDrive.c_str(), szShort, MAX_PATH));
+
+    const struct {
+        std::wstring strFolder;
+        CDiskConversion::TargetCheck expected;
+    } rows[] = {
+        {temp / L"intodrive", CDiskConversion::kTargetOnSource},
+        {temp / L"intodrive\\Documents", CDiskConversion::kTargetOnSource},
+        {temp / L"intodocuments", CDiskConversion::kTargetOnSource},
+        {temp / L"intodrive\\not made yet\\Tessaly", CDiskConversion::kTargetOnSource},
+        {std::wstring(szShort) + L"Documents", CDiskConversion::kTargetOnSource},
+        {temp / L"plain", CDiskConversion::kTargetOk},
+        {temp / L"plain\\not made yet", CDiskConversion::kTargetOk},
+        {L"relative\\folder", CDiskConversion::kTargetUnresolved},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.expected, CDiskConversion::CheckTarget(row.strFolder.c_str(), strDrive.c_str()))
+            << testsupport::Utf8(row.strFolder) << " (" << link.Kind() << ")";
+}
+
 TEST(DiskConversionHistory, KeepsOtherRecordsAndAppendsTheNewFolder)
 {
     const wchar_t kTarget[] = L"D:\\Tessaly\\";
