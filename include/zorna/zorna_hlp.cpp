@@ -19,6 +19,10 @@ const wchar_t kDefaultApiServerHost[] = L"api.tessaly.example";
 namespace {
 
 constexpr ULONG kMaxRegStringChars = 4096;  // of a string value, its terminating zero included
+const wchar_t kDiskPasswordValue[] = L"DiskDefaultPassword";
+// The default virtual-disk password as the program is delivered: every image made without a
+// password of the user's is encrypted with it, so it never changes.
+const wchar_t kDeliveredDiskPassword[] = L"{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}";
 constexpr WCHAR kRecordSeparator = L'*';
 constexpr WCHAR kFieldSeparator = L'|';
 constexpr size_t kLoginTypeFields = 4;
@@ -76,6 +80,28 @@ HRESULT CheckWritten(LONG lResult, LPCWSTR szKey)
                            L"Set Register Key/Value HKEY_CURRENT_USER\\Software\\Velta\\%s Failed!", szKey);
 Exit0:
     return hr;
+}
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits: 38 characters.
+bool IsBraceGuid(const CString& strText)
+{
+    const int kLength = 38;
+    if (strText.GetLength() != kLength || strText[0] != L'{' || strText[kLength - 1] != L'}')
+        return false;
+    for (int i = 1; i < kLength - 1; ++i) {
+        const bool bDash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (bDash ? strText[i] != L'-' : !iswxdigit(strText[i]))
+            return false;
+    }
+    return true;
+}
+
+void WipeString(CString& strText)
+{
+    if (strText.IsEmpty())
+        return;
+    SecureZeroMemory(strText.GetBuffer(), strText.GetLength() * sizeof(WCHAR));
+    strText.ReleaseBuffer(0);
 }
 
 bool IsRecordOf(const std::vector<CString>& vecInfo, LPCWSTR szUserId)
@@ -544,10 +570,14 @@ CString GetDefaultDiskPassword()
     ULONG nChars = kMaxRegStringChars;
     std::vector<WCHAR> buffer(kMaxRegStringChars);
     if (key.Open(HKEY_LOCAL_MACHINE, kVeltaRegKey, KEY_READ) == ERROR_SUCCESS &&
-        key.QueryStringValue(L"DiskDefaultPassword", buffer.data(), &nChars) == ERROR_SUCCESS)
+        key.QueryStringValue(kDiskPasswordValue, buffer.data(), &nChars) == ERROR_SUCCESS)
         strPassword = buffer.data();
-    if (strPassword.IsEmpty())
-        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:!strDefaultPassword.IsEmpty()");
     SecureZeroMemory(buffer.data(), buffer.size() * sizeof(WCHAR));
+    // Nothing installs the value: without it, or with a value of another form, the images made
+    // without a password of the user's still open with the delivered one.
+    if (!IsBraceGuid(strPassword)) {
+        WipeString(strPassword);
+        strPassword = kDeliveredDiskPassword;
+    }
     return strPassword;
 }

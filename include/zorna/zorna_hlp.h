@@ -124,8 +124,8 @@ BOOL ReadLoginType(LPCWSTR szUserId, CString* pstrLoginType, CString* pstrExtra,
 // ends the scan with FALSE (logged).
 BOOL ReadRecycleHistory(LPCWSTR szUserId, CString* pstrPath, CString* pstrType);
 
-// The password of a virtual disk whose user gave none: an installation setting,
-// HKEY_LOCAL_MACHINE\Software\Velta "DiskDefaultPassword", shared by everything that creates,
-// mounts or re-keys an image; images made with it depend on its value. Empty (logged, the value
-// never) when the installation holds none.
+// The password of a virtual disk whose user gave none: the setting
+// HKEY_LOCAL_MACHINE\Software\Velta "DiskDefaultPassword" when it holds a 38-character GUID in
+// braces, else the value it is delivered with; shared by everything that creates, mounts or
+// re-keys an image, whose images depend on it. Never logged.
 CString GetDefaultDiskPassword();
