@@ -19,6 +19,7 @@ const wchar_t kDefaultApiServerHost[] = L"api.tessaly.example";
 namespace {
 
 constexpr ULONG kMaxRegStringChars = 4096;  // of a string value, its terminating zero included
+constexpr int kSizingTries = 3;             // reads of a value that keeps growing while it is read
 const wchar_t kDiskPasswordValue[] = L"DiskDefaultPassword";
 // The default virtual-disk password as the program is delivered: every image made without a
 // password of the user's is encrypted with it, so it never changes.
@@ -45,16 +46,22 @@ void LogReadFailure(LPCWSTR szKey, BOOL bLog)
                   szKey ? szKey : L"");
 }
 
-CString ReadString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog, REGSAM samDesired)
+// Read as stored: a text counts only with its terminating zero inside nMaxChars characters; with
+// nMaxChars 0 whatever its length (sized by the first query, sized again when it grew meanwhile).
+CString ReadString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog, REGSAM samDesired, ULONG nMaxChars = kMaxRegStringChars)
 {
     CRegKey key;
     if (OpenVeltaKey(key, samDesired, bLog) != ERROR_SUCCESS)
         return CString(szDefault);
-    // Read as stored: a text counts only with its terminating zero inside the 4,096 characters.
-    std::vector<WCHAR> buffer(kMaxRegStringChars);
-    ULONG nBytes = kMaxRegStringChars * sizeof(WCHAR);
+    std::vector<WCHAR> buffer(nMaxChars != 0 ? nMaxChars : 1);
+    ULONG nBytes = static_cast<ULONG>(buffer.size() * sizeof(WCHAR));
     DWORD dwType = REG_NONE;
     LONG lResult = key.QueryValue(szKey, &dwType, buffer.data(), &nBytes);
+    for (int nTry = 0; nMaxChars == 0 && lResult == ERROR_MORE_DATA && nTry < kSizingTries; ++nTry) {
+        buffer.assign(nBytes / sizeof(WCHAR) + 1, L'\0');
+        nBytes = static_cast<ULONG>(buffer.size() * sizeof(WCHAR));
+        lResult = key.QueryValue(szKey, &dwType, buffer.data(), &nBytes);
+    }
     ULONG nChars = nBytes / sizeof(WCHAR);
     if (lResult != ERROR_SUCCESS || (dwType != REG_SZ && dwType != REG_EXPAND_SZ) || nChars == 0 ||
         nBytes % sizeof(WCHAR) != 0 || buffer[nChars - 1] != L'\0') {
@@ -188,7 +195,7 @@ CString JoinRecords(const std::vector<CString>& vecRecords)
 std::vector<CString> ReadRecords(LPCWSTR szValueName, BOOL bLog)
 {
     std::vector<CString> vecRecords;
-    SplitString(GetRegString(szValueName, L"", bLog), kRecordSeparator, vecRecords);
+    SplitString(GetRegStringWhole(szValueName, L"", bLog), kRecordSeparator, vecRecords);
     return vecRecords;
 }
 
@@ -196,6 +203,12 @@ CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
 {
     ASSERT(!IsStrEmpty(szKey));
     return ReadString(szKey, szDefault, bLog, KEY_READ | KEY_WRITE);
+}
+
+CString GetRegStringWhole(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
+{
+    ASSERT(!IsStrEmpty(szKey));
+    return ReadString(szKey, szDefault, bLog, KEY_READ, 0);
 }
 
 DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog)

@@ -25,6 +25,10 @@ extern const wchar_t kDefaultPointServerRoot[];
 // Reads fall back to the default (with bLog, the failure is logged at the trace level); writes
 // create the key when it is missing and return E_FAIL on failure, logged at the error level.
 CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog);
+// GetRegString without its bound of 4,096 characters: the value whatever its length, for lists
+// that grow with use (the per-user record lists below), which a bounded read would find empty and
+// the next rewrite would then cut down to its one new record.
+CString GetRegStringWhole(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog);
 DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog);
 HRESULT SetRegString(LPCWSTR szKey, LPCWSTR szValue);
 HRESULT SetRegDword(LPCWSTR szKey, DWORD dwValue);

@@ -215,7 +215,7 @@ CDiskConversion::Outcome CDiskConversion::Finish(CZornahelper& gateway, LPCWSTR 
                   static_cast<unsigned long long>(result.ullBytes), result.lFailed);
         return kIncomplete;
     }
-    if (FAILED(RewriteHistory(GetRegString(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
+    if (FAILED(RewriteHistory(GetRegStringWhole(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
         return kBadHistory;
     ERROR_CHECK_COM(SetRegString(kHistoryValue, strHistory));
     // The path is the caller's: only a disk image is ever deleted.
