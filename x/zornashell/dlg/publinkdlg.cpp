@@ -186,7 +186,7 @@ HWND CPublinkDlg::Create(HWND hParent, const PublinkInfo& info)
     return ATL::CDialogImpl<CPublinkDlg>::Create(hParent);
 }
 
-CString CPublinkDlg::DrawPassword()
+CString CPublinkDlg::DrawPassword(bool (*pfnRandom)(BYTE*, DWORD))
 {
     CString strAlphabet = LoadResString(IDS_PASSWORD_ALPHABET);
     const int nCount = strAlphabet.GetLength();
@@ -200,7 +200,8 @@ CString CPublinkDlg::DrawPassword()
         unsigned nValue = 0;
         do {
             WORD wRandom = 0;
-            if (!FillRandom(reinterpret_cast<BYTE*>(&wRandom), sizeof(wRandom)))
+            BYTE* pBytes = reinterpret_cast<BYTE*>(&wRandom);
+            if (pfnRandom ? !pfnRandom(pBytes, sizeof(wRandom)) : !FillRandom(pBytes, sizeof(wRandom)))
                 return CString();
             nValue = wRandom;
         } while (nValue >= nLimit);
@@ -301,11 +302,17 @@ DWORD WINAPI CPublinkDlg::WorkerProc(LPVOID pParam)
     if (pResult->bWithPassword == 1) {
         CString strPassword = pThis->m_strPassword;
         if (strPassword.IsEmpty())
-            strPassword = DrawPassword();
-        pResult->hr = bFolder ? pThis->m_gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl,
-                                                                                  &bstrPassword)
-                              : pThis->m_gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl,
-                                                                                &bstrPassword);
+            strPassword = DrawPassword(pThis->m_pfnRandom);
+        // No password could be drawn: a link "with a password" must not go out without one.
+        if (strPassword.IsEmpty()) {
+            LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:!strPassword.IsEmpty()");
+            pResult->hr = E_FAIL;
+        } else {
+            pResult->hr = bFolder ? pThis->m_gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl,
+                                                                                      &bstrPassword)
+                                  : pThis->m_gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl,
+                                                                                    &bstrPassword);
+        }
     } else {
         pResult->hr = bFolder ? pThis->m_gateway.CreateFolderPublink(strPath, &bstrUrl)
                               : pThis->m_gateway.CreateFilePublink(strPath, &bstrUrl);

@@ -153,6 +153,26 @@ TEST_F(PublinkDlgTest, AFolderLinkThatFailsShowsTheFailedView)
     dlg.DestroyWindow();
 }
 
+// A password that cannot be drawn fails the request with the dialog's failure view: no link with
+// an empty password is asked for.
+TEST_F(PublinkDlgTest, AFailedRandomSourceSendsNoRequest)
+{
+    Json::Value replies;
+    replies["CreateFilePublinkWithPassword"]["value"] = kUrl2;
+    replies["CreateFolderPublinkWithPassword"]["value"] = kUrl2;
+    Bind(replies);
+    for (const CString& strPath : {CString((m_folder.Path() + L"a.txt").c_str()), CString(m_folder.Path().c_str())}) {
+        CPublinkDlg dlg(m_session->Gateway());
+        dlg.SetRandomSource([](BYTE*, DWORD) { return false; });
+        ASSERT_TRUE(dlg.Create(m_owner, Info(strPath, 1)) != NULL);
+        WaitReady(dlg);
+        EXPECT_TRUE(Calls("Create").empty()) << U(strPath);
+        EXPECT_EQ(1, dlg.m_bFailed);
+        EXPECT_EQ(u8"パブリックリンクを作成できませんでした。", Label(dlg, CPublinkDlg::IDC_LINK));
+        dlg.DestroyWindow();
+    }
+}
+
 TEST(PublinkTexts, PasswordsAndPaintedNames)
 {
     const CString strAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
