@@ -265,6 +265,9 @@ HRESULT CLoginModel::SaveQQLoginRes(UINT cArgs, const VARIANT* args, VARIANT* pV
     }
     ASSERT(!strUserId.IsEmpty());
 
+    // The confirmation hands the engine the QQ token; a save refused after it gives the engine its
+    // own token back, or the engine would go on with an account the user never took.
+    const CString strHeld = m_gateway.GetToken();
     HRESULT hr = ConfirmQQAccount(strToken, strUserId);
     if (FAILED(hr))
         return hr;
@@ -272,8 +275,10 @@ HRESULT CLoginModel::SaveQQLoginRes(UINT cArgs, const VARIANT* args, VARIANT* pV
     const CString strCurrent = GetUserId();
     if (!strCurrent.IsEmpty() && strCurrent.CompareNoCase(strUserId) != 0) {
         // The QQ account replaces the account the login began with.
-        if (strPreviousUserId.IsEmpty() || strPreviousUserId.CompareNoCase(strCurrent) != 0)
+        if (strPreviousUserId.IsEmpty() || strPreviousUserId.CompareNoCase(strCurrent) != 0) {
+            m_gateway.SetToken(strHeld);
             return strPreviousUserId.CompareNoCase(kScriptObjectText) == 0 ? kQQOtherAccount : E_FAIL;
+        }
         if (IsAccountFixed())
             m_gateway.ChangeOldUidInfoToNew(strPreviousUserId, strUserId);
         else

@@ -59,6 +59,18 @@ protected:
     {
         Start(std::string(kQQScenario) + (members.empty() ? "" : ", ") + members);
     }
+    // The model's account before a save ("" none), fixed as the re-login window fixes it or not.
+    void BeginWithAccount(const char* szUserId, bool bFixed)
+    {
+        if (*szUserId) {
+            LoginRequest request = {};
+            request.nKind = 3;
+            wcscpy(request.szUserName, L"someone");
+            wcscpy(request.szUserId, CA2W(szUserId));
+            Model().SetLoginRequest(&request);
+        }
+        Model().SetAccountFixed(bFixed);
+    }
     // A login begun and come back through the redirect with its state.
     void Returned()
     {
@@ -245,14 +257,7 @@ TEST_F(QQLoginTest, SaveRecordsOnlyAnAccountTheEngineConfirms)
         SCOPED_TRACE(c.name);
         StartQQ();
         SetRegString(L"LoginType", CA2W(kKept));
-        if (*c.currentUserId) {
-            LoginRequest request = {};
-            request.nKind = 3;
-            wcscpy(request.szUserName, L"someone");
-            wcscpy(request.szUserId, CA2W(c.currentUserId));
-            Model().SetLoginRequest(&request);
-        }
-        Model().SetAccountFixed(c.fixed);
+        BeginWithAccount(c.currentUserId, c.fixed);
         const LoginResult before = *Model().GetLoginResult();
         EXPECT_EQ(c.expected, Model().SaveQQLoginRes(c.args.Count(), c.args.Args(), nullptr));
         const LoginResult& result = *Model().GetLoginResult();
@@ -273,14 +278,38 @@ TEST_F(QQLoginTest, SaveRecordsOnlyAnAccountTheEngineConfirms)
     }
 }
 
-// A refused token does not stay with the engine.
+// A refused save leaves the engine with the token it held, whichever check refuses it: the
+// engine's confirmation of the account, or the account check after it (the login wizard with no
+// account yet, or the re-login window with its account fixed).
 TEST_F(QQLoginTest, RefusedTokenIsTakenBackFromTheEngine)
 {
-    StartQQ();
-    const CString strHeld = m_session->Gateway().GetToken();
-    ScriptArgs args{L"forged", L"T", L"e", L"d", L"", L"n", L"20002"};
-    EXPECT_EQ(E_ACCESSDENIED, Model().SaveQQLoginRes(args.Count(), args.Args(), nullptr));
-    EXPECT_EQ(U(strHeld), U(m_session->Gateway().GetToken()));
+    const HRESULT kOtherAccount = static_cast<HRESULT>(0x80041016);
+    const struct {
+        const char* name;
+        const char* currentUserId;  // "" none
+        bool fixed;
+        ScriptArgs args;
+        HRESULT expected;
+    } cases[] = {
+        {"a token the engine does not confirm", "", false, {L"forged", L"T", L"e", L"d", L"", L"n", L"20002"},
+         E_ACCESSDENIED},
+        {"the wizard: another account, the page's object for the previous id", "10001", false,
+         {L"[object Object]", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, kOtherAccount},
+        {"the wizard: another account, no previous id", "10001", false,
+         {L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, E_FAIL},
+        {"the re-login window: another account than the fixed one", "10001", true,
+         {L"[object Object]", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, kOtherAccount},
+        {"the re-login window: another previous id", "10001", true,
+         {L"30003", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, E_FAIL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartQQ();
+        BeginWithAccount(c.currentUserId, c.fixed);
+        const CString strHeld = m_session->Gateway().GetToken();
+        EXPECT_EQ(c.expected, Model().SaveQQLoginRes(c.args.Count(), c.args.Args(), nullptr));
+        EXPECT_EQ(U(strHeld), U(m_session->Gateway().GetToken()));
+    }
 }
 
 }  // namespace
