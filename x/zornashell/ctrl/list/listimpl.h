@@ -1857,7 +1857,9 @@ public:
             m_bBeginSelect = FALSE;
         } else if (nFormat == LISTFMT_HYPERLINK) {
             m_bBeginSelect = FALSE;
-            ::SetCursor(m_hHyperLinkCursor);
+            // The list type has the say over the cursor, as on a move.
+            if (const HCURSOR hCursor = pT->GetItemCursor(nItem, nColumn, nFormat, pT->GetItemFlags(nItem, nIndex)))
+                ::SetCursor(hCursor);
             NotifyParent(nItem, nColumn, LISTN_HYPERLINK);
         }
     }
