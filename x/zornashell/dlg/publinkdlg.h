@@ -207,5 +207,4 @@ private:
     CGdiPlusBitmapResource m_bmpIcon;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
-    WTL::CFont m_fontText;
 };
