@@ -60,6 +60,7 @@ struct PlacesCase {
     HRESULT expected;
     bool restored;  // place2 holds the saved path afterwards (else: unchanged or deleted, below)
     bool place2Deleted;
+    bool writePlace = true;
 };
 
 void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.name; }
@@ -74,7 +75,8 @@ TEST_P(PlacesBarTest, PutsBackTheReplacedEntryOrChangesNothing)
     const PlacesCase& c = GetParam();
     const std::wstring ours = L"D:\\Sync";
     const std::wstring saved = L"C:\\" + std::wstring(c.savedChars, L'p');
-    WriteValue(L"place2", REG_SZ, StringBytes(ours));
+    if (c.writePlace)
+        WriteValue(L"place2", REG_SZ, StringBytes(ours));
     if (c.writeIndex) {
         const DWORD dwIndex = 2;
         WriteValue(L"VeltaValueIndex", REG_DWORD,
@@ -110,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacesCase{"long saved path", true, true, 400, S_OK, true, false},
                       PlacesCase{"nothing saved", true, false, 0, S_OK, false, true},
                       PlacesCase{"no index", false, true, 20, E_FAIL, false, false},
+                      PlacesCase{"place entry missing", true, true, 20, E_FAIL, false, true, false},
                       PlacesCase{"saved value too large to be ours", true, true, 40000, E_FAIL, false, false}),
     [](const ::testing::TestParamInfo<PlacesCase>& info) { return std::to_string(info.index); });
 

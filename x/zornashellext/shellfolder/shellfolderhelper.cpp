@@ -133,8 +133,9 @@ HRESULT RestorePlacesBar()
     lResult = key.QueryDWORDValue(kPlaceIndexValue, dwIndex);
     ERROR_CHECK_BOOLEX(lResult == ERROR_SUCCESS, E_FAIL);
     ::swprintf(szPlace, 32, L"place%lu", dwIndex);
+    // An entry that is gone already: the bookkeeping no longer matches the places bar.
     lResult = key.DeleteValue(szPlace);
-    ERROR_CHECK_BOOLEX(ERROR_SUCCESS == lResult || ERROR_FILE_NOT_FOUND == lResult, E_FAIL);
+    ERROR_CHECK_BOOLEX(ERROR_SUCCESS == lResult, E_FAIL);
     key.DeleteValue(kPlaceIndexValue);
     key.DeleteValue(kPlaceSavedValue);
     if (bSaved) {
