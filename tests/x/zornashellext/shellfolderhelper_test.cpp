@@ -4,6 +4,7 @@
 #include "privilege/privilegecom.h"
 #include "shellfolder/closewindowhelper.h"
 #include "shellfolder/shellfolderhelper.h"
+#include "logtestsupport.h"
 #include "support/testsupport.h"
 #include "xdrive/xdrivehelper.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -115,6 +117,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacesCase{"place entry missing", true, true, 20, E_FAIL, false, true, false},
                       PlacesCase{"saved value too large to be ours", true, true, 40000, E_FAIL, false, false}),
     [](const ::testing::TestParamInfo<PlacesCase>& info) { return std::to_string(info.index); });
+
+// The failed checks of the folder helpers, in the words support searches the log for.
+TEST(ShellFolderHelpers, FailedChecksLogTheirFixedTexts)
+{
+    testsupport::UserKeyOverride user;
+    logtest::CapturedLog log;
+    const struct {
+        const char* text;
+        std::function<HRESULT()> action;
+        HRESULT expected;
+    } rows[] = {
+        {"*ASSERT*: szValue", [] { return SetFolderShortcutTarget(nullptr); }, E_POINTER},
+        {"ERROR_CHECK_BOOLEX:lResult == ERROR_SUCCESSMSG: Open Register "
+         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Comdlg32\\PlacesBar Failed!",
+         [] { return RestorePlacesBar(); }, E_FAIL},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.expected, row.action()) << row.text;
+        EXPECT_TRUE(log.Contains(row.text)) << row.text;
+    }
+}
 
 TEST(PlacesBar, MissingKeyFails)
 {

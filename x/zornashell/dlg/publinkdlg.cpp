@@ -353,6 +353,12 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_bCopied = 0;
     m_strName = PaintedName(m_strPath, m_bFolder);
     m_strUrl = pResult->strUrl;
+    {
+        const LPCWSTR szFileName = m_strName;
+        const LPCWSTR szUrl = m_strUrl;
+        ASSERT(!IsStrEmpty(szFileName));
+        ASSERT(!IsStrEmpty(szUrl));
+    }
     if (m_strUrl.IsEmpty()) {
         m_linkView.SetHyperLink(LoadResString(IDS_FAILED));
         GetDlgItem(IDC_LINK).EnableWindow(FALSE);
