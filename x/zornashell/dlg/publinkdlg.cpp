@@ -363,6 +363,12 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     m_bCopied = 0;
     m_strName = PaintedName(m_strPath, m_bFolder);
     m_strUrl = pResult->strUrl;
+    {
+        const LPCWSTR szFileName = m_strName;
+        const LPCWSTR szUrl = m_strUrl;
+        ASSERT(!IsStrEmpty(szFileName));
+        ASSERT(!IsStrEmpty(szUrl));
+    }
     if (m_strUrl.IsEmpty()) {
         m_linkView.SetHyperLink(LoadResString(IDS_FAILED));
         GetDlgItem(IDC_LINK).EnableWindow(FALSE);
@@ -636,20 +642,20 @@ void CPublinkEncryptionDlg::DoPaint(WTL::CDCHandle dc)
 {
     HDC hDC = dc;
     FillWhite(m_hWnd, hDC);
-    {
-        Gdiplus::Graphics graphics(hDC);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        DrawPicture(graphics, m_bmpBackground, kEncryptionBackground);
-        DrawPicture(graphics, m_bmpIcon, kEncryptionIcon);
-    }
-    if (m_fontText.IsNull())
-        CreateGothicFont(m_fontText, hDC, 10, FW_BOLD);
+    Gdiplus::Graphics graphics(hDC);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    DrawPicture(graphics, m_bmpBackground, kEncryptionBackground);
+    DrawPicture(graphics, m_bmpIcon, kEncryptionIcon);
+    // Wrapped in its rectangle, which clips a third line.
     const CString strText = LoadResString(IDS_ENCRYPTION_TEXT);
-    HGDIOBJ hOld = ::SelectObject(hDC, m_fontText);
-    ::SetBkMode(hDC, TRANSPARENT);
-    ::SetTextColor(hDC, RGB(0, 0, 0));
-    RECT rc = {kEncryptionText.left, kEncryptionText.top, kEncryptionText.left + kEncryptionText.right,
-               kEncryptionText.top + kEncryptionText.bottom};
-    ::DrawTextW(hDC, strText, strText.GetLength(), &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(hDC, hOld);
+    Gdiplus::Font font(L"MS UI Gothic", 10.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPoint);
+    Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    const Gdiplus::RectF rect(static_cast<Gdiplus::REAL>(kEncryptionText.left),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.top),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.right),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.bottom));
+    graphics.DrawString(strText, strText.GetLength(), &font, rect, &format, &black);
 }

@@ -215,5 +215,4 @@ private:
     CGdiPlusBitmapResource m_bmpIcon;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
-    WTL::CFont m_fontText;
 };

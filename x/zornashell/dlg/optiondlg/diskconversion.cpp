@@ -217,7 +217,8 @@ CDiskConversion::Outcome CDiskConversion::Finish(CZornahelper& gateway, LPCWSTR 
     }
     if (FAILED(RewriteHistory(GetRegStringWhole(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
         return kBadHistory;
-    ERROR_CHECK_COM(SetRegString(kHistoryValue, strHistory));
+    hr = SetRegString(kHistoryValue, strHistory);
+    ERROR_CHECK_COM(hr);
     // The path is the caller's: only a disk image is ever deleted.
     if (!IsDiskImagePath(szImagePath) || FAILED(ForceDeleteFile(szImagePath)))
         return kImageNotDeleted;

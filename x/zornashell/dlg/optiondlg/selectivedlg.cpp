@@ -133,7 +133,8 @@ HRESULT CSelectiveDlg::ReadFilterList(FilterSet* pRaw)
     FilterSet setRead;
     m_setFilterList.clear();
     m_setPatterns.clear();
-    ERROR_CHECK_COM(m_gateway.GetFilterList(setRead, m_bLoginMode ? m_strSyncRoot : CString()));
+    hr = m_gateway.GetFilterList(setRead, m_bLoginMode ? m_strSyncRoot : CString());
+    ERROR_CHECK_COM(hr);
     for (const CString& strEntry : setRead) {
         if (!m_bLoginMode && IsPattern(strEntry))
             m_setPatterns.insert(strEntry);
@@ -353,9 +354,10 @@ void CSelectiveDlg::BuildLoginTree(LoadResult& result)
                     pOwner->strName = strOwner;
                     pOwner->strId = strOwner;
                     tiCurUser = InsertNode(hShareBox, std::move(pOwner), 1);
-                    ASSERT(tiCurUser);
-                    if (tiCurUser == nullptr)
+                    if (tiCurUser == nullptr) {
+                        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: tiCurUser.m_hTreeItem");
                         continue;
+                    }
                 }
                 auto pFolder = std::make_unique<FolderNodeData>();
                 pFolder->bLoaded = 1;
@@ -846,10 +848,10 @@ LRESULT CSelectiveDlg::OnOK(WORD, WORD, HWND, BOOL&)
         HRESULT hr = E_FAIL;
         CTickCount tick(L"SELECTIVE FINISH");
         hr = m_gateway.SetFilterList(setWrite, m_bLoginMode ? m_strSyncRoot : CString());
-        ASSERT(SUCCEEDED(hr));
+        ASSERT((((HRESULT)(hr)) >= 0));
         if (hr == S_OK) {
             hr = m_gateway.ApplyFilterList(m_strSyncRoot);
-            ASSERT(SUCCEEDED(hr));
+            ASSERT((((HRESULT)(hr)) >= 0));
             if (!m_bLoginMode)
                 m_gateway.SetFilterSet(setWrite);
             m_gateway.ReportAction(L"selectivesync");

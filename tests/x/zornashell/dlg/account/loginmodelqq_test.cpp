@@ -183,18 +183,30 @@ TEST_F(QQLoginTest, NickNameRefusals)
         R"("userConfig": {"QQConsumerSecret": "00112233445566778899aabbccddeeff"},
            "web": [{"url": "/oauth/qzoneoauth_access_token",
                     "reply": "oauth_token=a&oauth_token_secret=b&openid=SOMEONEELSE&name=x&expires_in=1"}])";
+    // Three parts, and no answer to the profile request.
+    const char* kShortReply =
+        R"("userConfig": {"QQConsumerSecret": "00112233445566778899aabbccddeeff"},
+           "web": [{"url": "/oauth/qzoneoauth_access_token",
+                    "reply": "oauth_token=a&oauth_token_secret=b&openid=QQOPENID0001"}])";
     const struct {
         const char* name;
         const char* members;  // null: the QQ scenario
         bool returned;        // the login came back through the redirect
         ScriptArgs args;
         size_t requests;
+        const char* logged;  // the line support searches for
     } cases[] = {
-        {"two arguments", nullptr, true, {L"v", L"t"}, 0},
-        {"four arguments", nullptr, true, {L"v", L"t", L"o", L"x"}, 0},
-        {"no login came back with its state", nullptr, false, {L"v", L"t", L"QQOPENID0001"}, 0},
-        {"QQ names another openid: no profile asked for", kOtherOpenId, true, {L"v", L"t", L"QQOPENID0001"}, 1},
-        {"no consumer secret", R"("userConfig": {})", true, {L"v", L"t", L"QQOPENID0001"}, 0},
+        {"two arguments", nullptr, true, {L"v", L"t"}, 0, "W ERROR_CHECK_BOOL:cArgs == 3"},
+        {"four arguments", nullptr, true, {L"v", L"t", L"o", L"x"}, 0, "W ERROR_CHECK_BOOL:cArgs == 3"},
+        {"no login came back with its state", nullptr, false, {L"v", L"t", L"QQOPENID0001"}, 0,
+         "W ERROR_CHECK_BOOL:m_bQQReturned"},
+        {"QQ names another openid: no profile asked for", kOtherOpenId, true, {L"v", L"t", L"QQOPENID0001"}, 1,
+         "E *ASSERT*: strOpenId == strOpenIdStep4"},
+        {"no consumer secret", R"("userConfig": {})", true, {L"v", L"t", L"QQOPENID0001"}, 0,
+         "W ERROR_CHECK_BOOL:!strSecret.IsEmpty()"},
+        {"a short reply goes on", kShortReply, true, {L"v", L"t", L"QQOPENID0001"}, 2, "E *ASSERT*: vecRes.size() == 5"},
+        {"the profile request fails", kShortReply, true, {L"v", L"t", L"QQOPENID0001"}, 2,
+         "W ERROR_CHECK_COM hr = 80004005: hr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +218,7 @@ TEST_F(QQLoginTest, NickNameRefusals)
             Returned();
         EXPECT_EQ("-", NickName(c.args));
         EXPECT_EQ(c.requests, Urls().size());
+        EXPECT_TRUE(Logged(c.logged)) << c.logged;
     }
     // One exchange per return: the second call finds no login to go on with.
     StartQQ();
