@@ -240,14 +240,16 @@ bool IsNameChar(UINT c)
 }
 
 // A name that XML can carry as an element or attribute name. Not one starting with ':' either:
-// under XML namespaces the colon only separates a prefix, and TinyXML reads no such name.
+// under XML namespaces the colon only separates a prefix, and TinyXML reads no such name. Nor one
+// starting with U+FEFF: TinyXML skips a byte-order mark wherever it skips white space, so such a
+// name would read back without it.
 bool IsXmlName(const CString& name)
 {
     const int cch = name.GetLength();
     LPCWSTR p = name.GetString();
     for (int i = 0, nUnits = 0; i < cch; i += nUnits) {
         const UINT c = CodePointAt(p, i, cch, &nUnits);
-        if (i == 0 ? (c == ':' || !IsNameStartChar(c)) : !IsNameChar(c))
+        if (i == 0 ? (c == ':' || c == 0xFEFF || !IsNameStartChar(c)) : !IsNameChar(c))
             return false;
     }
     return cch > 0;

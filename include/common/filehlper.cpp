@@ -45,6 +45,8 @@ public:
     InvalidValueHandle& operator=(const InvalidValueHandle&) = delete;
     HANDLE Get() const { return m_handle; }
     bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // So that a check reads, and logs, as the comparison with the invalid value.
+    bool operator!=(HANDLE handle) const { return m_handle != handle; }
 
 private:
     HANDLE m_handle;
@@ -352,12 +354,12 @@ HRESULT BlockCopyFile(LPCWSTR szSource, LPCWSTR szDest, ULONGLONG* pullCopied)
     DWORD dwWritten = 0;
     FileHandle hSrc(CreateFileW(MakeLongPath(szSource), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    ERROR_CHECK_BOOLEX(hSrc.IsValid(), E_FAIL);
+    ERROR_CHECK_BOOLEX(hSrc != INVALID_HANDLE_VALUE, E_FAIL);
     {
         // CREATE_NEW: a file already at the destination is a failure, never overwritten.
         FileHandle hDest(CreateFileW(MakeLongPath(szDest), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        ERROR_CHECK_BOOLEX(hDest.IsValid(), E_FAIL);
+        ERROR_CHECK_BOOLEX(hDest != INVALID_HANDLE_VALUE, E_FAIL);
         do {
             dwRead = 0;
             bRet = ReadFile(hSrc.Get(), buffer.data(), kCopyBlock, &dwRead, nullptr);

@@ -58,7 +58,9 @@ void CSkinProgress::SetPos(double dPos, BOOL bForce)
     if (dPos == m_dPos && !bForce)
         return;
     m_dPos = dPos;
-    Invalidate(TRUE);
+    // Invalidating a null window would invalidate every top-level window.
+    if (IsWindow())
+        Invalidate(TRUE);
 }
 
 void CSkinProgress::SetColors(COLORREF crBorder, COLORREF crBackground, COLORREF crBar)

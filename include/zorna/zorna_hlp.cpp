@@ -19,6 +19,11 @@ const wchar_t kDefaultApiServerHost[] = L"api.tessaly.example";
 namespace {
 
 constexpr ULONG kMaxRegStringChars = 4096;  // of a string value, its terminating zero included
+constexpr int kSizingTries = 3;             // reads of a value that keeps growing while it is read
+const wchar_t kDiskPasswordValue[] = L"DiskDefaultPassword";
+// The default virtual-disk password as the program is delivered: every image made without a
+// password of the user's is encrypted with it, so it never changes.
+const wchar_t kDeliveredDiskPassword[] = L"{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}";
 constexpr WCHAR kRecordSeparator = L'*';
 constexpr WCHAR kFieldSeparator = L'|';
 constexpr size_t kLoginTypeFields = 4;
@@ -41,16 +46,22 @@ void LogReadFailure(LPCWSTR szKey, BOOL bLog)
                   szKey ? szKey : L"");
 }
 
-CString ReadString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog, REGSAM samDesired)
+// Read as stored: a text counts only with its terminating zero inside nMaxChars characters; with
+// nMaxChars 0 whatever its length (sized by the first query, sized again when it grew meanwhile).
+CString ReadString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog, REGSAM samDesired, ULONG nMaxChars = kMaxRegStringChars)
 {
     CRegKey key;
     if (OpenVeltaKey(key, samDesired, bLog) != ERROR_SUCCESS)
         return CString(szDefault);
-    // Read as stored: a text counts only with its terminating zero inside the 4,096 characters.
-    std::vector<WCHAR> buffer(kMaxRegStringChars);
-    ULONG nBytes = kMaxRegStringChars * sizeof(WCHAR);
+    std::vector<WCHAR> buffer(nMaxChars != 0 ? nMaxChars : 1);
+    ULONG nBytes = static_cast<ULONG>(buffer.size() * sizeof(WCHAR));
     DWORD dwType = REG_NONE;
     LONG lResult = key.QueryValue(szKey, &dwType, buffer.data(), &nBytes);
+    for (int nTry = 0; nMaxChars == 0 && lResult == ERROR_MORE_DATA && nTry < kSizingTries; ++nTry) {
+        buffer.assign(nBytes / sizeof(WCHAR) + 1, L'\0');
+        nBytes = static_cast<ULONG>(buffer.size() * sizeof(WCHAR));
+        lResult = key.QueryValue(szKey, &dwType, buffer.data(), &nBytes);
+    }
     ULONG nChars = nBytes / sizeof(WCHAR);
     if (lResult != ERROR_SUCCESS || (dwType != REG_SZ && dwType != REG_EXPAND_SZ) || nChars == 0 ||
         nBytes % sizeof(WCHAR) != 0 || buffer[nChars - 1] != L'\0') {
@@ -76,6 +87,28 @@ HRESULT CheckWritten(LONG lResult, LPCWSTR szKey)
                            L"Set Register Key/Value HKEY_CURRENT_USER\\Software\\Velta\\%s Failed!", szKey);
 Exit0:
     return hr;
+}
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits: 38 characters.
+bool IsBraceGuid(const CString& strText)
+{
+    const int kLength = 38;
+    if (strText.GetLength() != kLength || strText[0] != L'{' || strText[kLength - 1] != L'}')
+        return false;
+    for (int i = 1; i < kLength - 1; ++i) {
+        const bool bDash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (bDash ? strText[i] != L'-' : !iswxdigit(strText[i]))
+            return false;
+    }
+    return true;
+}
+
+void WipeString(CString& strText)
+{
+    if (strText.IsEmpty())
+        return;
+    SecureZeroMemory(strText.GetBuffer(), strText.GetLength() * sizeof(WCHAR));
+    strText.ReleaseBuffer(0);
 }
 
 bool IsRecordOf(const std::vector<CString>& vecInfo, LPCWSTR szUserId)
@@ -162,7 +195,7 @@ CString JoinRecords(const std::vector<CString>& vecRecords)
 std::vector<CString> ReadRecords(LPCWSTR szValueName, BOOL bLog)
 {
     std::vector<CString> vecRecords;
-    SplitString(GetRegString(szValueName, L"", bLog), kRecordSeparator, vecRecords);
+    SplitString(GetRegStringWhole(szValueName, L"", bLog), kRecordSeparator, vecRecords);
     return vecRecords;
 }
 
@@ -170,6 +203,12 @@ CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
 {
     ASSERT(!IsStrEmpty(szKey));
     return ReadString(szKey, szDefault, bLog, KEY_READ | KEY_WRITE);
+}
+
+CString GetRegStringWhole(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
+{
+    ASSERT(!IsStrEmpty(szKey));
+    return ReadString(szKey, szDefault, bLog, KEY_READ, 0);
 }
 
 DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog)
@@ -544,10 +583,14 @@ CString GetDefaultDiskPassword()
     ULONG nChars = kMaxRegStringChars;
     std::vector<WCHAR> buffer(kMaxRegStringChars);
     if (key.Open(HKEY_LOCAL_MACHINE, kVeltaRegKey, KEY_READ) == ERROR_SUCCESS &&
-        key.QueryStringValue(L"DiskDefaultPassword", buffer.data(), &nChars) == ERROR_SUCCESS)
+        key.QueryStringValue(kDiskPasswordValue, buffer.data(), &nChars) == ERROR_SUCCESS)
         strPassword = buffer.data();
-    if (strPassword.IsEmpty())
-        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:!strDefaultPassword.IsEmpty()");
     SecureZeroMemory(buffer.data(), buffer.size() * sizeof(WCHAR));
+    // Nothing installs the value: without it, or with a value of another form, the images made
+    // without a password of the user's still open with the delivered one.
+    if (!IsBraceGuid(strPassword)) {
+        WipeString(strPassword);
+        strPassword = kDeliveredDiskPassword;
+    }
     return strPassword;
 }

@@ -25,6 +25,10 @@ extern const wchar_t kDefaultPointServerRoot[];
 // Reads fall back to the default (with bLog, the failure is logged at the trace level); writes
 // create the key when it is missing and return E_FAIL on failure, logged at the error level.
 CString GetRegString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog);
+// GetRegString without its bound of 4,096 characters: the value whatever its length, for lists
+// that grow with use (the per-user record lists below), which a bounded read would find empty and
+// the next rewrite would then cut down to its one new record.
+CString GetRegStringWhole(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog);
 DWORD GetRegDword(LPCWSTR szKey, DWORD dwDefault, BOOL bLog);
 HRESULT SetRegString(LPCWSTR szKey, LPCWSTR szValue);
 HRESULT SetRegDword(LPCWSTR szKey, DWORD dwValue);
@@ -124,8 +128,8 @@ BOOL ReadLoginType(LPCWSTR szUserId, CString* pstrLoginType, CString* pstrExtra,
 // ends the scan with FALSE (logged).
 BOOL ReadRecycleHistory(LPCWSTR szUserId, CString* pstrPath, CString* pstrType);
 
-// The password of a virtual disk whose user gave none: an installation setting,
-// HKEY_LOCAL_MACHINE\Software\Velta "DiskDefaultPassword", shared by everything that creates,
-// mounts or re-keys an image; images made with it depend on its value. Empty (logged, the value
-// never) when the installation holds none.
+// The password of a virtual disk whose user gave none: the setting
+// HKEY_LOCAL_MACHINE\Software\Velta "DiskDefaultPassword" when it holds a 38-character GUID in
+// braces, else the value it is delivered with; shared by everything that creates, mounts or
+// re-keys an image, whose images depend on it. Never logged.
 CString GetDefaultDiskPassword();

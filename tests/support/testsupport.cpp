@@ -1,8 +1,10 @@
 #include "support/testsupport.h"
 
 #include <shlwapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -224,6 +226,159 @@ std::string Utf8(const std::wstring& text)
     if (cb > 1)
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], cb, nullptr, nullptr);
     return out;
+}
+
+namespace {
+
+bool FileIdOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = GetFileInformationByHandle(h, &info) != FALSE;
+    CloseHandle(h);
+    return ok;
+}
+
+// A mount point reparse point (the layout of REPARSE_DATA_BUFFER's MountPointReparseBuffer).
+bool MakeJunction(const std::wstring& link, const std::wstring& target)
+{
+    if (!CreateDirectoryW(link.c_str(), nullptr))
+        return false;
+    std::wstring substitute = L"\\??\\" + target;
+    if (substitute.back() == L'\\')
+        substitute.pop_back();
+    struct {
+        DWORD tag;
+        WORD dataLength;
+        WORD reserved;
+        WORD substituteOffset, substituteLength, printOffset, printLength;
+        WCHAR paths[MAX_PATH * 2];
+    } buffer = {};
+    const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
+    if (substitute.size() + 2 > MAX_PATH * 2)
+        return false;
+    buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(buffer.paths, substitute.c_str(), substituteBytes);
+    buffer.substituteLength = substituteBytes;
+    buffer.printOffset = static_cast<WORD>(substituteBytes + sizeof(WCHAR));
+    buffer.dataLength = static_cast<WORD>(4 * sizeof(WORD) + substituteBytes + 2 * sizeof(WCHAR));
+    HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    const bool made = h != INVALID_HANDLE_VALUE &&
+                      DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &buffer, buffer.dataLength + 8, nullptr, 0, &returned,
+                                      nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    if (!made)
+        RemoveDirectoryW(link.c_str());
+    return made;
+}
+
+// Wine's own exports: the host path of a Windows path and the Windows path of a host path.
+typedef char*(__cdecl* PFN_UNIXNAME)(LPCWSTR);
+typedef WCHAR*(__cdecl* PFN_DOSNAME)(LPCSTR);
+
+std::wstring HostPath(LPCWSTR szPath)
+{
+    auto pfnUnix = reinterpret_cast<PFN_UNIXNAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unixName = pfnUnix ? pfnUnix(szPath) : nullptr;
+    if (!unixName)
+        return std::wstring();
+    wchar_t wide[MAX_PATH * 2] = {};
+    MultiByteToWideChar(CP_UTF8, 0, unixName, -1, wide, MAX_PATH * 2);
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return wide;
+}
+
+std::wstring HostTool(const char* szUnixPath)
+{
+    auto pfnDos = reinterpret_cast<PFN_DOSNAME>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    WCHAR* dosName = pfnDos ? pfnDos(szUnixPath) : nullptr;
+    if (!dosName)
+        return std::wstring();
+    std::wstring tool = dosName;
+    HeapFree(GetProcessHeap(), 0, dosName);
+    return tool;
+}
+
+// Starts a host program (Wine starts a host binary given by its Windows path; no argument may hold
+// a blank) and waits, 10 s at the most, until `done` holds: Wine gives no usable process
+// handle of a host program to wait on.
+bool RunHostTool(const char* szTool, const std::vector<std::wstring>& arguments, const std::function<bool()>& done)
+{
+    const std::wstring tool = HostTool(szTool);
+    if (tool.empty())
+        return false;
+    std::wstring commandLine = L"\"" + tool + L"\"";
+    for (const std::wstring& argument : arguments) {
+        if (argument.empty() || argument.find(L' ') != std::wstring::npos)
+            return false;
+        commandLine += L" " + argument;
+    }
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int i = 0; i < 1000; ++i) {
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SameFileId(const std::wstring& left, const std::wstring& right)
+{
+    BY_HANDLE_FILE_INFORMATION a = {}, b = {};
+    return FileIdOf(left, a) && FileIdOf(right, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+FolderLink::FolderLink(const std::wstring& link, const std::wstring& target) : m_link(link)
+{
+    if (!m_link.empty() && m_link.back() == L'\\')
+        m_link.pop_back();
+    // Looked up: the test programs build for Windows XP too, which has no symbolic links.
+    typedef BOOLEAN(WINAPI * PFN_SYMLINK)(LPCWSTR, LPCWSTR, DWORD);
+    const auto pfnSymlink = reinterpret_cast<PFN_SYMLINK>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+    const DWORD kDirectoryLink = 1;  // SYMBOLIC_LINK_FLAG_DIRECTORY
+    if (pfnSymlink && pfnSymlink(m_link.c_str(), target.c_str(), kDirectoryLink) && SameFileId(m_link, target)) {
+        m_kind = "symbolic link";
+        return;
+    }
+    RemoveDirectoryW(m_link.c_str());
+    if (MakeJunction(m_link, target) && SameFileId(m_link, target)) {
+        m_kind = "junction";
+        return;
+    }
+    RemoveDirectoryW(m_link.c_str());
+    const std::wstring hostTarget = HostPath(target.c_str());
+    const std::wstring hostLink = HostPath(m_link.c_str());
+    if (RunHostTool("/bin/ln", {L"-s", hostTarget, hostLink}, [&] { return SameFileId(m_link, target); }))
+        m_kind = "host symbolic link";
+}
+
+FolderLink::~FolderLink()
+{
+    if (!m_kind)
+        return;
+    if (strcmp(m_kind, "host symbolic link") == 0)
+        RunHostTool("/bin/rm", {HostPath(m_link.c_str())},
+                    [this] { return GetFileAttributesW(m_link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+    else
+        RemoveDirectoryW(m_link.c_str());
 }
 
 }  // namespace testsupport

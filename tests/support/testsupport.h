@@ -94,4 +94,28 @@ std::wstring DefaultValue(HKEY hRoot, const std::wstring& path);
 // UTF-8 of a text, for test messages.
 std::string Utf8(const std::wstring& text);
 
+// Another name for a folder: a link at `link` (which must not exist) to the folder `target`,
+// removed with the object. Made as a directory symbolic link, else as a junction (a mount point
+// reparse point); Wine 8 makes neither (CreateSymbolicLinkW answers TRUE and makes nothing, and
+// FSCTL_SET_REPARSE_POINT is not supported), so under Wine it is a symbolic link of the host's
+// file system, which Wine follows as Windows follows a link. Kind() names what was made; Made()
+// is true only once the link opens as the target folder itself (same volume and file index).
+class FolderLink {
+public:
+    FolderLink(const std::wstring& link, const std::wstring& target);
+    ~FolderLink();
+    FolderLink(const FolderLink&) = delete;
+    FolderLink& operator=(const FolderLink&) = delete;
+
+    bool Made() const { return m_kind != nullptr; }
+    const char* Kind() const { return m_kind ? m_kind : "none"; }
+
+private:
+    std::wstring m_link;
+    const char* m_kind = nullptr;
+};
+
+// Whether two paths open as the same file or folder (volume serial and file index).
+bool SameFileId(const std::wstring& left, const std::wstring& right);
+
 }  // namespace testsupport

@@ -38,6 +38,8 @@ public:
     STDMETHOD(RegisterDialog)(UINT nDialogId, ICustomInputBox* pBox) override
     {
         registered.emplace_back(nDialogId, pBox);
+        const auto refusal = refused.find(nDialogId);
+        if (refusal != refused.end()) return refusal->second;
         dialogs[nDialogId] = pBox;
         return S_OK;
     }
@@ -56,6 +58,7 @@ public:
         return it->second->ShowDialog(CComBSTR(szRequest), &reply, 0);
     }
 
+    std::map<UINT, HRESULT> refused;  // registrations the suite answers with a failure
     std::vector<std::pair<UINT, ICustomInputBox*>> registered;
     std::vector<UINT> unregistered;
     std::map<UINT, CComPtr<ICustomInputBox>> dialogs;
@@ -184,6 +187,22 @@ TEST_F(NaskAddinTest, InitRegistersTheServiceDialogsOnceThroughAnyApplication)
     const auto created = m_files.CallLog("marlquin", "CreateCustomInputBox");
     ASSERT_EQ(3u, created.size());
     EXPECT_EQ(0, created[0]["args"][0].asInt());
+}
+
+TEST_F(NaskAddinTest, InitAnswersWithTheLastRegistration)
+{
+    const struct {
+        UINT refused;
+        HRESULT expected;
+    } rows[] = {{0x3000, S_OK}, {0x3001, S_OK}, {0x3008, E_ACCESSDENIED}};
+    for (const auto& row : rows) {
+        FakeSuite suite = NewSuite(IID_NaskApplication1);
+        suite.host->refused[row.refused] = E_ACCESSDENIED;
+        CComPtr<CPluginImpl> plugin = NewPlugin();
+        EXPECT_EQ(row.expected, plugin->Init(0, suite.app)) << std::hex << row.refused;
+        EXPECT_EQ(3u, suite.host->registered.size()) << "every registration is tried";
+        EXPECT_EQ(S_OK, plugin->Term(0));
+    }
 }
 
 TEST_F(NaskAddinTest, ServiceViewOnlyForTheDialogACommandRuns)

@@ -106,12 +106,10 @@ STDMETHODIMP CPluginImpl::Init(DWORD, IUnknown* pHost)
         {kSuiteSaveDialog, m_spSaveDlg},
         {kSuiteSaveDialog2, m_spSaveDlg},
     };
-    HRESULT hrResult = S_OK;
-    for (const auto& registration : registrations) {
+    // The suite's answer to the last registration is the answer of Init.
+    for (const auto& registration : registrations)
         hr = spRegistry->RegisterDialog(registration.nDialogId, registration.pBox);
-        if (FAILED(hr) && SUCCEEDED(hrResult)) hrResult = hr;
-    }
-    return hrResult;
+    return hr;
 }
 
 STDMETHODIMP CPluginImpl::Term(DWORD)

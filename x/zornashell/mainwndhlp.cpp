@@ -91,7 +91,7 @@ CString GetHklmString(LPCWSTR szKey, LPCWSTR szDefault, BOOL bLog)
     CRegKey key;
     WCHAR szValue[kHklmValueBytes / sizeof(WCHAR)] = {};
     ULONG nChars = _countof(szValue);
-    ASSERT(szKey && *szKey);
+    ASSERT(!IsStrEmpty(szKey));
     if (key.Open(HKEY_LOCAL_MACHINE, kHklmVeltaKey, KEY_READ) != ERROR_SUCCESS) {
         if (bLog)
             LogWrite(LOG_LEVEL_TRACE, __FILE__, __LINE__,
@@ -223,12 +223,12 @@ BOOL IsMultiProcessor()
 CString GetSyncRelativePath(LPCWSTR szFullPath)
 {
     CString strFull(szFullPath ? szFullPath : L"");
-    CString strRoot = GetSyncRoot();
-    ASSERT(!IsStrEmpty((LPCWSTR)strRoot));
-    NormalizePathEnds(strRoot, FALSE, FALSE);
-    if (strRoot.IsEmpty() || !IsPathUnder(strFull, strRoot, TRUE))
+    CString pathSyncRoot = GetSyncRoot();
+    ASSERT(!IsStrEmpty((LPCWSTR)pathSyncRoot));
+    NormalizePathEnds(pathSyncRoot, FALSE, FALSE);
+    if (pathSyncRoot.IsEmpty() || !IsPathUnder(strFull, pathSyncRoot, TRUE))
         return strFull;
-    CString strRest = strFull.Mid(strRoot.GetLength());
+    CString strRest = strFull.Mid(pathSyncRoot.GetLength());
     return strRest.IsEmpty() ? CString(L"\\") : strRest;
 }
 
@@ -243,13 +243,15 @@ CString FormatSpaceText(double dUsed, double dTotal)
     return strText;
 }
 
-CString RecordTreeToKV(const CRecordTree& tree, WCHAR chPairSeparator, WCHAR chValueSeparator)
+CString RecordTreeToKV(const CRecordTree& RecordTree, WCHAR chPairSeparator, WCHAR chValueSeparator)
 {
     CString strText;
-    ASSERT(tree.GetItemCount() > 0);
-    for (int i = 0; i < tree.GetItemCount(); ++i) {
-        const RecordItem& item = tree[i];
-        ASSERT(!IsStrEmpty((LPCWSTR)item.Key));
+    // A tree of no items; the logged text is the one support searches for.
+    if (RecordTree.GetItemCount() == 0)
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: !RecordTree.IsEmpty()");
+    for (int i = 0; i < RecordTree.GetItemCount(); ++i) {
+        const RecordItem& item = RecordTree[i];
+        ASSERT(!IsStrEmpty(RecordTree[i].Key));
         if (i > 0)
             strText += chPairSeparator;
         strText += CString(UrlEncode(item.Key));

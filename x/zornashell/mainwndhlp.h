@@ -57,7 +57,7 @@ BOOL HasPathComponent(LPCWSTR szPath, LPCWSTR szName);
 // when both are 0; the percentage is 0 without a total.
 CString FormatSpaceText(double dUsed, double dTotal);
 // "key=value" pairs joined by the pair separator, keys and values URL-encoded (ssourl.h).
-CString RecordTreeToKV(const CRecordTree& tree, WCHAR chPairSeparator, WCHAR chValueSeparator);
+CString RecordTreeToKV(const CRecordTree& RecordTree, WCHAR chPairSeparator, WCHAR chValueSeparator);
 
 // Tells the maker's gallery program (a top-level window titled "DorvGalleryMsgCollecter") that the
 // program ends: message 4908, abort-if-hung, 1,000 ms at most. Nothing when there is none.

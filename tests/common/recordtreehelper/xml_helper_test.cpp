@@ -110,9 +110,13 @@ TEST_F(XmlHelperTest, WhatXmlCannotCarryIsLeftOutOrNotWritten)
         {"attribute name with a blank", L"a b", L"1", L"k", L"v", nullptr, 0},
         {"attribute name starting with a digit", L"1a", L"1", L"k", L"v", nullptr, 0},
         {"attribute name starting with a colon", L":a", L"1", L"k", L"v", nullptr, 0},
+        {"attribute name starting with a byte-order mark", L"\xFEFF" L"a", L"1", L"k", L"v", nullptr, 0},
+        {"a byte-order mark inside a name", L"a\xFEFF", L"1", L"k\xFEFF" L"b", L"v",
+         L" a\xFEFF=\"1\"><k\xFEFF" L"b>v</k\xFEFF" L"b></r>", 0},
         {"empty item key", L"a", L"1", L"", L"v", nullptr, 0},
         {"item key with markup", L"a", L"1", L"k<", L"v", nullptr, 0},
         {"item key with a control character", L"a", L"1", L"k\x01", L"v", nullptr, 0},
+        {"item key starting with a byte-order mark", L"a", L"1", L"\xFEFF" L"k", L"v", nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +144,8 @@ TEST_F(XmlHelperTest, WhatXmlCannotCarryIsLeftOutOrNotWritten)
     CRecordTree badNode(L"r");
     badNode.AddChild(L"9lives");
     EXPECT_TRUE(RecordTreeToXml(badNode).IsEmpty());
+    CRecordTree markedNode(L"\xFEFF" L"r");
+    EXPECT_TRUE(RecordTreeToXml(markedNode).IsEmpty());
     EXPECT_TRUE(Logged("ERROR_CHECK_BOOLEX:strName.IsEmpty() || IsXmlName(strName)"));
 }
 
@@ -174,9 +180,9 @@ private:
     std::wstring Name(Tree& t, bool bNode)
     {
         static const wchar_t* const kGood[] = {L"a", L"info", L"x-y.z_1", L"_u", L"ns:tag", L"\u540d\u524d",
-                                                L"\u30c7\u30fc\u30bf1", L"\u00e9t\u00e9", L"k\xD83D\xDE00"};
+                                                L"\u30c7\u30fc\u30bf1", L"\u00e9t\u00e9", L"k\xD83D\xDE00", L"a\xFEFF"};
         static const wchar_t* const kOdd[] = {L"1abc", L"a b", L"a<b", L"q\"", L":x", L"-a", L"a\x01",
-                                               L"\xD800x", L"a&b", L"x\xFFFE", L"\u3000a"};
+                                               L"\xD800x", L"a&b", L"x\xFFFE", L"\u3000a", L"\xFEFF" L"a"};
         if (OneIn(25)) {
             t.bOddName = true;
             return kOdd[Pick(std::size(kOdd))];

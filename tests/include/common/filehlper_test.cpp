@@ -196,6 +196,29 @@ TEST_F(FileHelperTest, ForceDeleteFileFailsWhileTheFileIsHeldOpen)
     EXPECT_TRUE(m_log.Contains("ERROR_CHECK_BOOLEX:!::PathFileExistsW(strLongPath)"));
 }
 
+// A copy that cannot open its source, or finds its destination taken, logs the check support
+// searches for and leaves an existing destination as it was.
+TEST_F(FileHelperTest, BlockCopyFileChecksBothHandles)
+{
+    MakeFile(Path(L"src.txt"));
+    MakeFile(Path(L"taken.txt"));
+    const struct {
+        const wchar_t* source;
+        const wchar_t* dest;
+        const char* logged;
+    } cases[] = {
+        {L"missing.txt", L"new.txt", "ERROR_CHECK_BOOLEX:hSrc != INVALID_HANDLE_VALUE"},
+        {L"src.txt", L"taken.txt", "ERROR_CHECK_BOOLEX:hDest != INVALID_HANDLE_VALUE"},
+    };
+    for (const auto& c : cases) {
+        ULONGLONG ullCopied = 1;
+        EXPECT_EQ(E_FAIL, BlockCopyFile(Path(c.source), Path(c.dest), &ullCopied)) << c.logged;
+        EXPECT_EQ(0u, ullCopied) << c.logged;
+        EXPECT_TRUE(m_log.Contains(c.logged)) << c.logged;
+    }
+    EXPECT_FALSE(Exists(Path(L"new.txt")));
+}
+
 TEST_F(FileHelperTest, DeleteFileToRecycleBinRefusesPathsOfMaxPathOrMore)
 {
     CString tooLong = L"C:\\" + CString(L'x', MAX_PATH - 3);

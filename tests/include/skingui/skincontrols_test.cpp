@@ -443,4 +443,15 @@ TEST(SkinProgress, DrawsTheBarInItsColoursByPosition)
     EXPECT_TRUE(::GetUpdateRect(progress, nullptr, FALSE));
 }
 
+TEST(SkinProgress, APositionBeforeTheWindowExistsTouchesNoOtherWindow)
+{
+    RecordingParent other;
+    ::UpdateWindow(other);
+    ::ValidateRect(other, nullptr);
+    CSkinProgress progress;
+    progress.SetPos(0.75);
+    EXPECT_EQ(0.75, progress.GetPos());
+    EXPECT_FALSE(::GetUpdateRect(other, nullptr, FALSE)) << "a null window invalidates every top-level window";
+}
+
 }  // namespace

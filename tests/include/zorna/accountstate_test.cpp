@@ -185,19 +185,36 @@ TEST_F(AccountStateTest, WebApiAddressesAndTheSecureSwitch)
     EXPECT_EQ("a@b.example|T", U(GetRegString(L"BindEmail", L"", FALSE)));
 }
 
-TEST_F(AccountStateTest, DefaultDiskPasswordIsTheInstallationsAndNeverLogged)
+TEST_F(AccountStateTest, DefaultDiskPasswordIsTheDeliveredOneUnlessTheInstallationNamesAGuid)
 {
     testsupport::PredefinedKeyOverride machine(HKEY_LOCAL_MACHINE);
-    EXPECT_EQ("", U(GetDefaultDiskPassword()));
-    EXPECT_EQ(std::vector<std::string>({"ERROR_CHECK_BOOL:!strDefaultPassword.IsEmpty()"}), m_log.Texts());
+    const std::string kDelivered = "{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}";
+    EXPECT_EQ(kDelivered, U(GetDefaultDiskPassword())) << "no installation value";
 
-    const wchar_t kDelivered[] = L"{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}";
+    const struct {
+        const wchar_t* szValue;
+        std::string expected;
+    } rows[] = {
+        {L"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"},
+        {L"{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}", "{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}"},
+        {L"", kDelivered},
+        {L"default-pw", kDelivered},
+        {L"0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0", kDelivered},        // no braces
+        {L"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F}", kDelivered},       // 37 characters
+        {L"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}x", kDelivered},     // 39 characters
+        {L"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9FG}", kDelivered},      // not hexadecimal
+        {L"{0B1C2D3E+4F50-6172-8394-A5B6C7D8E9F0}", kDelivered},      // a dash out of place
+    };
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, kVeltaRegKey));
-    ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", kDelivered));
-    EXPECT_EQ(U(kDelivered), U(GetDefaultDiskPassword()));
-    for (const std::string& text : m_log.Texts())
-        EXPECT_EQ(std::string::npos, text.find("9C2D7A10"));
+    for (const auto& row : rows) {
+        ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", row.szValue));
+        EXPECT_EQ(row.expected, U(GetDefaultDiskPassword())) << U(row.szValue);
+    }
+    for (const std::string& text : m_log.Texts()) {
+        EXPECT_EQ(std::string::npos, text.find("9C2D7A10")) << text;
+        EXPECT_EQ(std::string::npos, text.find("0B1C2D3E")) << text;
+    }
 }
 
 }  // namespace

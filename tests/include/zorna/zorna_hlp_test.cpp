@@ -42,6 +42,19 @@ protected:
         Put(name, REG_SZ, value.GetString(), (value.GetLength() + 1) * sizeof(WCHAR));
     }
     std::string Raw(LPCWSTR name) { return Utf8(GetRegString(name, L"<missing>", FALSE)); }
+    // The value as the registry holds it, whatever its length.
+    std::string Stored(LPCWSTR name)
+    {
+        CRegKey key;
+        ULONG nChars = 0;
+        if (key.Open(HKEY_CURRENT_USER, kVeltaRegKey, KEY_READ) != ERROR_SUCCESS ||
+            key.QueryStringValue(name, nullptr, &nChars) != ERROR_SUCCESS)
+            return "<missing>";
+        CString value;
+        const LONG lResult = key.QueryStringValue(name, value.GetBuffer(nChars), &nChars);
+        value.ReleaseBuffer();
+        return lResult == ERROR_SUCCESS ? Utf8(value) : "<unreadable>";
+    }
     void WriteIni(LPCWSTR section, LPCWSTR key, LPCWSTR value)
     {
         ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, CConfig::Instance().GetIniPath()));
@@ -157,6 +170,24 @@ TEST_F(SettingsTest, HistoryAndRecycleListsByUser)
     EXPECT_FALSE(RemoveHistoryBindPathOfUser(L""));
     EXPECT_FALSE(ChangeHistoryBindPathUser(L"u1", nullptr));
     EXPECT_EQ("u1|D:\\A|f", Raw(L"HistoryBindPath"));
+}
+
+// A remembered list longer than any fixed buffer is read whole, so a rewrite keeps every record.
+TEST_F(SettingsTest, LongHistoryListsSurviveRewrites)
+{
+    CString strHistory;
+    for (int i = 0; strHistory.GetLength() < 10000; ++i)
+        strHistory.AppendFormat(L"%s2%04d|D:\\Remembered\\Folder number %04d\\|f", i ? L"*" : L"", i, i);
+    strHistory += L"*u1|E:\\Last\\|v";
+    PutString(L"HistoryBindPath", strHistory);
+
+    CString strPath, strType;
+    FindHistoryBindPath(L"u1", &strPath, &strType);
+    EXPECT_EQ("E:\\Last\\", Utf8(strPath)) << "the record past 4,096 characters is found";
+    ASSERT_TRUE(ChangeHistoryBindPathUser(L"u1", L"w1"));
+    ASSERT_TRUE(ChangeHistoryBindPathUser(L"w1", L"x1"));
+    strHistory.Replace(L"*u1|", L"*x1|");
+    EXPECT_EQ(Utf8(strHistory), Stored(L"HistoryBindPath"));
 }
 
 TEST_F(SettingsTest, LoginTypeListByUser)

@@ -127,6 +127,24 @@ TEST_F(RemoveLinkTest, TheExportsResultAndItsFaults)
               testsupport::ReadFileBytes(m_temp / L"shellext.log"));
 }
 
+// The My Computer entry is put back when the main window goes; an exception inside the export is
+// logged with the assertion support searches for, and the program goes on.
+TEST_F(RemoveLinkTest, TheAddCallSurvivesAnException)
+{
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_LOG", (m_temp / L"shellext.log").c_str());
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_MODE", L"raise");
+    const HRESULT hrRaised = CallAddShellNameSpaceLink();
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_MODE", L"fail");
+    const HRESULT hrFailed = CallAddShellNameSpaceLink();
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_MODE", nullptr);
+    SetEnvironmentVariableW(L"TESSALY_SHELLEXT_LOG", nullptr);
+    EXPECT_EQ(E_UNEXPECTED, hrRaised);
+    EXPECT_TRUE(m_log.Contains("*ASSERT*: !L\"AddShellNameSpaceLink err\" (exception e0001234)"));
+    EXPECT_EQ(E_FAIL, hrFailed);
+    EXPECT_TRUE(m_log.Contains("ERROR_CHECK_COM hr = 80004005: hr"));
+    EXPECT_EQ("AddShellNameSpaceLink 0\nAddShellNameSpaceLink 0\n", testsupport::ReadFileBytes(m_temp / L"shellext.log"));
+}
+
 // A copy of this program in a folder of its own runs the call there; its exit code is the result.
 TEST_F(RemoveLinkTest, MissingLibraryOrExportIsTheWindowsError)
 {

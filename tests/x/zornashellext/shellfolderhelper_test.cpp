@@ -4,6 +4,7 @@
 #include "privilege/privilegecom.h"
 #include "shellfolder/closewindowhelper.h"
 #include "shellfolder/shellfolderhelper.h"
+#include "logtestsupport.h"
 #include "support/testsupport.h"
 #include "xdrive/xdrivehelper.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -61,6 +63,7 @@ struct PlacesCase {
     HRESULT expected;
     bool restored;  // place2 holds the saved path afterwards (else: unchanged or deleted, below)
     bool place2Deleted;
+    bool writePlace = true;
 };
 
 void PrintTo(const PlacesCase& c, std::ostream* os) { *os << c.name; }
@@ -75,7 +78,8 @@ TEST_P(PlacesBarTest, PutsBackTheReplacedEntryOrChangesNothing)
     const PlacesCase& c = GetParam();
     const std::wstring ours = L"D:\\Sync";
     const std::wstring saved = L"C:\\" + std::wstring(c.savedChars, L'p');
-    WriteValue(L"place2", REG_SZ, StringBytes(ours));
+    if (c.writePlace)
+        WriteValue(L"place2", REG_SZ, StringBytes(ours));
     if (c.writeIndex) {
         const DWORD dwIndex = 2;
         WriteValue(L"VeltaValueIndex", REG_DWORD,
@@ -111,8 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacesCase{"long saved path", true, true, 400, S_OK, true, false},
                       PlacesCase{"nothing saved", true, false, 0, S_OK, false, true},
                       PlacesCase{"no index", false, true, 20, E_FAIL, false, false},
+                      PlacesCase{"place entry missing", true, true, 20, E_FAIL, false, true, false},
                       PlacesCase{"saved value too large to be ours", true, true, 40000, E_FAIL, false, false}),
     [](const ::testing::TestParamInfo<PlacesCase>& info) { return std::to_string(info.index); });
+
+// The failed checks of the folder helpers, in the words support searches the log for.
+TEST(ShellFolderHelpers, FailedChecksLogTheirFixedTexts)
+{
+    testsupport::UserKeyOverride user;
+    logtest::CapturedLog log;
+    const struct {
+        const char* text;
+        std::function<HRESULT()> action;
+        HRESULT expected;
+    } rows[] = {
+        {"*ASSERT*: szValue", [] { return SetFolderShortcutTarget(nullptr); }, E_POINTER},
+        {"ERROR_CHECK_BOOLEX:lResult == ERROR_SUCCESSMSG: Open Register "
+         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Comdlg32\\PlacesBar Failed!",
+         [] { return RestorePlacesBar(); }, E_FAIL},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.expected, row.action()) << row.text;
+        EXPECT_TRUE(log.Contains(row.text)) << row.text;
+    }
+}
 
 TEST(PlacesBar, MissingKeyFails)
 {

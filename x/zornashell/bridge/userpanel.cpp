@@ -494,8 +494,9 @@ LRESULT CUserPanel::OnQuotaResult(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         if (bThread)
             m_bQuotaKnown = TRUE;
     } else {
-        LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"CHECK_COM hr = %x: %s", pResult->hr, L"GetSpaceInfo");
-        LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM hr = %x: %s", pResult->hr, L"QuerySpace");
+        // The worker's query and the thread's or task's check, both of the result hr.
+        LogFormat(LOG_LEVEL_TRACE, __FILE__, __LINE__, L"CHECK_COM hr = %x: hr", pResult->hr);
+        LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM hr = %x: hr", pResult->hr);
     }
     // The thread shows the figures either way; the task only new ones.
     if (bThread || SUCCEEDED(pResult->hr))

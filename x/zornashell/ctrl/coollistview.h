@@ -125,11 +125,14 @@ public:
         RECT rcPaint = {};
         this->GetClientRect(&rcClient);
         this->GetPaintRect(&rcPaint);
-        int nFirst = m_nTopIndex + (rcPaint.top - rcClient.top) / m_nItemHeight;
+        // Every row the rectangle touches: one that starts mid-row reaches into one row more
+        // than its height alone counts.
+        const int nTopRow = (rcPaint.top - rcClient.top) / m_nItemHeight;
+        int nFirst = m_nTopIndex + nTopRow;
         if (nFirst < 0)
             nFirst = 0;
-        const int nHeight = rcPaint.bottom - rcPaint.top;
-        const int nRows = nHeight / m_nItemHeight + (nHeight % m_nItemHeight != 0 ? 1 : 0);
+        const int nRows =
+            rcPaint.bottom > rcPaint.top ? (rcPaint.bottom - 1 - rcClient.top) / m_nItemHeight - nTopRow + 1 : 0;
         if (nFirst >= GetItemCount())
             nFirst = 0;
         const int nLast = (GetItemCount() < nFirst + nRows ? GetItemCount() : nFirst + nRows) - 1;

@@ -115,12 +115,12 @@ std::vector<CString> CHistoryVersDlg::SortVersions(LPCWSTR szList)
     SplitString(szList, L'*', vecRecords);
     std::vector<std::pair<LONGLONG, CString>> vecKeyed;
     for (const CString& strRecord : vecRecords) {
-        std::vector<CString> vecItem;
-        SplitString(strRecord, L'|', vecItem);
-        ASSERT(vecItem.size() == 3);
-        if (vecItem.size() != kRecordFields)
+        std::vector<CString> vecItemL;
+        SplitString(strRecord, L'|', vecItemL);
+        ASSERT(vecItemL.size() == 3);
+        if (vecItemL.size() != kRecordFields)
             continue;
-        vecKeyed.emplace_back(_wtoi64(vecItem[2]), strRecord);
+        vecKeyed.emplace_back(_wtoi64(vecItemL[2]), strRecord);
     }
     std::stable_sort(vecKeyed.begin(), vecKeyed.end(),
                      [](const std::pair<LONGLONG, CString>& a, const std::pair<LONGLONG, CString>& b) {
@@ -228,7 +228,8 @@ std::unique_ptr<CHistoryVersDlg::LoadResult> CHistoryVersDlg::Load(CZornahelper&
     if (!reply.IsCut()) {
         HRESULT hr = E_FAIL;
         CString strList;
-        ERROR_CHECK_COM(gateway.GetHistoryVersions(strFileId, &strList));
+        hr = gateway.GetHistoryVersions(strFileId, &strList);
+        ERROR_CHECK_COM(hr);
         pResult->vecVersions = SortVersions(strList);
     }
 Exit0:
@@ -287,14 +288,16 @@ LRESULT CHistoryVersDlg::OnDownload(WORD, WORD, HWND, BOOL&)
     std::vector<CString> vecFields;
     CString strTime;
     CString strSavePath;
+    CString strFileVer;
     if (!SelectedVersion(vecFields))
         return 0;
     strTime = vecFields[1];
     strTime.Replace(L":", L"-");
     if (!m_pPrompts->ChooseSavePath(::GetActiveWindow(), SuggestName(m_strFilePath, strTime), strSavePath))
         return 0;
-    ERROR_CHECK_BOOLEX(!IsStrEmpty(strSavePath) && !IsStrEmpty(vecFields[2]), E_INVALIDARG);
-    hr = m_gateway.SaveHistoryVersion(m_strFilePath, strSavePath, vecFields[2]);
+    strFileVer = vecFields[2];
+    ERROR_CHECK_BOOLEX(!IsStrEmpty(strSavePath) && !IsStrEmpty(strFileVer), E_INVALIDARG);
+    hr = m_gateway.SaveHistoryVersion(m_strFilePath, strSavePath, strFileVer);
     if (FAILED(hr))
         m_pPrompts->ShowMessage(m_hWnd, LoadResString(IDS_DOWNLOAD_FAILED));
 Exit0:

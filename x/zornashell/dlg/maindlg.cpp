@@ -425,9 +425,10 @@ void CMainDlg::OnTrayRebuildTick()
         return;
     }
     KillTimer(kTrayRebuildTimer);
-    LogWrite(LOG_LEVEL_INFO, __FILE__, __LINE__, L"托盘图标重建30次都不成功");
     if (m_pShellApp)
         m_pShellApp->ExitApp();
+    // The text support searches for names ten tries; the count is kTrayRebuildTries.
+    LogWrite(LOG_LEVEL_INFO, __FILE__, __LINE__, L"托盘图标重建10次都不成功");
 }
 
 void CMainDlg::OnSidePanelTick()

@@ -212,19 +212,20 @@ void CMainDlg::StartSpaceInfoThread()
 
 unsigned __stdcall CMainDlg::UpdateSpaceInfoThread(void* pParam)
 {
-    std::unique_ptr<SpaceTask> pTask(static_cast<SpaceTask*>(pParam));
+    std::unique_ptr<SpaceTask> pUserData(static_cast<SpaceTask*>(pParam));
     HRESULT hr = E_FAIL;
     CComBSTR bstrTotal;
     CComBSTR bstrUsed;
     LONGLONG llTotal = 0;
     LONGLONG llUsed = 0;
-    ASSERT(pTask);
-    if (!pTask)
+    ASSERT(pUserData);
+    if (!pUserData)
         return 0;
-    ERROR_CHECK_COM(pTask->pGateway->GetSpaceInfo(&bstrTotal, &bstrUsed));
+    hr = pUserData->pGateway->GetSpaceInfo(&bstrTotal, &bstrUsed);
+    ERROR_CHECK_COM(hr);
     llTotal = bstrTotal.m_str ? _wtoi64(bstrTotal.m_str) : 0;
     llUsed = bstrUsed.m_str ? _wtoi64(bstrUsed.m_str) : 0;
-    PostOwnedText(pTask->hWnd, WM_MAIN_SPACETEXT, 0,
+    PostOwnedText(pUserData->hWnd, WM_MAIN_SPACETEXT, 0,
                   FormatSpaceText(static_cast<double>(llUsed), static_cast<double>(llTotal)));
 Exit0:
     return 0;
@@ -424,14 +425,15 @@ LRESULT CMainDlg::OnGetLogFile(WORD, WORD, HWND, BOOL&)
     HRESULT hr = E_FAIL;
     CTraceStack trace(__FILE__, __LINE__, L"CMainDlg::OnGetLogFile", &hr, nullptr, TRUE);
     CString strName;
-    CString strPath;
+    CString strFilePath;
     SYSTEMTIME today = {};
     ::GetLocalTime(&today);
     strName.Format(L"Tessalyログファイル(%04u-%02u-%02u).zip", today.wYear, today.wMonth, today.wDay);
-    if (!SystemUi().pfnAskSavePath(::GetActiveWindow(), strName, LoadResString(IDS_MAIN_LOGFILETITLE), &strPath))
+    if (!SystemUi().pfnAskSavePath(::GetActiveWindow(), strName, LoadResString(IDS_MAIN_LOGFILETITLE), &strFilePath))
         return hr;
-    ERROR_CHECK_BOOLEX(!IsStrEmpty(strPath), E_FAIL);
-    ERROR_CHECK_COM(m_gateway.GenerateLogFile(strPath));
+    ERROR_CHECK_BOOLEX(!IsStrEmpty(strFilePath), E_FAIL);
+    hr = m_gateway.GenerateLogFile(strFilePath);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }

@@ -154,8 +154,10 @@ LRESULT CMainDlg::OnShareSelected(WORD, WORD, HWND, BOOL&)
     CString strToken;
     ERROR_CHECK_BOOLEX(!strFileName.IsEmpty(), E_FAIL);
     strToken = m_gateway.GetToken();
-    ERROR_CHECK_COM(m_gateway.GetFileId(strFileName, &strFileId));
-    ERROR_CHECK_COM(m_gateway.OpenShareSettingDlg(strFileId, strToken, GetSettingUserName()));
+    hr = m_gateway.GetFileId(strFileName, &strFileId);
+    ERROR_CHECK_COM(hr);
+    hr = m_gateway.OpenShareSettingDlg(strFileId, strToken, GetSettingUserName());
+    ERROR_CHECK_COM(hr);
 Exit0:
     return 1;
 }
@@ -185,7 +187,8 @@ LRESULT CMainDlg::OnPublinkSelected(WORD, WORD, HWND, BOOL&)
     HRESULT hr = S_OK;
     CString strFileName = GetExplorerSelection();
     ERROR_CHECK_BOOLEX(!strFileName.IsEmpty(), E_FAIL);
-    ERROR_CHECK_COM(m_gateway.OpenPublinkDlg(strFileName, 0));
+    hr = m_gateway.OpenPublinkDlg(strFileName, 0);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return 1;
 }
@@ -241,7 +244,8 @@ LRESULT CMainDlg::OnAutoShutdown(WORD, WORD, HWND, BOOL&)
         return 0;
     std::unique_ptr<ZornaState> pState(new (std::nothrow) ZornaState);
     ERROR_CHECK_BOOLEX(pState, E_OUTOFMEMORY);
-    ERROR_CHECK_COM(m_gateway.GetCurState(pState.get()));
+    hr = m_gateway.GetCurState(pState.get());
+    ERROR_CHECK_COM(hr);
     switch (pState->eType) {
     case ZNST_IndexingFile:
     case ZNST_IndexFileFinished:

@@ -295,7 +295,8 @@ HRESULT CMainDlg::Logout(BOOL bConfirmed, BOOL bFromMenu)
         m_BalloonManager.CloseAllBalloons(FALSE);
     else if (m_OptionSheet.IsWindow())
         m_OptionSheet.SendMessage(WM_CLOSE);
-    ERROR_CHECK_COM(m_gateway.UnBind(TRUE, FALSE));
+    hr = m_gateway.UnBind(TRUE, FALSE);
+    ERROR_CHECK_COM(hr);
     CRecentSyncRecords::Instance().Clear();
 Exit0:
     return hr;

@@ -161,6 +161,7 @@ struct CPublinkDlg::LinkRequest {
     BOOL bFolder = FALSE;
     CString strPath;
     CString strPassword;
+    bool (*pfnRandom)(BYTE*, DWORD) = nullptr;  // the password's random source (null: the system's)
 };
 
 // What the worker found: the engine's result, the link and the password in force.
@@ -195,7 +196,7 @@ HWND CPublinkDlg::Create(HWND hParent, const PublinkInfo& info)
     return ATL::CDialogImpl<CPublinkDlg>::Create(hParent);
 }
 
-CString CPublinkDlg::DrawPassword()
+CString CPublinkDlg::DrawPassword(bool (*pfnRandom)(BYTE*, DWORD))
 {
     CString strAlphabet = LoadResString(IDS_PASSWORD_ALPHABET);
     const int nCount = strAlphabet.GetLength();
@@ -209,7 +210,8 @@ CString CPublinkDlg::DrawPassword()
         unsigned nValue = 0;
         do {
             WORD wRandom = 0;
-            if (!FillRandom(reinterpret_cast<BYTE*>(&wRandom), sizeof(wRandom)))
+            BYTE* pBytes = reinterpret_cast<BYTE*>(&wRandom);
+            if (pfnRandom ? !pfnRandom(pBytes, sizeof(wRandom)) : !FillRandom(pBytes, sizeof(wRandom)))
                 return CString();
             nValue = wRandom;
         } while (nValue >= nLimit);
@@ -285,6 +287,7 @@ void CPublinkDlg::StartWorker()
     request.bFolder = m_bFolder;
     request.strPath = m_strPath;
     request.strPassword = m_strPassword;
+    request.pfnRandom = m_pfnRandom;
     CZornahelper& gateway = m_gateway;
     const BOOL bStarted = m_worker.Start(m_hWnd, [request, &gateway](CWorkerReply& reply) {
         std::unique_ptr<LinkResult> pResult = MakeLink(gateway, request);
@@ -305,10 +308,16 @@ std::unique_ptr<CPublinkDlg::LinkResult> CPublinkDlg::MakeLink(CZornahelper& gat
     if (pResult->bWithPassword == 1) {
         CString strPassword = request.strPassword;
         if (strPassword.IsEmpty())
-            strPassword = DrawPassword();
-        pResult->hr = request.bFolder
-                          ? gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword)
-                          : gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword);
+            strPassword = DrawPassword(request.pfnRandom);
+        // No password could be drawn: a link "with a password" must not go out without one.
+        if (strPassword.IsEmpty()) {
+            LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:!strPassword.IsEmpty()");
+            pResult->hr = E_FAIL;
+        } else {
+            pResult->hr = request.bFolder
+                              ? gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword)
+                              : gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword);
+        }
     } else {
         pResult->hr = request.bFolder ? gateway.CreateFolderPublink(strPath, &bstrUrl)
                                       : gateway.CreateFilePublink(strPath, &bstrUrl);
@@ -354,6 +363,12 @@ LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     m_bCopied = 0;
     m_strName = PaintedName(m_strPath, m_bFolder);
     m_strUrl = pResult->strUrl;
+    {
+        const LPCWSTR szFileName = m_strName;
+        const LPCWSTR szUrl = m_strUrl;
+        ASSERT(!IsStrEmpty(szFileName));
+        ASSERT(!IsStrEmpty(szUrl));
+    }
     if (m_strUrl.IsEmpty()) {
         m_linkView.SetHyperLink(LoadResString(IDS_FAILED));
         GetDlgItem(IDC_LINK).EnableWindow(FALSE);
@@ -627,20 +642,20 @@ void CPublinkEncryptionDlg::DoPaint(WTL::CDCHandle dc)
 {
     HDC hDC = dc;
     FillWhite(m_hWnd, hDC);
-    {
-        Gdiplus::Graphics graphics(hDC);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        DrawPicture(graphics, m_bmpBackground, kEncryptionBackground);
-        DrawPicture(graphics, m_bmpIcon, kEncryptionIcon);
-    }
-    if (m_fontText.IsNull())
-        CreateGothicFont(m_fontText, hDC, 10, FW_BOLD);
+    Gdiplus::Graphics graphics(hDC);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    DrawPicture(graphics, m_bmpBackground, kEncryptionBackground);
+    DrawPicture(graphics, m_bmpIcon, kEncryptionIcon);
+    // Wrapped in its rectangle, which clips a third line.
     const CString strText = LoadResString(IDS_ENCRYPTION_TEXT);
-    HGDIOBJ hOld = ::SelectObject(hDC, m_fontText);
-    ::SetBkMode(hDC, TRANSPARENT);
-    ::SetTextColor(hDC, RGB(0, 0, 0));
-    RECT rc = {kEncryptionText.left, kEncryptionText.top, kEncryptionText.left + kEncryptionText.right,
-               kEncryptionText.top + kEncryptionText.bottom};
-    ::DrawTextW(hDC, strText, strText.GetLength(), &rc, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(hDC, hOld);
+    Gdiplus::Font font(L"MS UI Gothic", 10.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPoint);
+    Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    const Gdiplus::RectF rect(static_cast<Gdiplus::REAL>(kEncryptionText.left),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.top),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.right),
+                              static_cast<Gdiplus::REAL>(kEncryptionText.bottom));
+    graphics.DrawString(strText, strText.GetLength(), &font, rect, &format, &black);
 }

@@ -69,9 +69,12 @@ public:
     int GetEndResult() const { return m_nEndResult; }
     void SetOpener(std::function<void(LPCWSTR)> opener) { m_opener = std::move(opener); }
 
-    // Six different characters of the password alphabet (string 862), drawn from the system's
-    // cryptographic random source; empty when the source fails.
-    static CString DrawPassword();
+    // The random source of the drawn password (tests); the system's cryptographic one by default.
+    void SetRandomSource(bool (*pfnRandom)(BYTE*, DWORD)) { m_pfnRandom = pfnRandom; }
+
+    // Six different characters of the password alphabet (string 862), drawn from the random source
+    // (the system's cryptographic one when null); empty when the source fails.
+    static CString DrawPassword(bool (*pfnRandom)(BYTE*, DWORD) = nullptr);
     // The name painted for a path: a folder's full path, a file's name; more than 23 characters
     // become the first 20 and "...".
     static CString PaintedName(LPCWSTR szPath, BOOL bFolder);
@@ -102,6 +105,7 @@ public:
     CString m_strPassword;
     int m_bWithPassword = 0;
     int m_bShowPassword = 0;
+    bool (*m_pfnRandom)(BYTE*, DWORD) = nullptr;
     int m_bFailed = 0;
     int m_bCopied = 0;
 
@@ -211,5 +215,4 @@ private:
     CGdiPlusBitmapResource m_bmpIcon;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
-    WTL::CFont m_fontText;
 };

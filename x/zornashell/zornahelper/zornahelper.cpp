@@ -1402,7 +1402,7 @@ Exit0:
 HRESULT RemoveUserRecord(CZornahelper& gateway, LPCWSTR szUserId, BOOL bDeleteLocal, IFileRemover& remover)
 {
     HRESULT hr = E_FAIL;
-    CString strHistory = GetRegString(kHistoryBindPath, L"", FALSE);
+    CString strHistory = GetRegStringWhole(kHistoryBindPath, L"", FALSE);
     std::vector<CString> vecRecords;
     std::vector<CString> vecKept;
     std::vector<CString> vecFields;

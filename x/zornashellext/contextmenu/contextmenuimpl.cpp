@@ -130,15 +130,16 @@ void PopupDiskWorker(void* pArg)
     ::InterlockedExchange(&g_lPopupDiskRunning, 0);
 }
 
-// Starts a worker on an owned copy of the text while no worker of its kind runs.
-void StartWorkerOnce(volatile LONG& lRunning, void (*pfnWork)(void*), const CString& strArg)
+// Starts a worker on an owned copy of the text while no worker of its kind runs. A worker that
+// cannot start is logged as the failed assertion szStartAssertion (the text support searches for).
+void StartWorkerOnce(volatile LONG& lRunning, void (*pfnWork)(void*), const CString& strArg, LPCWSTR szStartAssertion)
 {
     if (::InterlockedCompareExchange(&lRunning, 1, 0) != 0)
         return;  // the first one still runs
     CString* pArg = new (std::nothrow) CString(strArg);
     const BOOL bStarted = pArg && StartModuleWorker(pfnWork, pArg, THREAD_PRIORITY_IDLE);
-    ASSERT(bStarted);
     if (!bStarted) {
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, szStartAssertion);
         delete pArg;
         ::InterlockedExchange(&lRunning, 0);
     }
@@ -423,13 +424,13 @@ void CContextMenuImpl::ShowRestrictionMessage() const
 void CContextMenuImpl::StartExitShareWorker()
 {
     ASSERT(1 == m_FileList.size());
-    StartWorkerOnce(g_lExitShareRunning, ExitShareWorker, m_FileId);
+    StartWorkerOnce(g_lExitShareRunning, ExitShareWorker, m_FileId, L"*ASSERT*: m_hThreadExitShare");
 }
 
 void CContextMenuImpl::StartPopupDiskWorker()
 {
     if (IsPopupDiskRunning()) {
-        ASSERT(0 == IsPopupDiskRunning());
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: 0 == sm_hThreadPopupDisk");
         return;
     }
     ASSERT(1 == m_FileList.size());
@@ -438,7 +439,7 @@ void CContextMenuImpl::StartPopupDiskWorker()
     CPath pathDisk(m_FileList[0]);
     pathDisk.AddBackslash();
     ASSERT(pathDisk.FileExists() && pathDisk.IsRoot());
-    StartWorkerOnce(g_lPopupDiskRunning, PopupDiskWorker, pathDisk.m_strPath);
+    StartWorkerOnce(g_lPopupDiskRunning, PopupDiskWorker, pathDisk.m_strPath, L"*ASSERT*: sm_hThreadPopupDisk");
 }
 
 STDMETHODIMP CContextMenuImpl::GetCommandString(UINT_PTR idCmd, UINT uType, UINT*, CHAR* pszName, UINT cchMax)

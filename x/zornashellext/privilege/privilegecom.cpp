@@ -210,11 +210,13 @@ HRESULT CreatePrivilegeCom(HWND hwnd, IPrivilegeCom** ppPrivilegeCom)
         options.cbStruct = sizeof(options);
         options.dwClassContext = CLSCTX_LOCAL_SERVER;
         options.hwnd = hwnd;
-        ERROR_CHECK_COM(::CoGetObject(szMoniker, &options, __uuidof(IPrivilegeCom),
-                                      reinterpret_cast<void**>(ppPrivilegeCom)));
+        hr = ::CoGetObject(szMoniker, &options, __uuidof(IPrivilegeCom),
+                           reinterpret_cast<void**>(ppPrivilegeCom));
+        ERROR_CHECK_COM(hr);
     } else {
-        ERROR_CHECK_COM(::CoCreateInstance(CLSID_PrivilegeCom, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IPrivilegeCom),
-                                           reinterpret_cast<void**>(ppPrivilegeCom)));
+        hr = ::CoCreateInstance(CLSID_PrivilegeCom, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IPrivilegeCom),
+                                reinterpret_cast<void**>(ppPrivilegeCom));
+        ERROR_CHECK_COM(hr);
     }
 Exit0:
     return hr;
@@ -229,8 +231,10 @@ HRESULT DoUacPrivilegeCall(HWND hwnd, LPCWSTR szFunc, LPCWSTR szParamList, BSTR*
         const CComBSTR bstrFunc(szFunc);
         const CComBSTR bstrParams(szParamList);
         ERROR_CHECK_BOOLEX((!szFunc || bstrFunc) && (!szParamList || bstrParams), E_OUTOFMEMORY);
-        ERROR_CHECK_COM(CreatePrivilegeCom(hwnd, &spPrivilege));
-        ERROR_CHECK_COM(spPrivilege->DoUacPrivilege(bstrFunc, bstrParams, pbstrResult));
+        hr = CreatePrivilegeCom(hwnd, &spPrivilege);
+        ERROR_CHECK_COM(hr);
+        hr = spPrivilege->DoUacPrivilege(bstrFunc, bstrParams, pbstrResult);
+        ERROR_CHECK_COM(hr);
     Exit0:;
     }
     if (SUCCEEDED(hrInit))

@@ -93,13 +93,18 @@ HRESULT AddSyncRootNamespace() { return AddMyComputerNamespace(kSyncFolderEntryC
 
 HRESULT RemoveSyncRootNamespace() { return RemoveMyComputerNamespace(kSyncFolderEntryClsid); }
 
-HRESULT SetFolderShortcutTarget(LPCWSTR szTarget)
+HRESULT SetFolderShortcutTarget(LPCWSTR szValue)
 {
     HRESULT hr = E_FAIL;
-    ERROR_CHECK_BOOLEX(szTarget != nullptr, E_POINTER);
-    if (Is64BitWindows())
-        ERROR_CHECK_COM(WriteTarget(KEY_WOW64_64KEY, szTarget));
-    ERROR_CHECK_COM(WriteTarget(0, szTarget));
+    ASSERT(szValue);
+    if (szValue == nullptr)
+        return E_POINTER;
+    if (Is64BitWindows()) {
+        hr = WriteTarget(KEY_WOW64_64KEY, szValue);
+        ERROR_CHECK_COM(hr);
+    }
+    hr = WriteTarget(0, szValue);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
@@ -133,8 +138,9 @@ HRESULT RestorePlacesBar()
     lResult = key.QueryDWORDValue(kPlaceIndexValue, dwIndex);
     ERROR_CHECK_BOOLEX(lResult == ERROR_SUCCESS, E_FAIL);
     ::swprintf(szPlace, 32, L"place%lu", dwIndex);
+    // An entry that is gone already: the bookkeeping no longer matches the places bar.
     lResult = key.DeleteValue(szPlace);
-    ERROR_CHECK_BOOLEX(ERROR_SUCCESS == lResult || ERROR_FILE_NOT_FOUND == lResult, E_FAIL);
+    ERROR_CHECK_BOOLEX(ERROR_SUCCESS == lResult, E_FAIL);
     key.DeleteValue(kPlaceIndexValue);
     key.DeleteValue(kPlaceSavedValue);
     if (bSaved) {
@@ -150,7 +156,8 @@ HRESULT DeleteSendToShortcut(LPCWSTR szName)
 {
     HRESULT hr = E_FAIL;
     CString strLink;
-    ERROR_CHECK_COM(GetSendToLinkPath(strLink, szName));
+    hr = GetSendToLinkPath(strLink, szName);
+    ERROR_CHECK_COM(hr);
     ::DeleteFileW(strLink);
 Exit0:
     return hr;
@@ -167,8 +174,10 @@ HRESULT EnsureFolderShortcutClass()
                  L"The system's folder-shortcut class is not registered: the sync-folder entry cannot open");
         return S_FALSE;
     }
-    LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"Open Register HKEY_CLASSES_ROOT\\%s Failed! lResult = %d",
-              kFolderShortcutClassKey, lResult);
+    LogFormat(LOG_LEVEL_ERROR, __FILE__, __LINE__,
+              L"ERROR_CHECK_BOOLEX:ERROR_SUCCESS == lResult || ERROR_FILE_NOT_FOUND == lResult || "
+              L"ERROR_PATH_NOT_FOUND == lResultL\"lResult = %d\"",
+              lResult);
     return E_FAIL;
 }
 
@@ -184,8 +193,10 @@ BOOL CShellFolderHelper::SetBindData(LPCWSTR szSyncRoot)
     CTraceStack trace(__FILE__, __LINE__, L"CShellFolderHelper::SetBindData()", nullptr, nullptr, TRUE);
     const CString strNew = szSyncRoot ? szSyncRoot : L"";
     const CString strOld = GetRegString(L"SyncRoot", L"", TRUE);
-    ERROR_CHECK_BOOLEX(S_OK == SetRegString(L"SyncRoot", strNew), E_FAIL);
-    ERROR_CHECK_BOOLEX(S_OK == SetFolderShortcutTarget(strNew), E_FAIL);
+    hr = SetRegString(L"SyncRoot", strNew);
+    ERROR_CHECK_BOOLEX(S_OK == hr, E_FAIL);
+    hr = SetFolderShortcutTarget(strNew);
+    ERROR_CHECK_BOOLEX(S_OK == hr, E_FAIL);
     if (!strNew.IsEmpty()) {
         hr = AddSyncRootNamespace();
     } else {
@@ -206,11 +217,13 @@ BOOL CShellFolderHelper::RemoveShellFolder()
     CString strName;
     const CString strOld = GetRegString(L"SyncRoot", L"", TRUE);
     strName.LoadString(IDS_SYNCFOLDER_NAME);
-    ERROR_CHECK_COM(DeleteSendToShortcut(strName));
+    hr = DeleteSendToShortcut(strName);
+    ERROR_CHECK_COM(hr);
     RestorePlacesBar();
     if (!strOld.IsEmpty())
         CCloseWindowHelper().CloseWindowsShowing(strOld);
-    ERROR_CHECK_COM(RemoveSyncRootNamespace());
+    hr = RemoveSyncRootNamespace();
+    ERROR_CHECK_COM(hr);
     return TRUE;
 Exit0:
     return FALSE;

@@ -32,7 +32,8 @@ HRESULT CShellFolderImpl::Init(LPCWSTR pwszFolderPath)
         strPath += L'\\';
     m_pDefShellFolder2.Release();
     m_strFolderPath = strPath;
-    ERROR_CHECK_COM(::SHGetDesktopFolder(&spDesktop));
+    hr = ::SHGetDesktopFolder(&spDesktop);
+    ERROR_CHECK_COM(hr);
     hr = spDesktop->ParseDisplayName(nullptr, nullptr, strPath.GetBuffer(), nullptr, &pidl, nullptr);
     strPath.ReleaseBuffer();
     if (FAILED(hr)) {
@@ -41,8 +42,9 @@ HRESULT CShellFolderImpl::Init(LPCWSTR pwszFolderPath)
         LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM hr = %x: hr", hr);
         goto Exit0;
     }
-    ERROR_CHECK_COM(spDesktop->BindToObject(pidl, nullptr, IID_IShellFolder2,
-                                            reinterpret_cast<void**>(&m_pDefShellFolder2)));
+    hr = spDesktop->BindToObject(pidl, nullptr, IID_IShellFolder2,
+                                 reinterpret_cast<void**>(&m_pDefShellFolder2));
+    ERROR_CHECK_COM(hr);
 Exit0:
     ::CoTaskMemFree(pidl);
     return hr;
@@ -61,26 +63,32 @@ STDMETHODIMP CShellFolderImpl::EnumObjects(HWND hwnd, SHCONTF grfFlags, IEnumIDL
     return m_pDefShellFolder2->EnumObjects(hwnd, grfFlags, ppenumIDList);
 }
 
-STDMETHODIMP CShellFolderImpl::BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid, void** ppv)
+STDMETHODIMP CShellFolderImpl::BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid, void** ppvOut)
 {
     HRESULT hr = E_FAIL;
     CComObject<CShellFolderImpl>* pChild = nullptr;
     STRRET name = {};
     LPWSTR pwszPath = nullptr;
-    if (!pidl || !ppv) {
-        ASSERT(0 != pidl && 0 != ppv);
+    if (!pidl || !ppvOut) {
+        ASSERT(0 != pidl && 0 != ppvOut);
         return E_INVALIDARG;
     }
-    *ppv = nullptr;
+    *ppvOut = nullptr;
     INNER_OR_FAIL();
     if (!::InlineIsEqualGUID(riid, IID_IShellFolder) && !::InlineIsEqualGUID(riid, IID_IShellFolder2))
-        return m_pDefShellFolder2->BindToObject(pidl, pbc, riid, ppv);
-    CHECK_COM(CComObject<CShellFolderImpl>::CreateInstance(&pChild));
+        return m_pDefShellFolder2->BindToObject(pidl, pbc, riid, ppvOut);
+    hr = CComObject<CShellFolderImpl>::CreateInstance(&pChild);
+    CHECK_COM(hr);
     pChild->AddRef();
-    CHECK_COM(m_pDefShellFolder2->GetDisplayNameOf(reinterpret_cast<PCUITEMID_CHILD>(pidl), SHGDN_FORPARSING, &name));
-    CHECK_COM(::StrRetToStrW(&name, reinterpret_cast<PCUITEMID_CHILD>(pidl), &pwszPath));
-    CHECK_COM(pChild->Init(pwszPath));
-    CHECK_COM(pChild->QueryInterface(riid, ppv));
+    hr = m_pDefShellFolder2->GetDisplayNameOf(reinterpret_cast<PCUITEMID_CHILD>(pidl), SHGDN_FORPARSING, &name);
+    CHECK_COM(hr);
+    hr = ::StrRetToStrW(&name, reinterpret_cast<PCUITEMID_CHILD>(pidl), &pwszPath);
+    CHECK_COM(hr);
+    ASSERT(0 != pwszPath);
+    hr = pChild->Init(pwszPath);
+    CHECK_COM(hr);
+    hr = pChild->QueryInterface(riid, ppvOut);
+    CHECK_COM(hr);
 Exit0:
     ::CoTaskMemFree(pwszPath);
     if (pChild)
@@ -195,7 +203,8 @@ CComPtr<IShellIconOverlay> CShellFolderImpl::InnerOverlay()
     HRESULT hr = E_FAIL;
     CComPtr<IShellIconOverlay> spOverlay;
     ERROR_CHECK_BOOLEX(m_pDefShellFolder2, E_UNEXPECTED);
-    ERROR_CHECK_COM(m_pDefShellFolder2->QueryInterface(IID_IShellIconOverlay, reinterpret_cast<void**>(&spOverlay)));
+    hr = m_pDefShellFolder2->QueryInterface(IID_IShellIconOverlay, reinterpret_cast<void**>(&spOverlay));
+    ERROR_CHECK_COM(hr);
 Exit0:
     return spOverlay;
 }

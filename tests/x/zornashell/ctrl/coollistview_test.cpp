@@ -138,6 +138,34 @@ TEST_F(CoolListTest, ParentDrawsTheVisibleRows)
     }
 }
 
+TEST_F(CoolListTest, AnUpdateRectanglePaintsEveryRowItTouches)
+{
+    std::vector<UINT> drawn;
+    m_parent.OnMessage = [&](UINT uMsg, WPARAM, LPARAM lParam, LRESULT* plResult) {
+        if (uMsg != WM_DRAWITEM)
+            return FALSE;
+        drawn.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->itemID);
+        *plResult = TRUE;
+        return TRUE;
+    };
+    Make(120, 30);
+    Fill(4);
+    const struct {
+        int top, bottom;
+        std::vector<UINT> rows;
+    } cases[] = {
+        {10, 70, {0, 1, 2}}, {0, 60, {0, 1}}, {31, 32, {1}}, {59, 61, {1, 2}}, {0, 120, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        m_list.UpdateWindow();
+        drawn.clear();
+        RECT rc = {0, c.top, 200, c.bottom};
+        m_list.InvalidateRect(&rc, FALSE);
+        m_list.UpdateWindow();
+        EXPECT_EQ(c.rows, drawn) << c.top << "-" << c.bottom;
+    }
+}
+
 TEST_F(CoolListTest, HotTrackAndClickReachTheParent)
 {
     Make(120, 30);

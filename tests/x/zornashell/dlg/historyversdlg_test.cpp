@@ -251,6 +251,11 @@ TEST(HistoryVersions, SortingAndSuggestedNames)
 {
     EXPECT_EQ(std::vector<CString>({L"b|t|10", L"a|t|3", L"c|t|2"}), CHistoryVersDlg::SortVersions(L"a|t|3*b|t|10*c|t|2*"));
     EXPECT_EQ(std::vector<CString>(), CHistoryVersDlg::SortVersions(L""));
+    {
+        logtest::CapturedLog log;
+        EXPECT_EQ(std::vector<CString>({L"b|t|1"}), CHistoryVersDlg::SortVersions(L"a|t*b|t|1"));
+        EXPECT_TRUE(log.Contains("*ASSERT*: vecItemL.size() == 3")) << "a record without three fields";
+    }
     const struct {
         const wchar_t* path;
         const wchar_t* time;

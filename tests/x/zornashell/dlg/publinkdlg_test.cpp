@@ -153,6 +153,26 @@ TEST_F(PublinkDlgTest, AFolderLinkThatFailsShowsTheFailedView)
     dlg.DestroyWindow();
 }
 
+// A password that cannot be drawn fails the request with the dialog's failure view: no link with
+// an empty password is asked for.
+TEST_F(PublinkDlgTest, AFailedRandomSourceSendsNoRequest)
+{
+    Json::Value replies;
+    replies["CreateFilePublinkWithPassword"]["value"] = kUrl2;
+    replies["CreateFolderPublinkWithPassword"]["value"] = kUrl2;
+    Bind(replies);
+    for (const CString& strPath : {CString((m_folder.Path() + L"a.txt").c_str()), CString(m_folder.Path().c_str())}) {
+        CPublinkDlg dlg(m_session->Gateway());
+        dlg.SetRandomSource([](BYTE*, DWORD) { return false; });
+        ASSERT_TRUE(dlg.Create(m_owner, Info(strPath, 1)) != NULL);
+        WaitReady(dlg);
+        EXPECT_TRUE(Calls("Create").empty()) << U(strPath);
+        EXPECT_EQ(1, dlg.m_bFailed);
+        EXPECT_EQ(u8"パブリックリンクを作成できませんでした。", Label(dlg, CPublinkDlg::IDC_LINK));
+        dlg.DestroyWindow();
+    }
+}
+
 // The engine still making the link when the user closes: the window goes at once, the late link
 // is dropped, and the end of the program does not shut the engine down under the call.
 TEST_F(PublinkDlgTest, ClosingDuringASlowEngineCallReturnsAtOnce)

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,43 @@ TEST_F(MainDlgTest, SyncCommandsCallTheEngine)
     EXPECT_EQ(2u, EngineCalls("PauseSync").size());
     EXPECT_EQ(1u, EngineCalls("RestartSync").size());
     EXPECT_EQ(1u, EngineCalls("CheckUpdate").size());
+}
+
+// A failed engine call of a command is logged as the check of its result: the line support
+// searches for, the same for every call.
+TEST_F(MainDlgTest, FailedEngineCallsAreLoggedAsTheCheckOfTheResult)
+{
+    const struct {
+        const char* call;
+        std::function<void()> action;
+    } rows[] = {
+        {"SnapshotSync", [this] { Command(kCmdSyncNow); }},
+        {"GenerateLogFile",
+         [this] {
+             // A folder that is not there: the gateway cannot write the archive.
+             s_strSavePath = (m_temp / L"missing\\logs.zip").c_str();
+             Command(kCmdGetLogFile);
+         }},
+        {"GetCurState", [this] { Command(kCmdAutoShutdown); }},
+        {"UnBind",
+         [this] {
+             ASSERT_TRUE(PostSilentLogout(Main().m_hWnd));
+             Pump();
+         }},
+    };
+    for (const auto& row : rows) {
+        Start(std::string(R"("account": {"loggedIn": true}, "replies": {")") + row.call + R"(": {"hr": "E_FAIL"}})");
+        const size_t nBefore = m_log.Texts().size();
+        row.action();
+        // The main window's own lines (the gateway logs the call in its words too).
+        const std::vector<logtest::LogLine> lines = m_log.Lines();
+        std::vector<std::string> checks;
+        for (size_t i = nBefore; i < lines.size(); ++i) {
+            if (lines[i].text.compare(0, 15, "ERROR_CHECK_COM") == 0 && lines[i].where.find("maindlg") != std::string::npos)
+                checks.push_back(lines[i].text);
+        }
+        EXPECT_THAT(checks, ElementsAre("ERROR_CHECK_COM hr = 80004005: hr")) << row.call;
+    }
 }
 
 TEST_F(MainDlgTest, LogExportIsCancelledOrWritten)

@@ -5,11 +5,13 @@
 #include "dlg/maindlg.h"
 #include "dlg/ssourl.h"
 #include "mainwndhlp.h"
+#include "recordtree/recordtree.h"
 #include "zorna/config.h"
 #include "zorna/zorna_hlp.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using appcoretest::Utf8;
@@ -73,6 +75,30 @@ TEST_F(MainWndSettingsTest, SyncRelativePaths)
     EXPECT_EQ("\\docs\\a.txt", Utf8(GetSyncRelativePath(L"d:\\tessaly\\docs\\a.txt").GetString()));
     EXPECT_EQ("E:\\x", Utf8(GetSyncRelativePath(L"E:\\x").GetString()));
     EXPECT_EQ("D:\\Tessaly2\\a", Utf8(GetSyncRelativePath(L"D:\\Tessaly2\\a").GetString()));
+}
+
+// The assertions of the helpers, in the words support searches the log for.
+TEST_F(MainWndSettingsTest, AssertionTexts)
+{
+    const struct {
+        const char* text;
+        std::function<void()> action;
+    } rows[] = {
+        {"*ASSERT*: !IsStrEmpty(szKey)", [] { GetHklmString(L"", L"default", FALSE); }},
+        {"*ASSERT*: !IsStrEmpty((LPCWSTR)pathSyncRoot)", [] { GetSyncRelativePath(L"D:\\a.txt"); }},
+        {"*ASSERT*: !RecordTree.IsEmpty()", [] { RecordTreeToKV(CRecordTree(L"r"), L'&', L'='); }},
+        {"*ASSERT*: !IsStrEmpty(RecordTree[i].Key)",
+         [] {
+             CRecordTree tree(L"");
+             tree.AddItem(L"", L"v");
+             RecordTreeToKV(tree, L'&', L'=');
+         }},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(m_log.Contains(row.text)) << row.text;
+        row.action();
+        EXPECT_TRUE(m_log.Contains(row.text)) << row.text;
+    }
 }
 
 TEST_F(MainWndSettingsTest, IsentParameterAndUsageLine)

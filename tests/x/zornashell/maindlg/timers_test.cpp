@@ -6,6 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <wtsapi32.h>
 
 using ::testing::ElementsAre;
@@ -79,6 +83,20 @@ TEST_F(MainDlgTest, TheIconIsAddedToWinesTrayAndChangedOnlyWhenItDiffers)
 TEST_F(MainDlgTest, TrayRebuildGivesUpAfterThirtyTicksCountedFromEachStart)
 {
     Start();
+    // The line support searches for, in the log's code page, written once the program is ending.
+    const wchar_t kGaveUp[] = L"托盘图标重建10次都不成功";
+    char szGaveUp[64] = {};
+    ::WideCharToMultiByte(CP_ACP, 0, kGaveUp, -1, szGaveUp, sizeof(szGaveUp), nullptr, nullptr);
+    const auto gaveUpLines = [&] {
+        const std::vector<std::string> texts = m_log.Texts();
+        return std::count(texts.begin(), texts.end(), std::string(szGaveUp));
+    };
+    std::vector<long> linesAtExit;
+    m_app.onExitApp = [&] {
+        linesAtExit.push_back(static_cast<long>(gaveUpLines()));
+        neighbours::Record(L"IShellApp::ExitApp");
+        return S_OK;
+    };
     // Every add fails, as when Explorer is gone.
     SetTrayNotifyFunc(&NoTray);
     Main().RemoveIcon();
@@ -91,6 +109,8 @@ TEST_F(MainDlgTest, TrayRebuildGivesUpAfterThirtyTicksCountedFromEachStart)
         Main().SetTimer(CMainDlg::kTrayRebuildTimer, CMainDlg::kTrayRebuildMs);
         Send(WM_TIMER, CMainDlg::kTrayRebuildTimer);
         EXPECT_THAT(CallsStartingWith("IShellApp::ExitApp"), ElementsAre("IShellApp::ExitApp")) << nRun;
+        EXPECT_EQ(nRun + 1, gaveUpLines()) << nRun;
+        EXPECT_EQ((std::vector<long>{nRun}), std::vector<long>(linesAtExit.end() - 1, linesAtExit.end())) << nRun;
         EXPECT_FALSE(::KillTimer(Main().m_hWnd, CMainDlg::kTrayRebuildTimer));
         Mark();
     }

@@ -1,7 +1,8 @@
 // A test build of veltashellext.dll with the exports the program calls. Each call is appended to
 // the file that TESSALY_SHELLEXT_LOG names ("SetBindData <path>", ...). TESSALY_SHELLEXT_MODE
 // chooses the answer: "fail" (FALSE / E_FAIL), "fault" (an access violation inside
-// RemoveShellNameSpaceLink), "raise" (a raised exception there); otherwise success. SetBindData
+// RemoveShellNameSpaceLink), "raise" (a raised exception there and in AddShellNameSpaceLink);
+// otherwise success. SetBindData
 // writes "SyncRoot" like the real one does.
 #include <windows.h>
 
@@ -61,6 +62,8 @@ extern "C" BOOL __cdecl SetBindData(LPCWSTR szPath)
 extern "C" HRESULT __cdecl AddShellNameSpaceLink(int nValue)
 {
     Log(L"AddShellNameSpaceLink " + std::to_wstring(nValue));
+    if (Mode(L"raise"))
+        RaiseException(0xE0001234, 0, 0, nullptr);
     return Mode(L"fail") ? E_FAIL : S_OK;
 }
 

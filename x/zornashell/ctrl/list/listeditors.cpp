@@ -150,12 +150,8 @@ BOOL CListCombo::Create(HWND hWndParent, int nItem, int nColumn, const RECT& rcC
         SetWindowText(pszText);
         SetEditSel(0, -1);
     } else {
-        // The exact choice: the control's search ignores case, so the found one is checked.
-        int nFound = FindStringExact(-1, pszText);
-        CString strFound;
-        if (nFound != CB_ERR && (GetLBText(nFound, strFound) == CB_ERR || strFound != pszText))
-            nFound = CB_ERR;
-        SetCurSel(nFound);
+        // The control's exact-string search, which ignores case.
+        SetCurSel(FindStringExact(-1, pszText));
     }
     SetItemHeight(-1, static_cast<UINT>(std::max(nCellHeight - 6, 1)));
     if (!GetComboBoxInfo(&info))

@@ -1932,7 +1932,9 @@ public:
             m_bBeginSelect = FALSE;
         } else if (nFormat == LISTFMT_HYPERLINK) {
             m_bBeginSelect = FALSE;
-            ::SetCursor(m_hHyperLinkCursor);
+            // The list type has the say over the cursor, as on a move.
+            if (const HCURSOR hCursor = pT->GetItemCursor(nItem, nColumn, nFormat, pT->GetItemFlags(nItem, nIndex)))
+                ::SetCursor(hCursor);
             NotifyParent(nItem, nColumn, LISTN_HYPERLINK);
         }
     }
@@ -2181,12 +2183,22 @@ public:
         HideTitleTip(TRUE);
         if (m_bEditing)
             this->SetFocus();
-        const int nLines = static_cast<int>(GET_WHEEL_DELTA_WPARAM(wParam)) * static_cast<int>(m_nMouseWheelScroll) / 120;
+        const int nDelta = static_cast<int>(GET_WHEEL_DELTA_WPARAM(wParam));
+        // Pixels away from the user; the system's "one screen per notch" is WHEEL_PAGESCROLL,
+        // which as a count of rows would be -1 and turn the wheel around.
+        int nPixels = 0;
+        if (m_nMouseWheelScroll == WHEEL_PAGESCROLL) {
+            CRect rcClient;
+            this->GetClientRect(rcClient);
+            nPixels = nDelta * std::max(0, static_cast<int>(rcClient.Height()) - GetHeaderOffset()) / WHEEL_DELTA;
+        } else {
+            nPixels = nDelta * static_cast<int>(m_nMouseWheelScroll) / WHEEL_DELTA * m_nItemHeight;
+        }
         int nPos = GetVScrollPos();
-        if (nLines > 0)
-            nPos = std::max(0, nPos - nLines * m_nItemHeight);
+        if (nPixels > 0)
+            nPos = std::max(0, nPos - nPixels);
         else
-            nPos += -nLines * m_nItemHeight;
+            nPos += -nPixels;
         ResetScrollBars(SB_VERT, nPos, FALSE);
         this->Invalidate();
         return 1;

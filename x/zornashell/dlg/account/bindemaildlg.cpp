@@ -319,9 +319,10 @@ void CBindEmailDlg::StartRequest(LPCWSTR szPath, const CString& strParams)
         SetStatusText(m_strPath == kChangeEmailPath ? kCreatingAccount : kSendingMail, FALSE);
     }
     m_bRequesting = m_sendData.Start(&CBindEmailDlg::SendDataThread, this);
-    ASSERT(m_bRequesting);
-    if (!m_bRequesting)
+    if (!m_bRequesting) {
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: m_hSendData");
         EnableOK(TRUE);
+    }
 }
 
 // The worker: the request, the reply kept, the dialog told. Nothing here touches a window.
@@ -416,7 +417,9 @@ void CBindEmailDlg::CheckVerified()
     strEmail = reply.GetValue(L"email");
     strStatus = reply.GetValue(L"emailStatus");
     // The engine's token and the stored one are never replaced by an empty one.
-    ERROR_CHECK_BOOLEX(!IsStrEmpty(strToken), E_FAIL);
+    ASSERT(!IsStrEmpty(strToken));
+    if (IsStrEmpty(strToken))
+        goto Exit0;
     m_gateway.SetToken(strToken);
     SetRegToken(strToken);
     if (strEmail.IsEmpty() || strStatus.CompareNoCase(L"T") != 0) {

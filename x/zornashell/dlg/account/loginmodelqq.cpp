@@ -34,7 +34,6 @@ const wchar_t kQQSecretConfigKey[] = L"QQConsumerSecret";  // the engine's per-u
 constexpr int kQQRequestTimeoutSec = 10;
 constexpr int kQQNonceDigits = 10;
 constexpr DWORD kQQStateBytes = 16;
-constexpr int kQQAccessTokenParts = 5;
 const wchar_t kGetMode[] = L"0";
 constexpr UINT kQQSuffixId = 10059;  // "(QQアカウント)"
 const wchar_t kQQLoginType[] = L"qq";
@@ -158,7 +157,8 @@ HRESULT CLoginModel::SignedQQRequest(LPCWSTR szEndpoint, const CString& strParam
     strQuery.Format(L"?%s&oauth_signature=%s", strParams.GetString(),
                     MakeOAuthSignature(L"GET", szEndpoint, strParams, strKey).GetString());
     // The query goes as the GET's text after the address.
-    ERROR_CHECK_COM(m_gateway.HttpRequest(szEndpoint, strQuery, kGetMode, &bstrReply, kQQRequestTimeoutSec, FALSE));
+    hr = m_gateway.HttpRequest(szEndpoint, strQuery, kGetMode, &bstrReply, kQQRequestTimeoutSec, FALSE);
+    ERROR_CHECK_COM(hr);
     *pstrReply = bstrReply.m_str;
 Exit0:
     return hr;
@@ -202,12 +202,15 @@ HRESULT CLoginModel::GetQQNickName(UINT cArgs, const VARIANT* args, VARIANT* pVa
     if (FAILED(hr))
         goto Exit0;
     vecRes = SplitPairs(strReply);
-    ASSERT(vecRes.size() == kQQAccessTokenParts);
+    ASSERT(vecRes.size() == 5);  // token, token secret, open id and two more
     strNewToken = PairValue(vecRes, L"oauth_token");
     strTokenSecret = PairValue(vecRes, L"oauth_token_secret");
     strOpenId = PairValue(vecRes, L"openid");
     // Another QQ user than the page named: the login ends here.
-    ERROR_CHECK_BOOLEX(!strOpenId.IsEmpty() && strOpenId == strOpenIdStep4, E_ACCESSDENIED);
+    ASSERT(strOpenId == strOpenIdStep4);
+    ERROR_CHECK_BOOLEX(!strOpenId.IsEmpty(), E_ACCESSDENIED);
+    if (strOpenId != strOpenIdStep4)
+        goto Exit0;
 
     // The access token for the user's profile.
     strNonce = NewQQNonce();
@@ -265,6 +268,9 @@ HRESULT CLoginModel::SaveQQLoginRes(UINT cArgs, const VARIANT* args, VARIANT* pV
     }
     ASSERT(!strUserId.IsEmpty());
 
+    // The confirmation hands the engine the QQ token; a save refused after it gives the engine its
+    // own token back, or the engine would go on with an account the user never took.
+    const CString strHeld = m_gateway.GetToken();
     HRESULT hr = ConfirmQQAccount(strToken, strUserId);
     if (FAILED(hr))
         return hr;
@@ -272,8 +278,10 @@ HRESULT CLoginModel::SaveQQLoginRes(UINT cArgs, const VARIANT* args, VARIANT* pV
     const CString strCurrent = GetUserId();
     if (!strCurrent.IsEmpty() && strCurrent.CompareNoCase(strUserId) != 0) {
         // The QQ account replaces the account the login began with.
-        if (strPreviousUserId.IsEmpty() || strPreviousUserId.CompareNoCase(strCurrent) != 0)
+        if (strPreviousUserId.IsEmpty() || strPreviousUserId.CompareNoCase(strCurrent) != 0) {
+            m_gateway.SetToken(strHeld);
             return strPreviousUserId.CompareNoCase(kScriptObjectText) == 0 ? kQQOtherAccount : E_FAIL;
+        }
         if (IsAccountFixed())
             m_gateway.ChangeOldUidInfoToNew(strPreviousUserId, strUserId);
         else

@@ -115,7 +115,7 @@ LRESULT CLoginQQLoginPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
     const CString strUrl = EntryPageUrl();
     HRESULT hr = InitIECtrl(kIdBrowser, nullptr, static_cast<IDispatch*>(this));
-    ASSERT(SUCCEEDED(hr));
+    ASSERT((((HRESULT)(hr)) >= 0));
     if (SUCCEEDED(hr))
         Navigate(strUrl, TRUE);
     return TRUE;

@@ -1,5 +1,6 @@
 #include "dlg/account/loginwebpage.h"
 
+#include "common/filehlper.h"
 #include "dlg/mainwndmsg.h"
 #include "uitheme/uitheme.h"
 #include "zorna/zorna_hlp.h"
@@ -53,7 +54,7 @@ void UnmountAccountDisk(CZornahelper& gateway, LPCWSTR szUserId)
     CString strDriver;
     if (gateway.IsVirtualDiskMounted(szUserId, &strDriver) != 1)
         return;
-    ASSERT(!strDriver.IsEmpty());
+    ASSERT(!IsStrEmpty(strDriver));
     if (!strDriver.IsEmpty())
         gateway.UnmountVirtualDisk(strDriver);
 }

@@ -9,6 +9,7 @@
 #include "zornahelper/zornarecords.h"
 #include "zornahelper/zornastate.h"
 
+#include <atlpath.h>
 #include <shlwapi.h>
 
 #include <memory>
@@ -87,7 +88,8 @@ HRESULT CReloginSession::Restart(CLoginModel& model, LPCWSTR szProgram, int* pbC
     const bool bQQ = IsQQLogin(model.GetLoginRequest());
     CString strArgs;
 
-    ERROR_CHECK_BOOLEX(szProgram && ::PathFileExistsW(szProgram), E_FAIL);
+    const ATL::CPath pathClientApp(szProgram ? szProgram : L"");
+    ERROR_CHECK_BOOLEX(pathClientApp.FileExists(), E_FAIL);
     SetRegString(L"UserName", strUserName);
     SetSettingBindEmail(strUserName);
     if (strOldUserId.CompareNoCase(strUserId) != 0 && !bQQ)
@@ -101,7 +103,8 @@ HRESULT CReloginSession::Restart(CLoginModel& model, LPCWSTR szProgram, int* pbC
     {
         std::unique_ptr<ZornaState> pExit(new ZornaState());
         pExit->eType = ZNST_Exit;
-        ERROR_CHECK_COM(m_gateway.SetCurState(pExit.get(), TRUE));
+        hr = m_gateway.SetCurState(pExit.get(), TRUE);
+        ERROR_CHECK_COM(hr);
     }
     hr = S_OK;
 Exit0:

@@ -107,7 +107,8 @@ public:
     // nothing.
     void SetActivePage(int nId)
     {
-        ASSERT(this->IsWindow());
+        T* pT = static_cast<T*>(this);
+        ASSERT(pT->IsWindow());
         if (m_mapPages.find(nId) == m_mapPages.end())
             return;
         auto itCur = m_mapPages.find(m_nCurPage);
@@ -130,11 +131,11 @@ public:
             }
         }
     }
-    BOOL SetTitle(LPCWSTR szTitle)
+    BOOL SetTitle(LPCWSTR pwszTitle)
     {
         HRESULT hr = E_FAIL;
-        ERROR_CHECK_BOOL(!IsStrEmpty(szTitle));
-        this->SetWindowText(szTitle);
+        ERROR_CHECK_BOOL(!IsStrEmpty(pwszTitle));
+        this->SetWindowText(pwszTitle);
         hr = S_OK;
     Exit0:
         return SUCCEEDED(hr);
@@ -180,10 +181,10 @@ protected:
     }
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     {
-        for (auto& entry : m_mapPages) {
-            ASSERT(entry.second->IsWindow());
-            if (entry.second->IsWindow())
-                entry.second->DestroyWindow();
+        for (auto iter = m_mapPages.begin(); iter != m_mapPages.end(); ++iter) {
+            ASSERT(iter->second->IsWindow());
+            if (iter->second->IsWindow())
+                iter->second->DestroyWindow();
         }
         bHandled = FALSE;
         return 0;

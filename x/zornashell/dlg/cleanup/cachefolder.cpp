@@ -1,6 +1,7 @@
 #include "dlg/cleanup/cachefolder.h"
 
 #include "common/filehlper.h"
+#include "common/folderidentity.h"
 #include "dlg/cleanup/maintenancehost.h"
 #include "errorcheck/errorcheck.h"
 
@@ -65,8 +66,14 @@ HRESULT CheckCacheFolder(LPCWSTR szFolder, const CacheFolderFacts& facts, CStrin
         return Refuse(L"not an existing folder", szFolder);
     if (!SameFolder(strFolder, facts.strEnginePath))
         return Refuse(L"not the engine's cache folder", szFolder);
-    if (!facts.strSyncRoot.IsEmpty() && IsPathUnder(strFolder, facts.strSyncRoot, TRUE))
-        return Refuse(L"the sync folder or inside it", szFolder);
+    if (!facts.strSyncRoot.IsEmpty()) {
+        // By identity: the engine may name the sync folder by its short name or through a link.
+        BOOL bInSync = TRUE;
+        if (FAILED(IsFolderWithin(strFolder, facts.strSyncRoot, &bInSync)))
+            return Refuse(L"cannot be told apart from the sync folder", szFolder);
+        if (bInSync)
+            return Refuse(L"the sync folder or inside it", szFolder);
+    }
     if (SameFolder(strFolder, facts.strProgramFolder) || SameFolder(strFolder, facts.strConfigFolder))
         return Refuse(L"the program's or the configuration folder", szFolder);
     *pstrFolder = strFolder;

@@ -4,7 +4,8 @@
 // user's own files (an empty text is the current folder; a drive root; the sync folder, whose
 // deletions the engine would carry to the online copy). So a folder is used only when it is an
 // absolute path in its plain full form, an existing directory, the very folder the engine names as
-// its cache, not a drive root, not the sync folder or inside it, and neither the program's nor the
+// its cache, not a drive root, not the sync folder or inside it by any of its names (short name,
+// junction, symbolic link: compared by identity, folderidentity.h), and neither the program's nor the
 // configuration folder. It is then handed on with one trailing backslash, so that a search pattern
 // or a file path built from it never reaches a sibling that shares its prefix ("D:\cache" +
 // "*" would match "D:\cache2").

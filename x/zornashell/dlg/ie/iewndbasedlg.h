@@ -80,12 +80,16 @@ public:
 
         ieCtrl = this->GetDlgItem(m_nCtrlId);
         ERROR_CHECK_BOOLEX(ieCtrl.IsWindow(), E_FAIL);
-        ERROR_CHECK_COM(ieCtrl.QueryHost(&spHost));
-        ERROR_CHECK_COM(spHost->SetExternalUIHandler(&m_hostHandler));
-        ERROR_CHECK_COM(ieCtrl.QueryControl(&spBrowser));
+        hr = ieCtrl.QueryHost(&spHost);
+        ERROR_CHECK_COM(hr);
+        hr = spHost->SetExternalUIHandler(&m_hostHandler);
+        ERROR_CHECK_COM(hr);
+        hr = ieCtrl.QueryControl(&spBrowser);
+        ERROR_CHECK_COM(hr);
         spBrowser->put_Silent(VARIANT_FALSE);
         spBrowser->put_Resizable(VARIANT_TRUE);
-        ERROR_CHECK_COM(this->DispEventAdvise(spBrowser));
+        hr = this->DispEventAdvise(spBrowser);
+        ERROR_CHECK_COM(hr);
     Exit0:
         return hr;
     }
@@ -99,8 +103,10 @@ public:
         if (WTL::CMessageLoop* pLoop = GetMainMessageLoop()) pLoop->RemoveMessageFilter(this);
         ieCtrl = this->GetDlgItem(m_nCtrlId);
         ERROR_CHECK_BOOLEX(ieCtrl.IsWindow(), E_FAIL);
-        ERROR_CHECK_COM(ieCtrl.QueryControl(&spBrowser));
-        ERROR_CHECK_COM(this->DispEventUnadvise(spBrowser));
+        hr = ieCtrl.QueryControl(&spBrowser);
+        ERROR_CHECK_COM(hr);
+        hr = this->DispEventUnadvise(spBrowser);
+        ERROR_CHECK_COM(hr);
     Exit0:
         m_scriptCall.Detach();
         return hr;
@@ -111,10 +117,11 @@ public:
         HRESULT hr = E_FAIL;
         const CString strTrace = L"szURL = " + UrlForLog(szURL);
         CTraceStack trace(__FILE__, __LINE__, L"CIEWndBaseDlg::Navigate", &hr, strTrace, TRUE);
-        ASSERT(!IsStrEmptyW(szURL));
+        ASSERT(!IsStrEmpty(szURL));
         m_bNavigateError = false;
         OnBeforeNavigate();
-        ERROR_CHECK_COM(NavigateToUrl(szURL, bKeepDocument));
+        hr = NavigateToUrl(szURL, bKeepDocument);
+        ERROR_CHECK_COM(hr);
     Exit0:
         return hr;
     }
@@ -130,11 +137,15 @@ public:
 
         ieCtrl = this->GetDlgItem(m_nCtrlId);
         ERROR_CHECK_BOOLEX(ieCtrl.IsWindow(), E_FAIL);
-        ERROR_CHECK_COM(ieCtrl.QueryControl(&spBrowser));
-        ERROR_CHECK_COM(spBrowser->Navigate(bstrUrl, &vEmpty, &vEmpty, &vEmpty, &vEmpty));
+        hr = ieCtrl.QueryControl(&spBrowser);
+        ERROR_CHECK_COM(hr);
+        hr = spBrowser->Navigate(bstrUrl, &vEmpty, &vEmpty, &vEmpty, &vEmpty);
+        ERROR_CHECK_COM(hr);
         if (bKeepDocument) {
-            ERROR_CHECK_COM(spBrowser->get_Document(&spDoc));
-            ERROR_CHECK_COM(m_scriptCall.Attach(spDoc));
+            hr = spBrowser->get_Document(&spDoc);
+            ERROR_CHECK_COM(hr);
+            hr = m_scriptCall.Attach(spDoc);
+            ERROR_CHECK_COM(hr);
         }
     Exit0:
         return hr;
@@ -229,7 +240,7 @@ protected:
         if (FAILED(ieCtrl.QueryControl(&spBrowser))) return false;
         return Identity(pDisp) == spBrowser.p;
     }
-    static bool IsStrEmptyW(LPCWSTR sz) { return !sz || !*sz; }
+    static bool IsStrEmpty(LPCWSTR sz) { return !sz || !*sz; }
 
     CComObjectNoRef<CWebBrowserHostUIHandlerT> m_hostHandler;
     int m_nCtrlId = -1;

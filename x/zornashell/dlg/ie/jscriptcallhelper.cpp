@@ -30,7 +30,8 @@ HRESULT CJScriptCallHelper::Attach(IDispatch* spDisp)
     HRESULT hr = E_FAIL;
     m_spDoc.Release();
     ERROR_CHECK_BOOLEX(spDisp, E_FAIL);
-    ERROR_CHECK_COM(spDisp->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&m_spDoc)));
+    hr = spDisp->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&m_spDoc));
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
@@ -50,9 +51,11 @@ HRESULT CJScriptCallHelper::CallJScript(LPCWSTR szFuncName, const std::vector<CS
 
     ASSERT(!bstrFuncName.Length() == 0);
     ERROR_CHECK_BOOLEX(m_spDoc, E_FAIL);
-    ERROR_CHECK_COM(m_spDoc->get_Script(&spScript));
+    hr = m_spDoc->get_Script(&spScript);
+    ERROR_CHECK_COM(hr);
     ERROR_CHECK_BOOLEX(spScript, E_FAIL);
-    ERROR_CHECK_COM(spScript->GetIDsOfNames(IID_NULL, &pName, 1, LOCALE_SYSTEM_DEFAULT, &dispid));
+    hr = spScript->GetIDsOfNames(IID_NULL, &pName, 1, LOCALE_SYSTEM_DEFAULT, &dispid);
+    ERROR_CHECK_COM(hr);
 
     // The page receives the arguments in the vector's order: the last goes first.
     for (size_t i = 0; i < vecArgs.size(); ++i) {

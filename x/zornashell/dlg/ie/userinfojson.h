@@ -1,6 +1,7 @@
-// What a page of the service learns of the logged-in user through "getuserinfo": one compact JSON
-// object with the members, in this order, "user", "token", "key", "userId", "clientName" (always
-// "velta"), "clientVersion" and "webToken". Fields the engine cannot give are empty texts.
+// What a page of the service learns of the logged-in user through "getuserinfo": the record
+// "user", "token", "key", "userId", "clientName" (always "velta"), "clientVersion" and "webToken"
+// as the record tree's compact JSON (members in name order, a line feed at the end). Fields the
+// engine cannot give are empty texts.
 #pragma once
 
 #include <atlstr.h>

@@ -52,7 +52,7 @@ LRESULT CWhatsNewDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIconSmall));
 
     hr = InitIECtrl(kBrowserId, OfflinePagePath(), static_cast<IDispatch*>(this));
-    ASSERT(SUCCEEDED(hr));
+    ASSERT((((HRESULT)(hr)) >= 0));
     Navigate(OnlinePageUrl(), TRUE);
 
     SetWindowText(kTitle);

@@ -33,14 +33,14 @@ bool IsCommonControls6()
 // A list of square pictures from a bitmap resource drawn on magenta, which becomes transparent.
 bool LoadMaskedImages(WTL::CImageList& list, int nBitmapId, int cx, int nCount)
 {
-    HBITMAP hBitmap = static_cast<HBITMAP>(::LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(),
-                                                        MAKEINTRESOURCEW(nBitmapId), IMAGE_BITMAP, 0, 0, 0));
-    ASSERT(hBitmap);
-    if (hBitmap == nullptr)
+    HBITMAP pBmpBtns = static_cast<HBITMAP>(::LoadImageW(ATL::_AtlBaseModule.GetResourceInstance(),
+                                                         MAKEINTRESOURCEW(nBitmapId), IMAGE_BITMAP, 0, 0, 0));
+    ASSERT(pBmpBtns);
+    if (pBmpBtns == nullptr)
         return false;
     list.Create(cx, cx, ILC_COLOR32 | ILC_MASK, nCount, 0);
-    ImageList_AddMasked(list, hBitmap, kMagenta);
-    ::DeleteObject(hBitmap);
+    ImageList_AddMasked(list, pBmpBtns, kMagenta);
+    ::DeleteObject(pBmpBtns);
     return true;
 }
 
@@ -403,20 +403,20 @@ BOOL CColumnTreeCtrl::DeleteColumn(int nIndex)
 
 void CColumnTreeCtrl::UpdateColumns()
 {
-    int nCount = m_Header.GetItemCount();
-    ASSERT(nCount <= MAX_COLUMN_COUNT);  // InsertColumn keeps it so
-    if (nCount > MAX_COLUMN_COUNT)
-        nCount = MAX_COLUMN_COUNT;
-    m_nColumns = nCount;
+    int nCnt = m_Header.GetItemCount();
+    ASSERT(nCnt<=MAX_COLUMN_COUNT);  // InsertColumn keeps it so
+    if (nCnt > MAX_COLUMN_COUNT)
+        nCnt = MAX_COLUMN_COUNT;
+    m_nColumns = nCnt;
     m_cxTotal = 0;
-    for (int i = 0; i < nCount; ++i) {
+    for (int i = 0; i < nCnt; ++i) {
         HDITEMW hdi = {};
         hdi.mask = HDI_WIDTH;
         m_Header.GetItem(i, &hdi);
         m_arrWidths[i] = hdi.cxy;
         m_cxTotal += hdi.cxy;
     }
-    m_Tree.SetFirstColumnWidth(nCount > 0 ? m_arrWidths[0] : 0);
+    m_Tree.SetFirstColumnWidth(nCnt > 0 ? m_arrWidths[0] : 0);
     m_bHeaderGuard = true;
     UpdateScroller();
 }

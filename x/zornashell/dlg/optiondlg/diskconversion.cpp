@@ -1,6 +1,7 @@
 #include "dlg/optiondlg/diskconversion.h"
 
 #include "common/filehlper.h"
+#include "common/folderidentity.h"
 #include "common/securedir.h"
 #include "errorcheck/errorcheck.h"
 #include "zorna/zorna_hlp.h"
@@ -161,9 +162,14 @@ CDiskConversion::TargetCheck CDiskConversion::CheckTarget(LPCWSTR szFolder, LPCW
         return kTargetEmpty;
     if (PathIsRootW(szFolder))
         return kTargetDriveRoot;
-    if (!IsStrEmpty(szDrive) && IsPathUnder(szFolder, szDrive, TRUE))
-        return kTargetOnSource;
-    return kTargetOk;
+    if (IsStrEmpty(szDrive))
+        return kTargetOk;
+    // By what the folder resolves to: a junction or link into the drive would have the copy write
+    // into the drive it reads, copying its own output until the disk is full.
+    BOOL bOnSource = FALSE;
+    if (FAILED(IsFolderWithin(szFolder, szDrive, &bOnSource)))
+        return kTargetUnresolved;
+    return bOnSource ? kTargetOnSource : kTargetOk;
 }
 
 HRESULT CDiskConversion::RewriteHistory(LPCWSTR szValue, LPCWSTR szUserId, LPCWSTR szTarget, CString& strOut)
@@ -209,9 +215,10 @@ CDiskConversion::Outcome CDiskConversion::Finish(CZornahelper& gateway, LPCWSTR 
                   static_cast<unsigned long long>(result.ullBytes), result.lFailed);
         return kIncomplete;
     }
-    if (FAILED(RewriteHistory(GetRegString(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
+    if (FAILED(RewriteHistory(GetRegStringWhole(kHistoryValue, L"", FALSE), szUserId, szTarget, strHistory)))
         return kBadHistory;
-    ERROR_CHECK_COM(SetRegString(kHistoryValue, strHistory));
+    hr = SetRegString(kHistoryValue, strHistory);
+    ERROR_CHECK_COM(hr);
     // The path is the caller's: only a disk image is ever deleted.
     if (!IsDiskImagePath(szImagePath) || FAILED(ForceDeleteFile(szImagePath)))
         return kImageNotDeleted;

@@ -58,7 +58,8 @@ public:
         kTargetOk = 0,
         kTargetEmpty,          // no folder chosen
         kTargetDriveRoot,      // a drive root
-        kTargetOnSource,       // on the mounted drive itself
+        kTargetOnSource,       // on the mounted drive itself, by any of its names
+        kTargetUnresolved,     // a folder the file system cannot resolve
     };
 
     // Walks szRoot and counts folders, files and bytes into count, checking that every folder can
@@ -77,7 +78,8 @@ public:
     // file the virtual-disk actions ever delete.
     static bool IsDiskImagePath(LPCWSTR szPath);
 
-    // Whether szFolder may receive the drive's files.
+    // Whether szFolder may receive the drive's files: compared with the drive by what both resolve
+    // to (folderidentity.h), not by the text of the path.
     static TargetCheck CheckTarget(LPCWSTR szFolder, LPCWSTR szDrive);
 
     // The registry value "HistoryBindPath" after the change: the records of szUserId ("f" and

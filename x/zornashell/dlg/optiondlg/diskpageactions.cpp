@@ -63,7 +63,8 @@ HRESULT DeleteVirtualDisk(CZornahelper& gateway, const CString& strImagePath)
     ERROR_CHECK_BOOL(!IsStrEmpty(strImagePath));
     // The path comes from the engine: only a disk image is ever deleted here.
     ERROR_CHECK_BOOLEX(CDiskConversion::IsDiskImagePath(strImagePath), E_INVALIDARG);
-    ERROR_CHECK_COM(gateway.UnBind(TRUE, FALSE));
+    hr = gateway.UnBind(TRUE, FALSE);
+    ERROR_CHECK_COM(hr);
     bRet = ::DeleteFileW(MakeLongPath(strImagePath));
     ERROR_CHECK_BOOLEX(bRet, E_FAIL);
     hr = S_OK;

@@ -330,7 +330,8 @@ LRESULT CBindFolderDlg::OnChoose(WORD, WORD, HWND, BOOL&)
     LPITEMIDLIST pidlRoot = nullptr;
     const CString strTitle = LoadResString(kBrowseTitle);
     const HRESULT hrCom = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ERROR_CHECK_COMEX(::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &pidlRoot), E_FAIL);
+    hr = ::SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &pidlRoot);
+    ERROR_CHECK_COMEX(hr, E_FAIL);
     for (;;) {
         wchar_t szDisplay[MAX_PATH] = {};
         BROWSEINFOW bi = {};

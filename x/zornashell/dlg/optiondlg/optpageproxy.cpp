@@ -63,11 +63,16 @@ HRESULT GetProxySettings(CString& strAddress, CString& strPort, CString& strUser
 HRESULT SetProxySettings(LPCWSTR szAddress, LPCWSTR szPort, LPCWSTR szUser, LPCWSTR szPassword, int nType)
 {
     HRESULT hr = S_OK;
-    ERROR_CHECK_COM(SetRegString(kAddressValue, szAddress));
-    ERROR_CHECK_COM(SetRegString(kPortValue, szPort));
-    ERROR_CHECK_COM(SetRegString(kUserValue, szUser));
-    ERROR_CHECK_COM(SetRegString(kPasswordValue, szPassword));
-    ERROR_CHECK_COM(SetRegDword(kTypeValue, static_cast<DWORD>(nType)));
+    hr = SetRegString(kAddressValue, szAddress);
+    ERROR_CHECK_COM(hr);
+    hr = SetRegString(kPortValue, szPort);
+    ERROR_CHECK_COM(hr);
+    hr = SetRegString(kUserValue, szUser);
+    ERROR_CHECK_COM(hr);
+    hr = SetRegString(kPasswordValue, szPassword);
+    ERROR_CHECK_COM(hr);
+    hr = SetRegDword(kTypeValue, static_cast<DWORD>(nType));
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }
@@ -219,7 +224,7 @@ LRESULT COptPageProxy::OnTest(WORD, WORD, HWND, BOOL&)
     auto* pRequest = new TestRequest{&m_gateway, m_hWnd};
     HANDLE hThread = ::CreateThread(NULL, 0, TestThreadProc, pRequest, CREATE_SUSPENDED, NULL);
     if (hThread == NULL) {
-        ASSERT(!L"0 != m_hThreadCheckProxy");
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: 0 != m_hThreadCheckProxy");
         delete pRequest;
         EnableControls(TRUE);
         UpdateEnableStates();

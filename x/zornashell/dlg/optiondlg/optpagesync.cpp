@@ -108,8 +108,10 @@ STDMETHODIMP CFolderFilter::ShouldShow(IShellFolder* psf, PCIDLIST_ABSOLUTE, PCU
     {
         STRRET str = {};
         LPWSTR pszName = nullptr;
-        ERROR_CHECK_COM(psf->GetDisplayNameOf(pidlItem, SHGDN_FORPARSING, &str));
-        ERROR_CHECK_COM(::StrRetToStrW(&str, pidlItem, &pszName));
+        hr = psf->GetDisplayNameOf(pidlItem, SHGDN_FORPARSING, &str);
+        ERROR_CHECK_COM(hr);
+        hr = ::StrRetToStrW(&str, pidlItem, &pszName);
+        ERROR_CHECK_COM(hr);
         strName = pszName;
         ::CoTaskMemFree(pszName);
     }
@@ -135,7 +137,11 @@ HRESULT CreateFolderFilter(IFolderFilter** ppObj)
     ASSERT(ppObj);
     ERROR_CHECK_BOOLEX(ppObj, E_FAIL);
     *ppObj = nullptr;
-    ERROR_CHECK_COMEX(ATL::CComObject<CFolderFilter>::CreateInstance(&pCFolderFilter), E_FAIL);
+    if (FAILED(ATL::CComObject<CFolderFilter>::CreateInstance(&pCFolderFilter))) {
+        hr = E_FAIL;
+        LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COMEX hr = %x: pCFolderFilter", hr);
+        goto Exit0;
+    }
     pCFolderFilter->AddRef();
     *ppObj = pCFolderFilter;
 Exit0:
@@ -196,12 +202,12 @@ void COptPageSync::StartSizeWorkers()
     m_pSizeState->hPage = m_hWnd;
     m_hThreadCalSize = StartSuspended(CalcSizeProc, m_pSizeState);
     if (m_hThreadCalSize == NULL) {
-        ASSERT(!L"0 != m_hThreadCalSize");
+        ASSERT(0 != m_hThreadCalSize);
         return;
     }
     m_hThreadUpdateUI = StartSuspended(DisplaySizeProc, m_pSizeState);
     if (m_hThreadUpdateUI == NULL) {
-        ASSERT(!L"0 != m_hThreadUpdateUI");
+        ASSERT(0 != m_hThreadUpdateUI);
         m_pSizeState->bStopSize = true;
         ::ResumeThread(m_hThreadCalSize);
         StopSizeWorkers();

@@ -81,9 +81,12 @@ int CALLBACK COptPageSync::BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, L
         ATL::CComPtr<IFolderFilter> pFilter;
         if (pUnknown == nullptr)
             break;
-        ERROR_CHECK_COM(pUnknown->QueryInterface(IID_PPV_ARGS(&pSite)));
-        ERROR_CHECK_COM(CreateFolderFilter(&pFilter));
-        ERROR_CHECK_COM(pSite->SetFilter(pFilter));
+        hr = pUnknown->QueryInterface(IID_PPV_ARGS(&pSite));
+        ERROR_CHECK_COM(hr);
+        hr = CreateFolderFilter(&pFilter);
+        ERROR_CHECK_COM(hr);
+        hr = pSite->SetFilter(pFilter);
+        ERROR_CHECK_COM(hr);
         break;
     }
     default:
@@ -100,7 +103,8 @@ bool COptPageSync::DefaultChooseFolder(HWND hOwner, CString& strFolder)
     bool bChosen = false;
     LPITEMIDLIST pidlRoot = nullptr;
     const CString strTitle = LoadText(IDS_BROWSE_TITLE);
-    ERROR_CHECK_COM(::SHGetSpecialFolderLocation(NULL, CSIDL_DRIVES, &pidlRoot));
+    hr = ::SHGetSpecialFolderLocation(NULL, CSIDL_DRIVES, &pidlRoot);
+    ERROR_CHECK_COM(hr);
     {
         BROWSEINFOW bi = {};
         bi.hwndOwner = hOwner;
@@ -247,7 +251,8 @@ HRESULT COptPageSync::RestartWithNewFolder()
     CString strCommandLine = MakeChangeDirCommandLine(m_strNewSyncPath);
     ERROR_CHECK_BOOLEX(m_fnStartProgram(strCommandLine), E_FAIL);
     state.eType = ZNST_Exit;
-    ERROR_CHECK_COMEX(m_gateway.SetCurState(&state, TRUE), E_FAIL);
+    hr = m_gateway.SetCurState(&state, TRUE);
+    ERROR_CHECK_COMEX(hr, E_FAIL);
 Exit0:
     return hr;
 }

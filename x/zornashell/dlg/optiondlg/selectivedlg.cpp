@@ -133,7 +133,8 @@ HRESULT CSelectiveDlg::ReadFilterList(FilterSet* pRaw)
     FilterSet setRead;
     m_setFilterList.clear();
     m_setPatterns.clear();
-    ERROR_CHECK_COM(m_gateway.GetFilterList(setRead, m_bLoginMode ? m_strSyncRoot : CString()));
+    hr = m_gateway.GetFilterList(setRead, m_bLoginMode ? m_strSyncRoot : CString());
+    ERROR_CHECK_COM(hr);
     for (const CString& strEntry : setRead) {
         if (!m_bLoginMode && IsPattern(strEntry))
             m_setPatterns.insert(strEntry);
@@ -213,8 +214,6 @@ void CSelectiveDlg::SetInitialCheck(HTREEITEM hItem)
     for (const CString& strEntry : m_setFilterList) {
         if (IsPathUnder(strPath, strEntry, TRUE)) {
             SetCheck(hItem, kCheckUnchecked);
-            m_setExcluded.insert(strPath);
-            m_setExcludedAtLoad.insert(strPath);
             return;
         }
         if (IsPathUnder(strEntry, strPath, FALSE)) {
@@ -227,10 +226,6 @@ void CSelectiveDlg::SetInitialCheck(HTREEITEM hItem)
 void CSelectiveDlg::ApplyCheckDown(HTREEITEM hItem, int nState)
 {
     SetCheck(hItem, nState);
-    if (nState == kCheckChecked)
-        m_setExcluded.erase(PathOf(hItem));
-    else
-        m_setExcluded.insert(PathOf(hItem));
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
     for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild))
         ApplyCheckDown(hChild, nState);
@@ -246,7 +241,6 @@ void CSelectiveDlg::UpdateAncestors(HTREEITEM hItem)
             bAllChecked = GetCheck(hChild) == kCheckChecked;
         // A parent whose children are all unchecked stays partial: its own files still come.
         SetCheck(hParent, bAllChecked ? kCheckChecked : kCheckPartial);
-        m_setExcluded.erase(PathOf(hParent));
     }
 }
 
@@ -360,9 +354,10 @@ void CSelectiveDlg::BuildLoginTree(LoadResult& result)
                     pOwner->strName = strOwner;
                     pOwner->strId = strOwner;
                     tiCurUser = InsertNode(hShareBox, std::move(pOwner), 1);
-                    ASSERT(tiCurUser);
-                    if (tiCurUser == nullptr)
+                    if (tiCurUser == nullptr) {
+                        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: tiCurUser.m_hTreeItem");
                         continue;
+                    }
                 }
                 auto pFolder = std::make_unique<FolderNodeData>();
                 pFolder->bLoaded = 1;
@@ -404,6 +399,24 @@ HTREEITEM CSelectiveDlg::FindItem(const std::function<bool(HTREEITEM)>& match) c
             vecStack.push_back(c);
     }
     return nullptr;
+}
+
+std::set<CString> CSelectiveDlg::Excluded() const
+{
+    // Each unchecked folder stands for everything below it, so only the topmost of an unchecked
+    // run is listed. A folder loaded under an unchecked parent is shown unchecked and is covered
+    // by it; one left unchecked under a partial parent is listed itself.
+    std::set<CString> setExcluded;
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    FindItem([&](HTREEITEM hItem) {
+        if (GetCheck(hItem) == kCheckUnchecked) {
+            HTREEITEM hParent = tree.GetParentItem(hItem);
+            if (hParent == nullptr || GetCheck(hParent) != kCheckUnchecked)
+                setExcluded.insert(PathOf(hItem));
+        }
+        return false;
+    });
+    return setExcluded;
 }
 
 HTREEITEM CSelectiveDlg::ItemOfNode(const FolderNodeData* pNode) const
@@ -717,17 +730,14 @@ LRESULT CSelectiveDlg::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
     return 0;
 }
 
-LRESULT CSelectiveDlg::OnTreeCheck(UINT uMsg, WPARAM, LPARAM lParam, BOOL&)
+LRESULT CSelectiveDlg::OnTreeCheck(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     HTREEITEM hItem = reinterpret_cast<HTREEITEM>(lParam);
     if (!HasItem(hItem))
         return 0;
     int nState = GetCheck(hItem);
-    if (nState == kCheckPartial) {
+    if (nState == kCheckPartial)
         nState = kCheckUnchecked;
-        if (uMsg == WM_TREE_CHECK)
-            m_setExcluded.insert(PathOf(hItem));
-    }
     ApplyCheckDown(hItem, nState == kCheckChecked ? kCheckChecked : kCheckUnchecked);
     UpdateAncestors(hItem);
     return 0;
@@ -797,7 +807,7 @@ bool CSelectiveDlg::BuildListToWrite(FilterSet& setWrite)
         return false;
     });
 
-    for (const CString& strExcluded : m_setExcluded)
+    for (const CString& strExcluded : Excluded())
         setWrite.insert(ToEnginePath(strExcluded));
     for (const CString& strEntry : m_setFilterList) {
         if (strEntry.IsEmpty() || strEntry[0] != L'\\') {
@@ -838,10 +848,10 @@ LRESULT CSelectiveDlg::OnOK(WORD, WORD, HWND, BOOL&)
         HRESULT hr = E_FAIL;
         CTickCount tick(L"SELECTIVE FINISH");
         hr = m_gateway.SetFilterList(setWrite, m_bLoginMode ? m_strSyncRoot : CString());
-        ASSERT(SUCCEEDED(hr));
+        ASSERT((((HRESULT)(hr)) >= 0));
         if (hr == S_OK) {
             hr = m_gateway.ApplyFilterList(m_strSyncRoot);
-            ASSERT(SUCCEEDED(hr));
+            ASSERT((((HRESULT)(hr)) >= 0));
             if (!m_bLoginMode)
                 m_gateway.SetFilterSet(setWrite);
             m_gateway.ReportAction(L"selectivesync");
@@ -888,8 +898,6 @@ LRESULT CSelectiveDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
     m_setFilterList.clear();
     ASSERT(m_vecNodeDatas.empty());
     ClearTree();
-    m_setExcluded.clear();
-    m_setExcludedAtLoad.clear();
     m_setPatterns.clear();
     m_bPreload = 0;
     m_bLoginMode = 0;

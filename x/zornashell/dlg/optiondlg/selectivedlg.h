@@ -13,10 +13,11 @@
 //   the exclusions read and written for the given sync folder.
 // DoModal answers IDOK or IDCANCEL.
 //
-// Writing (OK): the exclusions of the loaded items, the file-type patterns, and every folder entry
-// of the list that no loaded item stands for (a folder below the loaded levels) unless the user
-// re-checked a loaded ancestor of it. Nothing is written when the list could not be read, or when
-// the result equals the list as read.
+// Writing (OK): exactly what the tree shows: every unchecked loaded folder whose parent is not
+// unchecked itself (Excluded), the file-type patterns, and every folder entry of the list that no
+// loaded item stands for (a folder below the loaded levels) unless the user re-checked a loaded
+// ancestor of it. Nothing is written when the list could not be read, or when the result equals
+// the list as read.
 //
 // Threads: the handlers run on the dialog's thread. The workers (selectiveload.cpp) run on the
 // thread pool, call the engine and post what they read to the dialog as owned payloads; only the
@@ -125,9 +126,10 @@ public:
     // The message shown when OK cannot write (tests answer it). Default: a message box.
     void SetMessageSink(std::function<void(LPCWSTR)> fnSink) { m_fnMessage = std::move(fnSink); }
 
-    // For tests: the tree, and the exclusions as the dialog holds them.
+    // The tree, and the folders it shows excluded (display form): every unchecked folder whose
+    // parent is not unchecked itself.
     CColumnTreeCtrl& Tree() { return m_tree; }
-    const std::set<CString>& Excluded() const { return m_setExcluded; }
+    std::set<CString> Excluded() const;
     bool IsIdle() const;
 
     void DoPaint(WTL::CDCHandle dc);
@@ -250,8 +252,6 @@ private:
     CString m_strSecond;
     CString m_strSyncRoot;
     FilterSet m_setFilterList;
-    std::set<CString> m_setExcluded;
-    std::set<CString> m_setExcludedAtLoad;
     std::set<CString> m_setPatterns;
     bool m_bFilterListRead = false;
     HTREEITEM m_tiExpand = nullptr;

@@ -208,7 +208,8 @@ struct SelectiveWorkers {
         }
         if (Cancelled(pDlg))
             return E_FAIL;
-        CHECK_COM(pDlg->m_gateway.GetFolderList(result.vecShared, CancelByEvent, pDlg, pDlg->m_strToken));
+        hr = pDlg->m_gateway.GetFolderList(result.vecShared, CancelByEvent, pDlg, pDlg->m_strToken);
+        CHECK_COM(hr);
         result.bSharedRead = true;
     Exit0:
         return hr;
@@ -280,7 +281,8 @@ struct SelectiveWorkers {
         const DWORD dwStart = ::GetTickCount();
         std::unique_ptr<FolderSizeList> pSizes;
         ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
-        ERROR_CHECK_COM(pDlg->m_gateway.GetFolderInfoAsync(&bstrListing, CancelByFlag, pDlg));
+        hr = pDlg->m_gateway.GetFolderInfoAsync(&bstrListing, CancelByFlag, pDlg);
+        ERROR_CHECK_COM(hr);
         ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
         pSizes = std::make_unique<FolderSizeList>(ComputeFolderTotals(CString(bstrListing)));
         LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L" : %d", static_cast<int>((::GetTickCount() - dwStart) / 1000));

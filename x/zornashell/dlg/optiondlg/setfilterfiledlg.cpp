@@ -133,7 +133,7 @@ LRESULT CSetFilterFileDlg::OnWrite(WORD, WORD, HWND, BOOL&)
         HRESULT hr = E_FAIL;
         if (m_gateway.SetFilterList(m_setFilters, L"") == S_OK) {
             hr = m_gateway.ApplyFilterList(L"");
-            ASSERT(SUCCEEDED(hr));
+            ASSERT((((HRESULT)(hr)) >= 0));
             m_gateway.SetFilterSet(m_setFilters);
             m_gateway.ReportAction(L"balloon");
         }

@@ -69,7 +69,8 @@ void CSharedList::DrawHeader(WTL::CDCHandle dc)
 
 CString ShareFriendTip(const CShareFriend& friendRow)
 {
-    if (friendRow.nickname.IsEmpty() || friendRow.nickname == friendRow.email)
+    // Without a nickname the first line stays empty.
+    if (friendRow.nickname == friendRow.email)
         return friendRow.email;
     return friendRow.nickname + L"\n" + friendRow.email;
 }

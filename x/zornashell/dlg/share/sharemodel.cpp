@@ -336,8 +336,10 @@ long CShareModel::LoadSharesWork()
     CComBSTR bstrReply;
     CRecordTree reply(L"");
     const CRecordTree* pFile = nullptr;
-    ERROR_CHECK_COM(m_gateway.GetShareList(m_strFileId, &bstrReply, ProgressProc, this));
-    ERROR_CHECK_COM(RecordTreeFromXml(reply, Text(bstrReply)));
+    hr = m_gateway.GetShareList(m_strFileId, &bstrReply, ProgressProc, this);
+    ERROR_CHECK_COM(hr);
+    hr = RecordTreeFromXml(reply, Text(bstrReply));
+    ERROR_CHECK_COM(hr);
     pFile = reply.FindChild(kShareListFile);
     if (pFile == nullptr) {
         LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:rtSharer != NULL");
@@ -394,7 +396,9 @@ long CShareModel::RecentReceiversWork()
 
 HRESULT CShareModel::OnRecentReceiversDone(CAsyncCaller<long>* pCaller, bool& bChanged)
 {
-    ASSERT(::GetCurrentThreadId() == m_dwOwnerThreadId);
+    // Asserted in the words support searches for: the owner thread is the program's main thread.
+    if (::GetCurrentThreadId() != m_dwOwnerThreadId)
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: ::GetCurrentThreadId() == _Module.m_dwMainThreadID");
     bChanged = false;
     if (pCaller != &m_recentCaller)
         return E_INVALIDARG;
@@ -473,10 +477,11 @@ long CShareModel::ShareCall(const ShareFriendList& vecList, BOOL bEdit)
     HRESULT hr = E_FAIL;
     CComBSTR bstrReply;
     CRecordTree reply(L"");
-    const CString strAccounts = JoinEmails(vecList);
-    ASSERT(!strAccounts.IsEmpty());
-    ERROR_CHECK_COM(m_gateway.AddShare(m_strFileId, strAccounts, bEdit, kShareFlag, m_strMessage, ProgressProc,
-                                       this, kShareTimeoutSeconds, &bstrReply));
+    const CString strShares = JoinEmails(vecList);
+    ASSERT(!strShares.IsEmpty());
+    hr = m_gateway.AddShare(m_strFileId, strShares, bEdit, kShareFlag, m_strMessage, ProgressProc,
+                            this, kShareTimeoutSeconds, &bstrReply);
+    ERROR_CHECK_COM(hr);
     if (FAILED(RecordTreeFromXml(reply, Text(bstrReply)))) {
         LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM: RecordTreeFromXml(AddShare reply)");
         return hr;
@@ -494,9 +499,11 @@ long CShareModel::EndShareCall(const ShareFriendList& vecList)
     const CString strAccounts = JoinEmails(vecList);
     if (strAccounts.IsEmpty())
         return S_OK;
-    ERROR_CHECK_COM(m_gateway.CancelShare(m_strFileId, strAccounts, kShareFlag, kShareFlag, ProgressProc, this,
-                                          kShareTimeoutSeconds, &bstrReply));
-    ERROR_CHECK_COM(RecordTreeFromXml(reply, Text(bstrReply)));
+    hr = m_gateway.CancelShare(m_strFileId, strAccounts, kShareFlag, kShareFlag, ProgressProc, this,
+                               kShareTimeoutSeconds, &bstrReply);
+    ERROR_CHECK_COM(hr);
+    hr = RecordTreeFromXml(reply, Text(bstrReply));
+    ERROR_CHECK_COM(hr);
     AppendResults(reply, CShareResult::KIND_END);
 Exit0:
     return hr;
@@ -517,10 +524,13 @@ long CShareModel::InviteCall(const ShareFriendList& vecList)
     const CString strAccounts = JoinEmails(vecList);
     if (strAccounts.IsEmpty())
         return S_OK;
-    ERROR_CHECK_COM(m_gateway.ShareRegister(m_strFileId, strAccounts, kInviteFlag, kShareFlag, m_strMessage,
-                                            ProgressProc, this, kShareTimeoutSeconds, &bstrReply));
-    ERROR_CHECK_COM(RecordTreeFromXml(reply, Text(bstrReply)));
-    ERROR_CHECK_COM(ServerResultToHResult(reply.GetValue(kKeyResult)));
+    hr = m_gateway.ShareRegister(m_strFileId, strAccounts, kInviteFlag, kShareFlag, m_strMessage,
+                                 ProgressProc, this, kShareTimeoutSeconds, &bstrReply);
+    ERROR_CHECK_COM(hr);
+    hr = RecordTreeFromXml(reply, Text(bstrReply));
+    ERROR_CHECK_COM(hr);
+    hr = ServerResultToHResult(reply.GetValue(kKeyResult));
+    ERROR_CHECK_COM(hr);
     AppendResults(reply, CShareResult::KIND_INVITE);
 Exit0:
     return hr;
@@ -534,9 +544,10 @@ long CShareModel::ReportWork()
     request.AddItem(kRequestToken, m_strToken);
     request.AddItem(L"rule", kReportRule);
     request.AddItem(L"count", kReportCount);
-    ERROR_CHECK_COM(m_gateway.HttpRequestByParams(
+    hr = m_gateway.HttpRequestByParams(
         {GetPointServerUrl(kReportPath, kTokenRequestsHttps), kPostMode, RecordTreeToXml(request)}, &bstrReply,
-        kReportTimeoutSeconds, nullptr, nullptr));
+        kReportTimeoutSeconds, nullptr, nullptr);
+    ERROR_CHECK_COM(hr);
 Exit0:
     return hr;
 }

@@ -371,10 +371,8 @@ void CSyncHistoryList::DrawItem(WTL::CDCHandle dc, int nItem, const CRect& rcIte
 
 void CSyncHistoryList::OnLButtonDown(UINT nFlags, int x, int y)
 {
+    // The template asks GetItemCursor, which withholds the hand over a deletion.
     CSyncRowList<CSyncHistoryList>::OnLButtonDown(nFlags, x, y);
-    int nItem = -1, nColumn = -1;
-    if (HitTestItem(x, y, nItem, nColumn) && GetColumnFormat(nColumn) == LISTFMT_HYPERLINK && !WithholdsHand(nItem))
-        ::SetCursor(m_hHyperLinkCursor);
 }
 
 int CSyncHistoryList::TimePosition(__int64 nTime) const

@@ -370,6 +370,7 @@ LRESULT CSyncSuccessPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_ClearButton.Create(m_hWnd, CRect(rc.right - 150, kButtonTop, rc.right - 10, 31), IDC_SYNC_CLEAR);
     m_ClearButton.SetText(LoadResString(IDS_CLEAR_HISTORY));
     m_ClearButton.SetFont(BandFont());
+    m_ClearButton.SetTransparent(FALSE);
     return TRUE;
 }
 
@@ -430,6 +431,7 @@ LRESULT CSyncIgnorePage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_RefreshButton.Create(m_hWnd, ButtonRect(), IDC_SYNC_REFRESH);
     m_RefreshButton.SetText(LoadResString(IDS_REFRESH));
     m_RefreshButton.SetFont(BandFont());
+    m_RefreshButton.SetTransparent(FALSE);
     return TRUE;
 }
 

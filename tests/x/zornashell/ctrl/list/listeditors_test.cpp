@@ -176,15 +176,20 @@ TEST(ListEditor, DatesStoreTheirPartsAndNoneStoresNothing)
 TEST(ListEditor, ADropDownListKeepsOnlyAChoice)
 {
     EditFixture f(LISTFMT_COMBO);
-    for (LPCWSTR choice : {L"c", L"a", L"b"})
+    for (LPCWSTR choice : {L"c", L"a", L"b", L"ABC"})
         f.list.Columns()[1].aComboList.Add(choice);
-    for (LPCWSTR text : {L"b", L"zz"}) {
-        f.Open(text);
+    // Sorted: a, ABC, b, c; the preselection ignores case.
+    const struct {
+        LPCWSTR text;
+        int selected;
+        LPCWSTR stored;
+    } cases[] = {{L"b", 2, L"b"}, {L"abc", 1, L"ABC"}, {L"zz", CB_ERR, L""}};
+    for (const auto& c : cases) {
+        f.Open(c.text);
         ASSERT_TRUE(f.list.IsEditing());
-        const int selected = static_cast<int>(::SendMessageW(f.list.ComboBox(), CB_GETCURSEL, 0, 0));
-        EXPECT_EQ(CString(text) == L"b" ? 1 : CB_ERR, selected);  // sorted: a, b, c
+        EXPECT_EQ(c.selected, static_cast<int>(::SendMessageW(f.list.ComboBox(), CB_GETCURSEL, 0, 0))) << c.text;
         ::SetFocus(f.parent);
-        EXPECT_EQ(CString(text) == L"b" ? L"b" : L"", f.list.rows[1][1]);
+        EXPECT_EQ(CString(c.stored), f.list.rows[1][1]) << c.text;
     }
 }
 

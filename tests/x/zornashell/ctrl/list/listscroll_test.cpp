@@ -147,6 +147,20 @@ TEST(ListScrollBars, TheWheelScrollsWholeRowsWithoutSliding)
         EXPECT_EQ(c.to, f.VPos()) << "delta " << c.delta << " from " << c.from;
         EXPECT_FALSE(f.list.HasAnimationPicture());
     }
+
+    // The system's "one screen per notch": a page in the wheel's direction.
+    f.list.SetWheelLines(WHEEL_PAGESCROLL);
+    const int page = static_cast<int>(ScrollInfo(f.list, SB_VERT).nPage);
+    const struct {
+        int from;
+        short delta;
+        int to;
+    } pages[] = {{0, -120, page}, {2 * page, 120, page}, {page, 120, 0}, {0, -60, page / 2}};
+    for (const auto& c : pages) {
+        f.list.ResetScrollBars(SB_VERT, c.from, FALSE);
+        f.list.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(c.delta)), 0);
+        EXPECT_EQ(c.to, f.VPos()) << "a page per notch, delta " << c.delta << " from " << c.from;
+    }
 }
 
 std::vector<int> Frames(ScrollFixture& f, int nFrom, int nTo)

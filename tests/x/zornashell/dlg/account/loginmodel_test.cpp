@@ -387,9 +387,6 @@ protected:
         mount["password"] = password;
         Start(R"("replies": {"FormatVolume": {"password": ")" + password + R"("}, "MountVirtualDisk": )" +
               Json::FastWriter().write(mount) + "}");
-        CRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, L"Software\\Velta"));
-        ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", kDelivered));
         m_drives.drives = {{L'C', FakeDrive{DRIVE_FIXED, L"NTFS", 30, 100}},
                            {L'D', FakeDrive{DRIVE_FIXED, L"NTFS", 7, 8}}};
         m_drives.roots[L'D'] = m_driveD.Path();
@@ -461,13 +458,15 @@ TEST_F(VirtualDiskTest, NoSizeNoFormatButThePathIsMade)
     EXPECT_FALSE(image.IsEmpty());
     EXPECT_TRUE(CallsNamed("FormatVolume").empty());
 
-    // Without the installation's default password nothing is formatted either.
+    // An installation value that is not a brace-form GUID gives way to the delivered default: the
+    // engine, which takes only that one, formats the disk.
     CRegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_LOCAL_MACHINE, L"Software\\Velta"));
-    key.DeleteValue(L"DiskDefaultPassword");
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, L"Software\\Velta"));
+    ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", L"default-pw"));
     Model().SelectDrive(L"D", 5);
-    EXPECT_EQ(S_FALSE, Model().CreateVirtualDisk(0, L"", &image));
-    EXPECT_TRUE(CallsNamed("FormatVolume").empty());
+    EXPECT_EQ(S_OK, Model().CreateVirtualDisk(0, L"", &image));
+    ASSERT_EQ(1u, CallsNamed("FormatVolume").size());
+    EXPECT_EQ("0x00000000", CallsNamed("FormatVolume")[0]["hr"].asString());
 }
 
 TEST_F(LoginModelTest, TheVirtualDiskCountsAsMountedOnlyWhenTheEngineSaysExactly1)

@@ -59,6 +59,18 @@ protected:
     {
         Start(std::string(kQQScenario) + (members.empty() ? "" : ", ") + members);
     }
+    // The model's account before a save ("" none), fixed as the re-login window fixes it or not.
+    void BeginWithAccount(const char* szUserId, bool bFixed)
+    {
+        if (*szUserId) {
+            LoginRequest request = {};
+            request.nKind = 3;
+            wcscpy(request.szUserName, L"someone");
+            wcscpy(request.szUserId, CA2W(szUserId));
+            Model().SetLoginRequest(&request);
+        }
+        Model().SetAccountFixed(bFixed);
+    }
     // A login begun and come back through the redirect with its state.
     void Returned()
     {
@@ -171,18 +183,30 @@ TEST_F(QQLoginTest, NickNameRefusals)
         R"("userConfig": {"QQConsumerSecret": "00112233445566778899aabbccddeeff"},
            "web": [{"url": "/oauth/qzoneoauth_access_token",
                     "reply": "oauth_token=a&oauth_token_secret=b&openid=SOMEONEELSE&name=x&expires_in=1"}])";
+    // Three parts, and no answer to the profile request.
+    const char* kShortReply =
+        R"("userConfig": {"QQConsumerSecret": "00112233445566778899aabbccddeeff"},
+           "web": [{"url": "/oauth/qzoneoauth_access_token",
+                    "reply": "oauth_token=a&oauth_token_secret=b&openid=QQOPENID0001"}])";
     const struct {
         const char* name;
         const char* members;  // null: the QQ scenario
         bool returned;        // the login came back through the redirect
         ScriptArgs args;
         size_t requests;
+        const char* logged;  // the line support searches for
     } cases[] = {
-        {"two arguments", nullptr, true, {L"v", L"t"}, 0},
-        {"four arguments", nullptr, true, {L"v", L"t", L"o", L"x"}, 0},
-        {"no login came back with its state", nullptr, false, {L"v", L"t", L"QQOPENID0001"}, 0},
-        {"QQ names another openid: no profile asked for", kOtherOpenId, true, {L"v", L"t", L"QQOPENID0001"}, 1},
-        {"no consumer secret", R"("userConfig": {})", true, {L"v", L"t", L"QQOPENID0001"}, 0},
+        {"two arguments", nullptr, true, {L"v", L"t"}, 0, "W ERROR_CHECK_BOOL:cArgs == 3"},
+        {"four arguments", nullptr, true, {L"v", L"t", L"o", L"x"}, 0, "W ERROR_CHECK_BOOL:cArgs == 3"},
+        {"no login came back with its state", nullptr, false, {L"v", L"t", L"QQOPENID0001"}, 0,
+         "W ERROR_CHECK_BOOL:m_bQQReturned"},
+        {"QQ names another openid: no profile asked for", kOtherOpenId, true, {L"v", L"t", L"QQOPENID0001"}, 1,
+         "E *ASSERT*: strOpenId == strOpenIdStep4"},
+        {"no consumer secret", R"("userConfig": {})", true, {L"v", L"t", L"QQOPENID0001"}, 0,
+         "W ERROR_CHECK_BOOL:!strSecret.IsEmpty()"},
+        {"a short reply goes on", kShortReply, true, {L"v", L"t", L"QQOPENID0001"}, 2, "E *ASSERT*: vecRes.size() == 5"},
+        {"the profile request fails", kShortReply, true, {L"v", L"t", L"QQOPENID0001"}, 2,
+         "W ERROR_CHECK_COM hr = 80004005: hr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +218,7 @@ TEST_F(QQLoginTest, NickNameRefusals)
             Returned();
         EXPECT_EQ("-", NickName(c.args));
         EXPECT_EQ(c.requests, Urls().size());
+        EXPECT_TRUE(Logged(c.logged)) << c.logged;
     }
     // One exchange per return: the second call finds no login to go on with.
     StartQQ();
@@ -245,14 +270,7 @@ TEST_F(QQLoginTest, SaveRecordsOnlyAnAccountTheEngineConfirms)
         SCOPED_TRACE(c.name);
         StartQQ();
         SetRegString(L"LoginType", CA2W(kKept));
-        if (*c.currentUserId) {
-            LoginRequest request = {};
-            request.nKind = 3;
-            wcscpy(request.szUserName, L"someone");
-            wcscpy(request.szUserId, CA2W(c.currentUserId));
-            Model().SetLoginRequest(&request);
-        }
-        Model().SetAccountFixed(c.fixed);
+        BeginWithAccount(c.currentUserId, c.fixed);
         const LoginResult before = *Model().GetLoginResult();
         EXPECT_EQ(c.expected, Model().SaveQQLoginRes(c.args.Count(), c.args.Args(), nullptr));
         const LoginResult& result = *Model().GetLoginResult();
@@ -273,14 +291,38 @@ TEST_F(QQLoginTest, SaveRecordsOnlyAnAccountTheEngineConfirms)
     }
 }
 
-// A refused token does not stay with the engine.
+// A refused save leaves the engine with the token it held, whichever check refuses it: the
+// engine's confirmation of the account, or the account check after it (the login wizard with no
+// account yet, or the re-login window with its account fixed).
 TEST_F(QQLoginTest, RefusedTokenIsTakenBackFromTheEngine)
 {
-    StartQQ();
-    const CString strHeld = m_session->Gateway().GetToken();
-    ScriptArgs args{L"forged", L"T", L"e", L"d", L"", L"n", L"20002"};
-    EXPECT_EQ(E_ACCESSDENIED, Model().SaveQQLoginRes(args.Count(), args.Args(), nullptr));
-    EXPECT_EQ(U(strHeld), U(m_session->Gateway().GetToken()));
+    const HRESULT kOtherAccount = static_cast<HRESULT>(0x80041016);
+    const struct {
+        const char* name;
+        const char* currentUserId;  // "" none
+        bool fixed;
+        ScriptArgs args;
+        HRESULT expected;
+    } cases[] = {
+        {"a token the engine does not confirm", "", false, {L"forged", L"T", L"e", L"d", L"", L"n", L"20002"},
+         E_ACCESSDENIED},
+        {"the wizard: another account, the page's object for the previous id", "10001", false,
+         {L"[object Object]", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, kOtherAccount},
+        {"the wizard: another account, no previous id", "10001", false,
+         {L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, E_FAIL},
+        {"the re-login window: another account than the fixed one", "10001", true,
+         {L"[object Object]", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, kOtherAccount},
+        {"the re-login window: another previous id", "10001", true,
+         {L"30003", L"k", L"qq-token", L"T", L"e", L"d", L"", L"n", L"20002"}, E_FAIL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartQQ();
+        BeginWithAccount(c.currentUserId, c.fixed);
+        const CString strHeld = m_session->Gateway().GetToken();
+        EXPECT_EQ(c.expected, Model().SaveQQLoginRes(c.args.Count(), c.args.Args(), nullptr));
+        EXPECT_EQ(U(strHeld), U(m_session->Gateway().GetToken()));
+    }
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ using namespace logintest;
 
 namespace {
 
+// The default password of a disk made without one, as the program is delivered (no installation
+// value is written: the tests run as a machine without one).
+const char kDelivered[] = "{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}";
+
 std::string Text(UINT nId) { return U(LoadResString(nId)); }
 std::string Formatted(UINT nId, LPCWSTR szArg)
 {
@@ -473,9 +477,6 @@ protected:
         m_drives.drives = {{L'D', drive}};
         m_drives.roots[L'D'] = m_driveD.Path();
         Model().SetLoginResult(L"", L"", L"demo@example.com", L"10001", L"", L"", L"", L"", L"", L"", L"");
-        CRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, L"Software\\Velta"));
-        ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", L"default-pw"));
     }
     // Both password boxes of the password page.
     void TypePasswords(LPCWSTR szPassword, LPCWSTR szRepeat)
@@ -588,7 +589,7 @@ TEST_F(DiskPageTest, PasswordPageChecksThePasswords)
     };
     for (const Case& c : cases) {
         // The engine takes only the password expected: the typed one, or the default for none.
-        const std::string expected = *c.password ? U(CString(c.password)) : "default-pw";
+        const std::string expected = *c.password ? U(CString(c.password)) : kDelivered;
         StartDisk(R"("replies": {"FormatVolume": {"password": ")" + expected +
                   R"("}, "MountVirtualDisk": {"root": "Q:", "password": ")" + expected + R"("}})");
         Model().SelectDrive(L"D", 5);

@@ -59,12 +59,6 @@ struct Shown {
 
 class PswMgrWizardTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_LOCAL_MACHINE, L"Software\\Velta"));
-        ASSERT_EQ(ERROR_SUCCESS, key.SetStringValue(L"DiskDefaultPassword", kDefault));
-    }
     // reply: the stand-in's reply to ChangeVirtualDiskPassword.
     void Start(const std::string& reply)
     {

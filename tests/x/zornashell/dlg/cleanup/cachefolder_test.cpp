@@ -85,6 +85,56 @@ TEST_F(CacheFolderTest, HostileFoldersAreRefused)
     }
 }
 
+// The sync folder under its other names: the 8.3 short name, and links to it or to its parent.
+TEST_F(CacheFolderTest, OtherNamesOfTheSyncFolderAreRefused)
+{
+    const std::wstring strHome = m_temp / L"home";
+    const std::wstring strSync = strHome + L"\\SynchronisedFiles";  // long enough for a short name
+    ::CreateDirectoryW(strHome.c_str(), nullptr);
+    ::CreateDirectoryW(strSync.c_str(), nullptr);
+    ::CreateDirectoryW((strSync + L"\\inner").c_str(), nullptr);
+    wchar_t szShort[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(strSync.c_str(), szShort, MAX_PATH));
+    const std::wstring strShort = szShort;
+    ASSERT_NE(0, _wcsicmp(strShort.c_str(), strSync.c_str())) << "the folder has a short name of its own";
+    const testsupport::FolderLink toSync(m_temp / L"tosync", strSync);
+    const testsupport::FolderLink toParent(m_temp / L"tohome", strHome);
+    const testsupport::FolderLink intoSync(m_temp / L"intosync", strSync + L"\\inner");
+    ASSERT_TRUE(toSync.Made()) << toSync.Kind();
+    ASSERT_TRUE(toParent.Made()) << toParent.Kind();
+    ASSERT_TRUE(intoSync.Made()) << intoSync.Kind();
+
+    const struct {
+        const char* szWhat;
+        std::wstring strFolder;
+    } rows[] = {
+        {"short name", strShort},
+        {"inside the short name", strShort + L"\\inner"},
+        {"link to the sync folder", m_temp / L"tosync"},
+        {"inside a link to the sync folder", m_temp / L"tosync\\inner"},
+        {"the sync folder through a link to its parent", m_temp / L"tohome\\SynchronisedFiles"},
+        {"inside it through a link to its parent", m_temp / L"tohome\\SynchronisedFiles\\inner"},
+        {"a link to a folder inside it", m_temp / L"intosync"},
+    };
+    for (const auto& row : rows) {
+        CacheFolderFacts facts = m_facts;
+        facts.strSyncRoot = (strSync + L"\\").c_str();
+        facts.strEnginePath = row.strFolder.c_str();
+        CString strFolder = L"left over";
+        EXPECT_EQ(E_INVALIDARG, CheckCacheFolder(row.strFolder.c_str(), facts, &strFolder))
+            << row.szWhat << " (" << toSync.Kind() << ")";
+        EXPECT_TRUE(strFolder.IsEmpty()) << row.szWhat;
+    }
+    // A link elsewhere is no alias of the sync folder.
+    const testsupport::FolderLink toCache(m_temp / L"tocache", m_strCache);
+    ASSERT_TRUE(toCache.Made());
+    CacheFolderFacts facts = m_facts;
+    facts.strSyncRoot = (strSync + L"\\").c_str();
+    facts.strEnginePath = (m_temp / L"tocache").c_str();
+    CString strFolder;
+    EXPECT_EQ(S_OK, CheckCacheFolder((m_temp / L"tocache").c_str(), facts, &strFolder));
+}
+
 TEST_F(CacheFolderTest, ConfigurationFolderAndEngineFailureAreRefused)
 {
     m_facts.strConfigFolder = m_strCache.c_str();

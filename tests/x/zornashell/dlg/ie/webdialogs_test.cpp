@@ -99,14 +99,15 @@ struct UserInfoCase {
     std::wstring expected;  // with %VERSION% and %WEBTOKEN% filled in
 };
 
-TEST_F(WebDialogTest, BrowsePanelGivesTheUserInformationInItsMemberOrder)
+// The record tree's compact JSON: the members in name order, a line feed at the end.
+TEST_F(WebDialogTest, BrowsePanelGivesTheUserInformationAsARecord)
 {
     const UserInfoCase cases[] = {
-        {kLoggedIn, L"{\"user\":\"demo@example.com\",\"token\":\"tok-1\",\"key\":\"key-1\",\"userId\":\"10001\","
-                    L"\"clientName\":\"velta\",\"clientVersion\":\"%VERSION%\",\"webToken\":\"%WEBTOKEN%\"}"},
+        {kLoggedIn, L"{\"clientName\":\"velta\",\"clientVersion\":\"%VERSION%\",\"key\":\"key-1\",\"token\":\"tok-1\","
+                    L"\"user\":\"demo@example.com\",\"userId\":\"10001\",\"webToken\":\"%WEBTOKEN%\"}\n"},
         {R"("account": {"userName": "demo@example.com", "loggedIn": false})",
-         L"{\"user\":\"\",\"token\":\"\",\"key\":\"\",\"userId\":\"\",\"clientName\":\"velta\","
-         L"\"clientVersion\":\"%VERSION%\",\"webToken\":\"%WEBTOKEN%\"}"},
+         L"{\"clientName\":\"velta\",\"clientVersion\":\"%VERSION%\",\"key\":\"\",\"token\":\"\",\"user\":\"\","
+         L"\"userId\":\"\",\"webToken\":\"%WEBTOKEN%\"}\n"},
     };
     for (const UserInfoCase& c : cases) {
         Start(c.account);

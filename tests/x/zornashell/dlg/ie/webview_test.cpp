@@ -4,6 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace webtest;
 using ::testing::ElementsAre;
 
@@ -89,17 +94,23 @@ TEST_F(WebViewTest, CallJScriptPassesTheArgumentsInTheirOrderAndAnUnknownFunctio
     EXPECT_THAT(page->ScriptCalls(), ElementsAre(L"show(a,b)"));
 }
 
+// The document of our page, opened in the dialog.
+void OpenOurPage(CTestPageDlg& dlg, CComPtr<IDispatch>& spDoc)
+{
+    ASSERT_EQ(S_OK, dlg.Open(nullptr));
+    ASSERT_EQ(S_OK, dlg.Navigate(kOurPage, TRUE));
+    CComPtr<IWebBrowser2> spBrowser;
+    ASSERT_EQ(S_OK, ATL::CAxWindow(dlg.GetDlgItem(1000)).QueryControl(&spBrowser));
+    ASSERT_EQ(S_OK, spBrowser->get_Document(&spDoc));
+}
+
 TEST_F(WebViewTest, TheScriptCallerReportsAFunctionThePageLacks)
 {
     auto page = AddPage(kOurPage);
     page->AddFunction(L"known");
     CTestPageDlg dlg;
-    ASSERT_EQ(S_OK, dlg.Open(nullptr));
-    ASSERT_EQ(S_OK, dlg.Navigate(kOurPage, TRUE));
-    CComPtr<IWebBrowser2> spBrowser;
-    ASSERT_EQ(S_OK, ATL::CAxWindow(dlg.GetDlgItem(1000)).QueryControl(&spBrowser));
     CComPtr<IDispatch> spDoc;
-    ASSERT_EQ(S_OK, spBrowser->get_Document(&spDoc));
+    ASSERT_NO_FATAL_FAILURE(OpenOurPage(dlg, spDoc));
 
     CJScriptCallHelper helper;
     EXPECT_EQ(E_FAIL, helper.CallJScript(L"known", {}, nullptr));  // no document yet
@@ -150,6 +161,41 @@ TEST_F(WebViewTest, ADialogWithoutTheControlFailsToBindAndUnbind)
     EXPECT_EQ(E_FAIL, dlg.Navigate(L"https://www.tessaly.example/", TRUE));
     EXPECT_EQ(3u, CountLines(m_log, "ERROR_CHECK_BOOLEX:ieCtrl.IsWindow()"));
     dlg.DestroyWindow();
+}
+
+// Each failed check logs the text support searches for: the check of the result hr, not the call.
+TEST_F(WebViewTest, FailedChecksLogTheirFixedTexts)
+{
+    auto page = AddPage(kOurPage);
+    CTestPageDlg dlg;
+    CComPtr<IDispatch> spDoc;
+    ASSERT_NO_FATAL_FAILURE(OpenOurPage(dlg, spDoc));
+    CJScriptCallHelper helper;
+    CTestPageDlgT<101> noControl;
+    noControl.Open(nullptr);
+
+    const struct {
+        const char* text;
+        std::function<void()> action;
+    } rows[] = {
+        {"*ASSERT*: !IsStrEmpty(szURL)", [&] { noControl.Navigate(L"", TRUE); }},
+        {"ERROR_CHECK_COM hr = 80004005: hr", [&] { noControl.Navigate(L"https://www.tessaly.example/", TRUE); }},
+        {"ERROR_CHECK_BOOLEX:spDisp", [&] { helper.Attach(nullptr); }},
+        {"ERROR_CHECK_COM hr = 80020006: hr",
+         [&] {
+             helper.Attach(spDoc);
+             helper.CallJScript(L"unknown", {}, nullptr);
+         }},
+    };
+    for (const auto& row : rows) {
+        const std::vector<std::string> before = m_log.Texts();
+        row.action();
+        const std::vector<std::string> after = m_log.Texts();
+        EXPECT_EQ(1, std::count(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end(),
+                                std::string(row.text)))
+            << row.text;
+    }
+    noControl.DestroyWindow();
 }
 
 // ---- Keys reach the page ----

@@ -10,6 +10,8 @@
 #include "support/testsupport.h"
 #include "zorna/zorna_hlp.h"
 
+#include <atlbase.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +43,21 @@ void MakeFile(const std::wstring& path, size_t nBytes)
     if (nBytes)
         WriteFile(h, bytes.data(), static_cast<DWORD>(nBytes), &dwWritten, nullptr);
     CloseHandle(h);
+}
+
+// The stored value as the registry holds it, whatever its length.
+std::wstring StoredHistory()
+{
+    CRegKey key;
+    ULONG nChars = 0;
+    if (key.Open(HKEY_CURRENT_USER, kVeltaRegKey, KEY_READ) != ERROR_SUCCESS ||
+        key.QueryStringValue(kHistory, nullptr, &nChars) != ERROR_SUCCESS)
+        return L"<missing>";
+    std::wstring stored(nChars, L'\0');
+    if (key.QueryStringValue(kHistory, &stored[0], &nChars) != ERROR_SUCCESS)
+        return L"<unreadable>";
+    stored.resize(wcslen(stored.c_str()));
+    return stored;
 }
 
 std::string Read(const std::wstring& path) { return testsupport::ReadFileBytes(MakeLongPath(path.c_str()).GetString()); }
@@ -113,6 +130,25 @@ TEST_F(DiskConversionTest, CompleteCopyDeletesTheImageAndRewritesTheHistory)
     const std::vector<std::string> calls = EngineCalls();
     EXPECT_TRUE(Has(calls, "UnmountVirtualDisk"));
     EXPECT_TRUE(Has(calls, "ReportAction"));
+}
+
+TEST_F(DiskConversionTest, ALongHistoryKeepsEveryRecordThroughTwoConversions)
+{
+    CString strOthers;
+    for (int i = 0; strOthers.GetLength() < 10000; ++i)
+        strOthers.AppendFormat(L"%s2%04d|D:\\Remembered\\Folder number %04d\\|f", i ? L"*" : L"", i, i);
+    SetRegString(kHistory, strOthers);
+    DiskCopyResult result;
+    ASSERT_EQ(CDiskConversion::kConverted, Convert(result));
+    EXPECT_EQ(std::wstring(strOthers) + L"*10001|" + m_target + L"|f", StoredHistory())
+        << "a list past 4,096 characters kept whole";
+
+    // A second change of the same account (another image, another folder) replaces only its record.
+    MakeFile(m_image, 100);
+    const std::wstring strSecond = m_temp / L"second\\";
+    EXPECT_EQ(CDiskConversion::kConverted, CDiskConversion::Finish(m_session->Gateway(), m_drive.c_str(), m_image.c_str(),
+                                                                   kUserId, strSecond.c_str(), m_count, result));
+    EXPECT_EQ(std::wstring(strOthers) + L"*10001|" + strSecond + L"|f", StoredHistory());
 }
 
 TEST_F(DiskConversionTest, DeepPathsAreCopiedThroughTheLongForm)
@@ -249,6 +285,39 @@ TEST(DiskConversionTarget, OnlyAFolderOffTheMountedDriveIsAccepted)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CDiskConversion::CheckTarget(c.folder, L"V:\\")) << testing::PrintToString(std::wstring(c.folder));
+}
+
+// A folder that leads into the mounted drive by another name: the copy would read what it writes.
+TEST(DiskConversionTarget, AFolderReachingTheDriveByAnotherNameIsRefused)
+{
+    TempFolder temp;
+    const std::wstring strDrive = temp / L"MountedDrive\\";  // stands for the drive's root
+    ::CreateDirectoryW(strDrive.c_str(), nullptr);
+    ::CreateDirectoryW((strDrive + L"Documents").c_str(), nullptr);
+    ::CreateDirectoryW((temp / L"plain").c_str(), nullptr);
+    const testsupport::FolderLink link(temp / L"intodrive", strDrive);
+    const testsupport::FolderLink inner(temp / L"intodocuments", strDrive + L"Documents");
+    ASSERT_TRUE(link.Made()) << link.Kind();
+    ASSERT_TRUE(inner.Made()) << inner.Kind();
+    wchar_t szShort[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(strDrive.c_str(), szShort, MAX_PATH));
+
+    const struct {
+        std::wstring strFolder;
+        CDiskConversion::TargetCheck expected;
+    } rows[] = {
+        {temp / L"intodrive", CDiskConversion::kTargetOnSource},
+        {temp / L"intodrive\\Documents", CDiskConversion::kTargetOnSource},
+        {temp / L"intodocuments", CDiskConversion::kTargetOnSource},
+        {temp / L"intodrive\\not made yet\\Tessaly", CDiskConversion::kTargetOnSource},
+        {std::wstring(szShort) + L"Documents", CDiskConversion::kTargetOnSource},
+        {temp / L"plain", CDiskConversion::kTargetOk},
+        {temp / L"plain\\not made yet", CDiskConversion::kTargetOk},
+        {L"relative\\folder", CDiskConversion::kTargetUnresolved},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.expected, CDiskConversion::CheckTarget(row.strFolder.c_str(), strDrive.c_str()))
+            << testsupport::Utf8(row.strFolder) << " (" << link.Kind() << ")";
 }
 
 TEST(DiskConversionHistory, KeepsOtherRecordsAndAppendsTheNewFolder)

@@ -159,4 +159,19 @@ TEST_F(DiskPageActionsTest, ThePasswordWizardAndTheConversionRunBetweenLogOutAnd
     EXPECT_EQ(convert, Only(Names(), convert));
 }
 
+// A disk made without a password opens for the conversion on a machine that has no installation
+// value for the default password: the delivered one is used.
+TEST_F(DiskPageActionsTest, TheConversionMountsWithTheDeliveredDefaultPassword)
+{
+    Start(true, R"("MountVirtualDisk": {"root": )" + Quoted(m_temp.Path()) +
+                    R"(, "password": "{9C2D7A10-5BF8-4E63-A7D0-2E8B95F4C61A}"})");
+    CloseTheDialogOf([&] { RunDiskAction(m_session->Gateway(), kDiskActionConvert, m_image.c_str(), L"10001"); });
+    std::vector<Json::Value> mounts;
+    for (const Json::Value& call : m_session->Calls("adapter"))
+        if (call["name"] == "MountVirtualDisk")
+            mounts.push_back(call);
+    ASSERT_EQ(1u, mounts.size());
+    EXPECT_EQ("0x00000000", mounts[0]["hr"].asString()) << "not the wrong-password answer";
+}
+
 }  // namespace

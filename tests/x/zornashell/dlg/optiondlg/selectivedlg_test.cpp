@@ -217,6 +217,52 @@ TEST_F(SelectiveDlgTest, RecheckingAnAncestorDropsTheExclusionsBelowIt)
     EXPECT_EQ(std::vector<std::string>({"*.bak|*.tmp"}), Written());
 }
 
+// OK writes what the tree shows: every unchecked folder that is not inside an unchecked folder,
+// and the entries of the old list that no loaded folder stands for.
+TEST_F(SelectiveDlgTest, OkWritesExactlyWhatTheTreeShows)
+{
+    enum Step { kTick, kUntick, kExpand };
+    struct Action {
+        Step step;
+        const wchar_t* szPath;
+    };
+    const struct Row {
+        const char* szCase;
+        const char* szFilters;
+        std::vector<Action> actions;
+        const char* szWritten;
+    } rows[] = {
+        {"one child ticked under an excluded parent", R"(["\\Docs"])", {{kTick, L"\\Docs\\A"}},
+         R"(\Docs\B|\Docs\C)"},
+        {"unticked then ticked again", R"([])",
+         {{kUntick, L"\\Docs"}, {kTick, L"\\Docs"}, {kUntick, L"\\Docs\\B"}}, R"(\Docs\B)"},
+        {"a whole parent unticked", R"([])", {{kUntick, L"\\Docs"}}, R"(\Docs)"},
+        {"a partial parent", R"(["\\Docs\\B"])", {{kUntick, L"\\Docs\\C"}}, R"(\Docs\B|\Docs\C)"},
+        {"a folder loaded after its parent was unticked", R"(["\\Docs"])",
+         {{kExpand, L"\\Docs"}, {kTick, L"\\Docs\\B"}}, R"(\Docs\A|\Docs\C)"},
+        {"an unrelated old entry kept", R"(["\\Gone\\X", "\\Docs"])", {{kTick, L"\\Docs\\A"}},
+         R"(\Docs\B|\Docs\C|\Gone\X)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.szCase);
+        Start(kEngineFolders, std::string(R"("filters": )") + row.szFilters);
+        CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+        EXPECT_EQ(IDOK, Run(dlg, [&] {
+            for (const Action& action : row.actions) {
+                if (action.step == kExpand) {
+                    ::SendMessageW(dlg, CSelectiveDlg::WM_TREE_EXPAND, 0,
+                                   reinterpret_cast<LPARAM>(Items(dlg).at(action.szPath)));
+                    continue;
+                }
+                Click(dlg, action.szPath,
+                      action.step == kTick ? CSelectiveDlg::kCheckChecked : CSelectiveDlg::kCheckUnchecked);
+            }
+        }));
+        EXPECT_EQ(std::vector<std::string>({row.szWritten}), Written());
+        m_session.reset();
+    }
+}
+
 TEST_F(SelectiveDlgTest, AFailedReadOfTheFilterListWritesNothing)
 {
     struct Row {

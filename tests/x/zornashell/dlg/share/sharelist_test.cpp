@@ -253,7 +253,11 @@ TEST_F(ShareListRowsTest, TheRecentFriendsFollowTheFilter)
     list.SetFilter(L"");
     EXPECT_EQ(3, list.GetItemCount());
     EXPECT_TRUE(list.GetFriend(3) == nullptr);
-    EXPECT_EQ(CString(L"zed@example.com"), list.GetItemTipText(0, 0));
+    EXPECT_EQ(CString(L"\nzed@example.com"), list.GetItemTipText(0, 0)) << "no nickname: an empty first line";
+    Friend(L"ann@example.com", L"ann@example.com");
+    list.SetFilter(L"ann");
+    ASSERT_EQ(1, list.GetItemCount());
+    EXPECT_EQ(CString(L"ann@example.com"), list.GetItemTipText(0, 0)) << "the nickname is the address: one line";
 }
 
 }  // namespace

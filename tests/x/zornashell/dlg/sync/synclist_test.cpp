@@ -316,6 +316,29 @@ TEST(SyncHistoryList, CellTextsAndElapsedTimes)
     EXPECT_EQ(CString(), f.list.GetItemText(1, 4));
 }
 
+// Pressing the show cell: the hand, except on a deletion (the link still reaches the page).
+TEST(SyncHistoryList, PressingTheShowCellOfADeletionKeepsTheArrow)
+{
+    ListFixture<CSyncHistoryList> f;
+    const HCURSOR hArrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR hHand = ::LoadCursorW(nullptr, IDC_HAND);
+    const struct {
+        int state;
+        HCURSOR cursor;
+    } cases[] = {{kSyncItemUpload, hHand}, {kSyncItemDeleted, hArrow}};
+    for (const auto& c : cases) {
+        f.list.DeleteAllRows();
+        f.list.InsertItem(-1, Record(L"h.txt", L"C:\\s\\h.txt", c.state));
+        f.MoveOver(0, 4);
+        ::SetCursor(hArrow);
+        CRect rc;
+        ASSERT_TRUE(f.list.GetItemRect(0, 4, rc));
+        f.list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rc.left + 3, rc.top + 3));
+        EXPECT_EQ(c.cursor, ::GetCursor()) << "state " << c.state;
+        f.list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(rc.left + 3, rc.top + 3));
+    }
+}
+
 TEST(SyncHistoryList, UpdatesKeepTheRowsNewestFirst)
 {
     ListFixture<CSyncHistoryList> f;

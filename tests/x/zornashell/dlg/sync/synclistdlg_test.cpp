@@ -4,6 +4,7 @@
 // click.
 #include "dlg/sync/synclistdlg.h"
 
+#include "platform/atltest.h"
 #include "skingui/gdiplusstartup.h"
 #include "threadmanage/threadmanage.h"
 
@@ -334,6 +335,27 @@ TEST(SyncListDlg, HistoryPageClearsAndOpens)
     EXPECT_EQ(0, page.GetRecordCount());
     const std::wstring strQuestion = std::wstring(L"Confirm ") + Text(940).GetString();
     EXPECT_EQ((std::vector<std::wstring>{strQuestion, strQuestion, L"ClearHistoryRecords"}), f.engine.calls);
+}
+
+// The clear and refresh buttons fill their own background: the band does not show in their corners.
+TEST(SyncListDlg, TheBandButtonsPaintTheirOwnBackground)
+{
+    WindowFixture f;
+    const COLORREF kButtonFill = RGB(223, 239, 252);
+    const struct {
+        HWND page;
+        int id;
+    } buttons[] = {{f.dlg.GetSuccessPage(), IDC_SYNC_CLEAR}, {f.dlg.GetIgnorePage(), IDC_SYNC_REFRESH}};
+    for (const auto& b : buttons) {
+        const HWND hButton = ::GetDlgItem(b.page, b.id);
+        ASSERT_TRUE(::IsWindow(hButton)) << b.id;
+        RECT rc = {};
+        ::GetClientRect(hButton, &rc);
+        atltest::PixelCanvas canvas(rc.right, rc.bottom, RGB(0, 0, 0));
+        ::SendMessageW(hButton, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
+        EXPECT_EQ(kButtonFill, canvas.At(0, 0)) << b.id;
+        EXPECT_EQ(kButtonFill, canvas.At(rc.right - 1, rc.bottom - 1)) << b.id;
+    }
 }
 
 TEST(SyncListDlg, NotSyncedPageLoadsOnThePool)
