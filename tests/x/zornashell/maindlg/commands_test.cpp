@@ -2,7 +2,9 @@
 // question, the engine calls of the sync commands, and the pages opened in the browser.
 #include "maindlgtest.h"
 
+#include "configsetup.h"
 #include "dlg/ssourl.h"
+#include "encrypt/c64/C64Codec.h"
 #include "zorna/zorna_hlp.h"
 
 #include <gmock/gmock.h>
@@ -112,6 +114,37 @@ TEST_F(TrayMenuTest, LoggedOutAndBlockedAccounts)
     EXPECT_THAT(Prepare(), ElementsAre("32780", "[103]", "32827", "32828 gray", "32829 gray", "-", "32843", "32862", "32803",
                                        "32863", "-", "[help]", "32777"));
     EXPECT_THAT(Account(), ElementsAre("102 gray", "-", "-"));
+}
+
+// A family account: its entries go, then the items at positions 2, 3 and 4, each counted after
+// the item before it went.
+TEST_F(TrayMenuTest, FamilyAccountMenu)
+{
+    std::vector<BYTE> password;
+    C64Codec::Encode(reinterpret_cast<const BYTE*>("pw"), 2, password);
+    appcoretest::WriteTextFile(m_temp / L"velta.ini", "[FamilialAffection]\r\nUserName=family\r\nUserPsw=" +
+                                                          std::string(password.begin(), password.end()) +
+                                                          "\r\nShareboxUser=box\r\n");
+    SetFamilyIniFolder(m_temp.Path().c_str());
+    struct Restore {
+        ~Restore() { SetFamilyIniFolder(nullptr); }
+    } restore;
+    ASSERT_TRUE(HasFamilialAffectionAccount());
+    struct Row {
+        const char* scenario;
+        std::vector<std::string> menu;
+    };
+    const Row rows[] = {
+        {R"("account": {"loggedIn": true, "token": "tok"})",
+         {"32780 gray", "32827", "32828", "-", "32862", "32863", "-", "[help]", "32777"}},
+        {R"("account": {"loggedIn": false}, "timeline": [{"type": "ZNST_Logining"}])",
+         {"32780 gray", "32778 gray", "-", "32829 gray", "32843 gray", "32862", "32863", "-", "[help]", "32777"}},
+    };
+    for (const Row& row : rows) {
+        Start(row.scenario);
+        EXPECT_EQ(row.menu, Prepare()) << row.scenario;
+        EXPECT_THAT(Items(m_popup.GetSubMenu(static_cast<int>(row.menu.size()) - 2)), ElementsAre("32861", "32832", "32794"));
+    }
 }
 
 TEST_F(MainDlgTest, ExitAsksWhileFilesAreSynchronised)
