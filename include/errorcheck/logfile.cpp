@@ -1,11 +1,20 @@
 #include "errorcheck/logfile.h"
 
+#include "errorcheck/logmutex.h"
+
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <vector>
 
 namespace {
+
+// The mutex name a test has chosen (empty: CLogFile::kMutexName).
+std::wstring& MutexNameOverride()
+{
+    static std::wstring s_name;
+    return s_name;
+}
 
 constexpr char kLevelLetters[] = "ENNNIWNRNT";
 constexpr ULONGLONG kFileTimeUnitsPerSecond = 10000000;
@@ -117,7 +126,8 @@ CLogFile::CLogFile(Clock clock) : m_clock(std::move(clock))
     m_basePath = exe + L".log";
     // Created, not owned. Without it entries are still written, only not serialised with other
     // processes.
-    m_mutex = CreateMutexW(nullptr, FALSE, kMutexName);
+    const std::wstring& chosen = MutexNameOverride();
+    m_mutex = CreateMutexW(nullptr, FALSE, chosen.empty() ? kMutexName : chosen.c_str());
 }
 
 CLogFile::~CLogFile()
@@ -125,6 +135,11 @@ CLogFile::~CLogFile()
     if (m_mutex)
         CloseHandle(m_mutex);
     DeleteCriticalSection(&m_lock);
+}
+
+void SetLogMutexName(LPCWSTR name)
+{
+    MutexNameOverride() = name ? name : L"";
 }
 
 CLogFile& CLogFile::Instance()
@@ -174,7 +189,9 @@ void CLogFile::Write(int level, const char* file, int line, LPCWSTR text)
     m_clock.sleep(kEntryWaitMs);
     if (level > m_level)
         return;
-    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, INFINITE) : WAIT_FAILED;
+    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, kLogMutexWaitMs) : WAIT_FAILED;
+    if (wait == WAIT_TIMEOUT)
+        return;  // another writer is stalled inside (see errorcheck/logmutex.h): the entry is dropped
     // An abandoned mutex (its owner ended while writing) is ours now: write on.
     bool owned = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     EnterCriticalSection(&m_lock);

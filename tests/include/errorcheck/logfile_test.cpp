@@ -1,10 +1,12 @@
 #include "errorcheck/logfile.h"
+#include "errorcheck/logmutex.h"
 
 #include "logtestsupport.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -371,12 +373,76 @@ TEST(LogFileProcesses, TwoWritersNeverInterleaveLines)
     EXPECT_EQ(kLinesEach, perWriter[1]);
 }
 
+// Another process holds the writers' mutex and does not let go (hung, or held in a debugger): an
+// entry waits a short while and is dropped, and the next one after the release is written.
+TEST(LogFileProcesses, AStalledWriterElsewhereCostsAnEntryNotAHang)
+{
+    TempFolder temp;
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
+    const std::wstring mutexName = L"logchild_mutex_" + tag;
+    const std::wstring heldName = L"logchild_held_" + tag;
+    const std::wstring releaseName = L"logchild_release_" + tag;
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, heldName.c_str());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+    ASSERT_TRUE(held && release);
+    FakeClock clock;
+    SetLogMutexName(mutexName.c_str());
+    CLogFile log(clock.Make());
+    SetLogMutexName(nullptr);
+    log.SetConfig(L"VeltaShell", (temp / L"velta.log").c_str(), LOG_LEVEL_INFO, 0, 0);
+
+    // The holder lets go by itself after 5 s, so a writer that waits for it fails here, not hangs.
+    const std::wstring command = L"\"" + testsupport::BinDir() + L"errorcheck_test.exe\" --log-child hold " +
+                                 mutexName + L" " + heldName + L" " + releaseName;
+    testsupport::ProcessResult result;
+    std::thread holder([&] { result = testsupport::RunProcess(command, 60000); });
+    const DWORD heldWait = WaitForSingleObject(held, 30000);
+    DWORD spent = 0;
+    if (heldWait == WAIT_OBJECT_0) {
+        const DWORD start = GetTickCount();
+        log.Write(LOG_LEVEL_ERROR, "a.cpp", 1, L"while held");
+        spent = GetTickCount() - start;
+    }
+    SetEvent(release);
+    holder.join();
+    log.Write(LOG_LEVEL_ERROR, "a.cpp", 2, L"after release");
+    CloseHandle(held);
+    CloseHandle(release);
+    ASSERT_EQ(WAIT_OBJECT_0, heldWait) << result.output;
+    ASSERT_TRUE(result.finished && result.exitCode == 0) << result.output;
+
+    EXPECT_LT(spent, 5 * kLogMutexWaitMs);
+    const std::vector<std::string> lines = ReadLines(temp / L"velta_2012_07_16.log");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("after release", Parse(lines[0]).text);
+}
+
 }  // namespace
+
+// Holds the mutex until told to let go (at most 5 s):
+//   --log-child hold <mutex> <held event> <release event>
+static int RunMutexHolder(wchar_t** argv)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, argv[3]);  // the test's writer made it already
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]);
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, argv[5]);
+    if (!mutex || !held || !release || WaitForSingleObject(mutex, 5000) != WAIT_OBJECT_0)
+        return 3;
+    SetEvent(held);
+    WaitForSingleObject(release, 5000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    CloseHandle(held);
+    CloseHandle(release);
+    return 0;
+}
 
 // The child side of TwoWritersNeverInterleaveLines:
 //   --log-child <base path> <module> <count> <ready event> <go event>
 int RunLogChild(int argc, wchar_t** argv)
 {
+    if (argc == 6 && wcscmp(argv[2], L"hold") == 0)
+        return RunMutexHolder(argv);
     if (argc != 7)
         return 2;
     FakeClock clock;

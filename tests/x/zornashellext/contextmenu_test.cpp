@@ -2,6 +2,7 @@
 // files: the items per scripted answer, the commands' requests and program starts, the help texts.
 #include "shellexttest.h"
 
+#include "rpc/shellextrpc.h"
 #include "zorna/zorna_hlp.h"
 
 #include <gmock/gmock.h>
@@ -205,6 +206,40 @@ TEST_F(ContextMenuTest, WithoutTheProgramTheMenuStillOffersWhatNeedsNoAnswer)
     const auto starts = WaitForProgramStarts(1);
     ASSERT_EQ(1u, starts.size());
     EXPECT_NE(std::string::npos, starts[0].find(Utf8(testsupport::BinDir() + L"velta.exe"))) << starts[0];
+}
+
+// Twenty selected files whose "excluded?" questions the program does not answer in time: the
+// menu holds Explorer's thread once for all of them, not once per item, and is not offered.
+class ContextMenuBoundTest : public ContextMenuTest {
+protected:
+    void ExpectOneBoundForTwentyItems(size_t nMaxRequests)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < 20; ++i)
+            paths.push_back(SyncPath(i % 2 ? L"a.txt" : L"b.txt"));
+        const DWORD dwStart = GetTickCount();
+        EXPECT_EQ(MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0), Build(paths));
+        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
+        EXPECT_LE(m_engine.Requests(L"isfilterpath").size(), nMaxRequests);
+        EXPECT_EQ(0, GetMenuItemCount(m_hMenu));
+        m_engine.Release();
+    }
+};
+
+TEST_F(ContextMenuBoundTest, AProgramThatNeverAnswers)
+{
+    m_engine.Hold(L"isfilterpath");
+    ExpectOneBoundForTwentyItems(1);
+}
+
+TEST_F(ContextMenuBoundTest, AProgramThatAnswersEachItemSlowly)
+{
+    // Each answer takes a fifth of the bound and excludes the item, so the menu goes on asking.
+    m_engine.Answer(L"isfilterpath", S_OK, [](CParamStream& s) {
+        Sleep(kShellThreadRequestMs / 5);
+        s.PushInt(1);
+    });
+    ExpectOneBoundForTwentyItems(6);
 }
 
 TEST_F(ContextMenuTest, CommandsSendTheirRequests)

@@ -2,6 +2,7 @@
 // pictures at the icon indexes they name in velta.exe.
 #include "shellexttest.h"
 
+#include "rpc/shellextrpc.h"
 #include "shellextguids.h"
 #include "zorna/zorna_hlp.h"
 
@@ -82,6 +83,32 @@ TEST_F(OverlayTest, NoProgramNoBadge)
     m_dll.SetPipeName(rpctest::UniquePipeName().c_str());  // nobody serves it
     for (int nFlags : {0x0, 0x5, 0x1})
         EXPECT_THAT(BadgesFor(S_OK, nFlags, SyncPath(L"a.txt")), IsEmpty());
+}
+
+TEST_F(OverlayTest, AHungProgramHoldsAFolderOfBadgesBackOnlyOnce)
+{
+    // A program that takes the question and never answers. Explorer asks the three badges of each
+    // of a folder's 100 files in turn on one thread; once a question has run out its bound, the
+    // rest get no badge at once. (The loop gives up early, so the old cost of a bound per
+    // question fails the test instead of running for minutes.)
+    m_engine.Hold(L"queryfilestate");
+    std::vector<CComPtr<IShellIconOverlayIdentifier>> badges;
+    for (const Badge& badge : kBadges)
+        badges.push_back(m_dll.Create<IShellIconOverlayIdentifier>(badge.clsid));
+    const std::wstring path = SyncPath(L"a.txt");
+    int nAnswered = 0;
+    const DWORD dwStart = GetTickCount();
+    for (int i = 0; i < 100 && GetTickCount() - dwStart < 10 * kShellThreadRequestMs; ++i) {
+        for (const auto& spBadge : badges) {
+            ASSERT_TRUE(spBadge);
+            EXPECT_EQ(S_FALSE, spBadge->IsMemberOf(path.c_str(), 0));
+            ++nAnswered;
+        }
+    }
+    EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
+    EXPECT_EQ(300, nAnswered);
+    EXPECT_EQ(1u, m_engine.Requests(L"queryfilestate").size());
+    m_engine.Release();
 }
 
 TEST_F(OverlayTest, EachBadgeNamesItsIconInTheProgramAndItsPriority)

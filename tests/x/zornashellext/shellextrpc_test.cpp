@@ -48,14 +48,26 @@ void AnswerAsTheEngine(CServerSession& session)
     session.Reply(S_OK, reply);
 }
 
+// The clock of the bounds: the system's, moved on by what the test says has passed.
+DWORD g_dwClockOffset = 0;
+DWORD WINAPI TestClock() { return GetTickCount() + g_dwClockOffset; }
+
 class ShellExtRpcTest : public ::testing::Test {
 protected:
     ShellExtRpcTest()
     {
         SetSyncCenterPipeName(m_pipe.c_str());
         SetRegString(L"SyncRoot", L"D:\\Sync");
+        SetShellRequestClock(TestClock);
     }
-    ~ShellExtRpcTest() override { SetSyncCenterPipeName(nullptr); }
+    ~ShellExtRpcTest() override
+    {
+        SetShellRequestClock(nullptr);
+        SetSyncCenterPipeName(nullptr);
+    }
+
+    static void MoveClock(DWORD dwMs) { g_dwClockOffset += dwMs; }
+    static void PassThePause() { MoveClock(kShellThreadPauseMs); }
 
     std::vector<std::string> LogTexts() const { return m_log.ThreadTexts(); }
 
@@ -249,9 +261,10 @@ TEST_F(ShellExtRpcTest, ExplorerThreadRequestsEndWithinTheirBound)
         int nFlags = 7;
         const DWORD dwStart = GetTickCount();
         EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, RpcQueryFileState(L"\\a", nFlags));
-        EXPECT_LT(GetTickCount() - dwStart, 20 * kShellThreadRequestMs);
+        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
         EXPECT_EQ(0, nFlags);
     }
+    PassThePause();
     // A program whose every instance is busy: no badge, no wait beyond the bound.
     {
         CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer());
@@ -259,15 +272,65 @@ TEST_F(ShellExtRpcTest, ExplorerThreadRequestsEndWithinTheirBound)
         HANDLE hHolder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, hHolder);
         int nFiltered = 7;
+        const DWORD dwStart = GetTickCount();
         EXPECT_EQ(RPC_E_SERVER_DIED, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
+        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
         CloseHandle(hHolder);
     }
-    // No program: at once.
+    PassThePause();
+    // No program: at once, and nothing paused.
     {
         int nFlags = 7;
         EXPECT_EQ(RPC_E_SERVER_DIED, RpcQueryFileState(L"\\a", nFlags));
         EXPECT_EQ(0, nFlags);
+        CScriptedPipeServer server(m_pipe, AnswerAsTheEngine);
+        EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
     }
+}
+
+TEST_F(ShellExtRpcTest, AfterARequestRanOutItsBoundExplorerThreadsDoNotWaitAgainForAWhile)
+{
+    {
+        CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer());
+        int nFlags = 0;
+        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, RpcQueryFileState(L"\\a", nFlags));
+    }
+    CScriptedPipeServer server(m_pipe, AnswerAsTheEngine);
+    int nFlags = 7, nFiltered = 7;
+    CString strTotal, strUsed;
+    // Explorer's requests fail at once and reach nobody; a worker's request still goes out.
+    MoveClock(kShellThreadPauseMs / 2);
+    EXPECT_EQ(SHELLRPC_E_PAUSED, RpcQueryFileState(L"\\a", nFlags));
+    EXPECT_EQ(0, nFlags);
+    EXPECT_EQ(SHELLRPC_E_PAUSED, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
+    EXPECT_THAT(server.Requests(), IsEmpty());
+    EXPECT_EQ(S_OK, RpcGetUserSpaceInfo(strTotal, strUsed));
+    // Then the program is asked again.
+    MoveClock(kShellThreadPauseMs / 2);
+    EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
+    EXPECT_EQ(5, nFlags);
+    EXPECT_EQ(2u, server.Requests().size());
+}
+
+TEST_F(ShellExtRpcTest, OneDeadlineBoundsAllRequestsOfAMenu)
+{
+    CScriptedPipeServer server(m_pipe, AnswerAsTheEngine);
+    int nFlags = 7, nFiltered = 7;
+    {
+        const CShellRequestDeadline deadline;
+        EXPECT_EQ(S_OK, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
+        MoveClock(kShellThreadRequestMs / 2);
+        EXPECT_EQ(S_OK, RpcIsFilterPath(L"D:\\Sync\\b", nFiltered));
+        MoveClock(kShellThreadRequestMs / 2);
+        // The menu's time is spent: what it has not asked yet counts as not answered.
+        EXPECT_EQ(SHELLRPC_E_PAUSED, RpcQueryFileState(L"\\a", nFlags));
+        EXPECT_EQ(0, nFlags);
+        EXPECT_EQ(2u, server.Requests().size());
+    }
+    // The next menu has a deadline of its own, and nothing was paused: every request was answered.
+    const CShellRequestDeadline next;
+    EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
+    EXPECT_EQ(3u, server.Requests().size());
 }
 
 }  // namespace

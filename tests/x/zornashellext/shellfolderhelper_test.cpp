@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,15 +133,19 @@ LRESULT CALLBACK RecordingWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
+// A window class of this process whose windows record the close requests they get.
+ATOM RegisterRecordingClass(LPCWSTR szName)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RecordingWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = szName;
+    return RegisterClassW(&wc);
+}
+
 HWND MakeWindow()
 {
-    static const ATOM atom = [] {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = RecordingWndProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TessalyTestExplorerWindow";
-        return RegisterClassW(&wc);
-    }();
+    static const ATOM atom = RegisterRecordingClass(L"TessalyTestExplorerWindow");
     (void)atom;
     return CreateWindowExW(0, L"TessalyTestExplorerWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
@@ -157,20 +162,26 @@ TEST(CloseWindowHelper, ClosesOnlyWindowsShowingTheFolderOrBelow)
 {
     g_closeRequests.clear();
     struct Shown {
-        const wchar_t* path;
+        std::vector<const wchar_t*> texts;  // of the window's children
         bool closed;
     };
     const std::vector<Shown> shown = {
-        {L"d:\\sync", true},           {L"D:\\Sync\\", true},       {L"D:\\SYNC\\photos\\2012", true},
-        {L"d:\\sync2", false},         {L"d:\\sync2\\a", false},    {L"d:\\syn", false},
-        {L"c:\\d\\sync", false},       {L"", false},                 // a virtual location
+        {{L"d:\\sync"}, true},
+        {{L"", L"アドレス: D:\\Sync\\"}, true},
+        {{L"表示", L"D:\\SYNC\\photos\\2012"}, true},
+        {{L"d:\\sync2"}, false},
+        {{L"アドレス: d:\\sync2\\a"}, false},
+        {{L"d:\\syn"}, false},
+        {{L"c:\\d\\sync"}, false},
+        {{}, false},  // a window that gave no text
     };
-    std::vector<ShellWindowLocation> windows;
+    std::vector<ShellWindowTexts> windows;
     for (const Shown& s : shown) {
-        ShellWindowLocation location;
-        location.hWnd = MakeWindow();
-        location.strPath = s.path;
-        windows.push_back(location);
+        ShellWindowTexts window;
+        window.hWnd = MakeWindow();
+        for (const wchar_t* szText : s.texts)
+            window.texts.push_back(szText);
+        windows.push_back(window);
     }
     CCloseWindowHelper helper([&] { return windows; });
     helper.CloseWindowsShowing(L"D:\\Sync\\");
@@ -181,12 +192,91 @@ TEST(CloseWindowHelper, ClosesOnlyWindowsShowingTheFolderOrBelow)
     }
 }
 
+// Explorer windows on a thread of their own, each with 20 children whose text is the address it
+// shows. A stalled window's thread stops answering once they are built.
+class CExplorerWindows {
+public:
+    CExplorerWindows(const std::vector<std::wstring>& addresses, bool bStall)
+        : m_hBuilt(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_hEnd(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = std::thread([this, addresses, bStall] {
+            for (const std::wstring& address : addresses) {
+                HWND hWnd = CreateWindowExW(0, L"CabinetWClass", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                            GetModuleHandleW(nullptr), nullptr);
+                for (int i = 0; i < 20; ++i)
+                    CreateWindowExW(0, L"STATIC", address.c_str(), WS_CHILD, 0, 0, 5, 5, hWnd, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+                m_windows.push_back(hWnd);
+            }
+            SetEvent(m_hBuilt);
+            if (bStall) {
+                // Answers nothing, and never takes up what was sent meanwhile: those senders have
+                // given up, and their buffers are gone.
+                WaitForSingleObject(m_hEnd, 30000);
+            } else {
+                MSG msg;
+                do {
+                    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                        DispatchMessageW(&msg);
+                } while (MsgWaitForMultipleObjects(1, &m_hEnd, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1);
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageW(&msg);
+            }
+            for (HWND hWnd : m_windows)
+                DestroyWindow(hWnd);
+        });
+        WaitForSingleObject(m_hBuilt, 30000);
+    }
+    ~CExplorerWindows()
+    {
+        End();
+        CloseHandle(m_hBuilt);
+        CloseHandle(m_hEnd);
+    }
+    CExplorerWindows(const CExplorerWindows&) = delete;
+    CExplorerWindows& operator=(const CExplorerWindows&) = delete;
+
+    void End()
+    {
+        SetEvent(m_hEnd);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    const std::vector<HWND>& Windows() const { return m_windows; }
+
+private:
+    HANDLE m_hBuilt;
+    HANDLE m_hEnd;
+    std::vector<HWND> m_windows;
+    std::thread m_thread;
+};
+
+TEST(CloseWindowHelper, AWindowThatDoesNotAnswerCostsOneShortWait)
+{
+    static const ATOM atom = RegisterRecordingClass(L"CabinetWClass");  // as Explorer's windows are
+    ASSERT_NE(0, atom);
+    g_closeRequests.clear();
+    const std::wstring folder = testsupport::UniqueName(L"D:\\Sync");
+    CExplorerWindows stalled({L"アドレス: " + folder, L"アドレス: " + folder}, true);
+    CExplorerWindows answering({L"アドレス: " + folder + L"\\photos", L"アドレス: C:\\Other"}, false);
+
+    const DWORD dwStart = GetTickCount();
+    CCloseWindowHelper().CloseWindowsShowing(folder.c_str());
+    const DWORD dwSpent = GetTickCount() - dwStart;
+    answering.End();
+    stalled.End();
+    // One unanswered send per stalled window, not one per child (20 children: 2 s a window).
+    EXPECT_LT(dwSpent, 10 * kWindowTextWaitMs);
+    EXPECT_EQ(1u, g_closeRequests.count(answering.Windows()[0]));
+    EXPECT_EQ(0u, g_closeRequests.count(answering.Windows()[1]));
+}
+
 TEST(CloseWindowHelper, EmptyFolderClosesNothing)
 {
     bool bAsked = false;
     CCloseWindowHelper helper([&] {
         bAsked = true;
-        return std::vector<ShellWindowLocation>();
+        return std::vector<ShellWindowTexts>();
     });
     helper.CloseWindowsShowing(L"");
     EXPECT_FALSE(bAsked);

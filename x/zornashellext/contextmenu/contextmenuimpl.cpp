@@ -265,6 +265,9 @@ BOOL CContextMenuImpl::ShouldShowMenu() const
 STDMETHODIMP CContextMenuImpl::QueryContextMenu(HMENU hmenu, UINT indexMenu, UINT idCmdFirst, UINT idCmdLast,
                                                 UINT uFlags)
 {
+    // However many items are selected, their requests together hold Explorer's thread at most
+    // this long; items not answered by then count as failed requests.
+    const CShellRequestDeadline deadline;
     m_FileId.Empty();
     m_Sid.Empty();
     m_Email.Empty();

@@ -2,8 +2,8 @@
 // sync folder: share (or end sharing), previous versions, public link, restore deleted files,
 // synchronise now, priority upload, and "eject" on the sync folder itself.
 //
-// Which items appear is asked of the running program on Explorer's thread (each request bounded,
-// see rpc/shellextrpc.h); ending a share and ejecting run on workers that hold the module. Explorer
+// Which items appear is asked of the running program on Explorer's thread (all the requests of one
+// menu together bounded, see rpc/shellextrpc.h); ending a share and ejecting run on workers that hold the module. Explorer
 // makes one object per menu: Initialize, QueryContextMenu, then at most one InvokeCommand.
 #pragma once
 

@@ -5,19 +5,69 @@
 #include "rpc/ipc/ipc.h"
 #include "zorna/zorna_hlp.h"
 
+#include <mutex>
+
 namespace {
 
 // Whose thread a request runs on decides its bound (see the header).
 enum class Caller { ShellThread, Worker };
+
+DWORD(WINAPI* volatile g_pfnTickCount)() = ::GetTickCount;
+
+DWORD Now() { return g_pfnTickCount(); }
+
+// The deadline of the menu the calling thread is building, if any.
+thread_local const CShellRequestDeadline* t_pDeadline = nullptr;
+
+// The pause of Explorer's threads after a request that ran out its bound. Lock discipline: both
+// values are only read and written under g_pauseLock.
+std::mutex g_pauseLock;
+bool g_bPaused = false;
+DWORD g_dwPauseStart = 0;
+
+// The bound of the next request on Explorer's threads; 0 when it is not to be sent.
+DWORD ShellThreadBound()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_pauseLock);
+        if (g_bPaused && Now() - g_dwPauseStart < kShellThreadPauseMs)
+            return 0;
+        g_bPaused = false;
+    }
+    const DWORD dwLeft = t_pDeadline ? t_pDeadline->Left() : kShellThreadRequestMs;
+    return dwLeft < kShellThreadRequestMs ? dwLeft : kShellThreadRequestMs;
+}
+
+bool IsTransportFailure(HRESULT hr)
+{
+    return hr == RPC_E_SERVER_DIED || hr == RPC_E_CONNECTION_TERMINATED || hr == RPC_E_CLIENT_CANTMARSHAL_DATA ||
+           hr == RPC_E_CLIENT_CANTUNMARSHAL_DATA;
+}
 
 // Sends the request (the values already pushed) and returns its result; the stream then holds the
 // reply's out values.
 HRESULT Call(LPCWSTR szMethodPath, CParamStream& stream, Caller caller)
 {
     ClientCallOptions options;
-    if (caller == Caller::ShellThread)
-        options.dwCallTimeoutMs = kShellThreadRequestMs;
-    return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    if (caller == Caller::Worker)
+        return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    const DWORD dwBound = ShellThreadBound();
+    if (dwBound == 0) {
+        stream.Clear();
+        return SHELLRPC_E_PAUSED;
+    }
+    options.dwCallTimeoutMs = dwBound;
+    options.pfnTickCount = g_pfnTickCount;
+    const DWORD dwStart = Now();
+    const HRESULT hr = ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
+    // A program that is not there fails at once; one that took the whole bound and gave nothing
+    // starts the pause.
+    if (IsTransportFailure(hr) && Now() - dwStart >= dwBound) {
+        std::lock_guard<std::mutex> lock(g_pauseLock);
+        g_bPaused = true;
+        g_dwPauseStart = Now();
+    }
+    return hr;
 }
 
 // A request whose parameters are the int32 1 and the given strings, and which pops nothing.
@@ -52,9 +102,87 @@ Exit0:
     return hr;
 }
 
+// The "SyncRoot" setting as last read, read again only once the key has changed: the badges ask
+// for it for every item of every folder Explorer shows, and the registry's open, read and close
+// cost Explorer's thread more than the badge's own pipe request. A change notification on the key,
+// armed before each read, says when the remembered value is stale, so a change the program makes
+// counts at the next question; while the key cannot be watched, every use reads afresh.
+class CSyncRootSetting {
+public:
+    ~CSyncRootSetting()
+    {
+        if (m_hKey)
+            ::RegCloseKey(m_hKey);
+        if (m_hChanged)
+            ::CloseHandle(m_hChanged);
+    }
+
+    CString Read()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bWatched && ::WaitForSingleObject(m_hChanged, 0) == WAIT_TIMEOUT)
+            return m_strValue;
+        m_bWatched = Watch();
+        m_strValue = GetRegString(L"SyncRoot", L"", FALSE);
+        return m_strValue;
+    }
+
+private:
+    bool Watch()
+    {
+        if (!m_hChanged)
+            m_hChanged = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!m_hChanged)
+            return false;
+        if (!m_hKey && ::RegOpenKeyExW(HKEY_CURRENT_USER, kVeltaRegKey, 0, KEY_NOTIFY, &m_hKey) != ERROR_SUCCESS) {
+            m_hKey = nullptr;
+            return false;
+        }
+        if (::RegNotifyChangeKeyValue(m_hKey, FALSE, REG_NOTIFY_CHANGE_LAST_SET, m_hChanged, TRUE) == ERROR_SUCCESS)
+            return true;
+        // A deleted key cannot be watched any more: the next use opens it anew.
+        ::RegCloseKey(m_hKey);
+        m_hKey = nullptr;
+        return false;
+    }
+
+    std::mutex m_lock;  // over everything below
+    HKEY m_hKey = nullptr;
+    HANDLE m_hChanged = nullptr;  // auto-reset: taken by the test that finds it set
+    bool m_bWatched = false;
+    CString m_strValue;
+};
+
 }  // namespace
 
-CString ReadSyncRoot() { return GetRegString(L"SyncRoot", L"", FALSE); }
+CShellRequestDeadline::CShellRequestDeadline() : m_dwStart(Now()), m_bOuter(t_pDeadline == nullptr)
+{
+    if (m_bOuter)
+        t_pDeadline = this;
+}
+
+CShellRequestDeadline::~CShellRequestDeadline()
+{
+    if (m_bOuter)
+        t_pDeadline = nullptr;
+}
+
+DWORD CShellRequestDeadline::Left() const
+{
+    const DWORD dwSpent = Now() - m_dwStart;
+    return dwSpent < kShellThreadRequestMs ? kShellThreadRequestMs - dwSpent : 0;
+}
+
+void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)())
+{
+    g_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
+}
+
+CString ReadSyncRoot()
+{
+    static CSyncRootSetting s_setting;
+    return s_setting.Read();
+}
 
 BOOL IsUnderSyncRoot(LPCWSTR szPath, BOOL bTrailing)
 {

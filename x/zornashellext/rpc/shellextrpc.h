@@ -8,9 +8,10 @@
 // called from any thread at once; each request has its own connection.
 //
 // Requests made on Explorer's threads (badges, menus, commands) are bounded in total by
-// kShellThreadRequestMs; the three made on the extension's own workers (ending a share, ejecting,
-// the space query) only by the client's own bounds, since the program may run slow web requests
-// before it answers them.
+// kShellThreadRequestMs, and all the requests of one menu together by the same bound
+// (CShellRequestDeadline); the three made on the extension's own workers (ending a share,
+// ejecting, the space query) only by the client's own bounds, since the program may run slow web
+// requests before it answers them.
 #pragma once
 
 #include <atlstr.h>
@@ -19,10 +20,44 @@
 
 // The bound of a request on Explorer's threads: the waits for a free pipe instance, the write and
 // the read together. A request normally takes about a millisecond; half a second rides out a
-// program busy with other clients, while a hung program costs a menu with its four requests at
-// most two seconds, well inside the five after which the system counts Explorer's window as not
-// responding. When it runs out the badge or item is simply not shown.
+// program busy with other clients. When it runs out the badge or item is simply not shown.
 constexpr DWORD kShellThreadRequestMs = 500;
+
+// After a request on Explorer's threads has run out its bound, every request of Explorer's threads
+// fails at once with SHELLRPC_E_PAUSED for this long, then the next one goes to the program again.
+// A program that takes requests and does not answer would otherwise cost each badge question its
+// whole bound (Explorer asks three per item, one item after another on one thread: a folder of 100
+// files held its badges back for minutes). Three seconds cover the burst of questions of a folder
+// that Explorer asks at once, so a hung program costs at most one bound in three seconds of
+// Explorer's time, while a program that was only busy for a moment is asked again soon.
+constexpr DWORD kShellThreadPauseMs = 3000;
+// The result of a request of Explorer's threads that was not sent: the pause is on, or the
+// menu's deadline has run out. Callers take it like any other failed request.
+constexpr HRESULT SHELLRPC_E_PAUSED = RPC_E_TIMEOUT;
+
+// One deadline for every request that Explorer's calling thread makes while the object lives: a
+// context menu asks about each selected item in turn, and all of them together get
+// kShellThreadRequestMs, however many items there are; a request made once it has run out fails
+// at once with SHELLRPC_E_PAUSED. Made on the stack of the calling thread; an inner one while an
+// outer lives on that thread adds nothing.
+class CShellRequestDeadline {
+public:
+    CShellRequestDeadline();
+    ~CShellRequestDeadline();
+    CShellRequestDeadline(const CShellRequestDeadline&) = delete;
+    CShellRequestDeadline& operator=(const CShellRequestDeadline&) = delete;
+
+    // What is left of the deadline, in milliseconds (0 once it has run out).
+    DWORD Left() const;
+
+private:
+    DWORD m_dwStart;
+    bool m_bOuter;
+};
+
+// The clock of the bounds and the pause of Explorer's threads (tests move it on); null restores
+// GetTickCount.
+void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)());
 
 // File-state flags of "/synccenter/queryfilestate" (the engine sets them, the extension tests them).
 constexpr int FILESTATE_TRACKED = 0x1;       // the item belongs to the synchronised set
@@ -69,7 +104,8 @@ HRESULT RpcPubOutLink(LPCWSTR szPath);
 HRESULT RpcSyncHelper();
 HRESULT RpcFindDelFile();
 
-// The "SyncRoot" setting, read afresh at every use: a change the program makes counts at once.
+// The "SyncRoot" setting, read again whenever the key has changed: a change the program makes counts
+// at the next use.
 CString ReadSyncRoot();
 // TRUE when the "SyncRoot" setting is not empty and the path lies in it (with bTrailing the sync
 // folder itself counts, without it only what is inside).

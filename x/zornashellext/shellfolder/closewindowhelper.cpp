@@ -3,75 +3,63 @@
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
 
-#include <atlbase.h>
-
-#include <exdisp.h>
-#include <shlguid.h>
-#include <shlobj.h>
-#include <shlwapi.h>
-
 namespace {
 
 // SC_CLOSE as the window menu sends it.
 constexpr LPARAM kCloseCommandPosition = 0xFF00;
 
-// The file-system folder a browser window shows: its active view's folder. Empty when it shows
-// something else or cannot say.
-CString BrowserLocation(IWebBrowserApp* pBrowser)
+bool IsExplorerWindow(HWND hWnd)
 {
-    CComPtr<IServiceProvider> spProvider;
-    CComPtr<IShellBrowser> spShellBrowser;
-    CComPtr<IShellView> spView;
-    CComPtr<IFolderView> spFolderView;
-    CComPtr<IPersistFolder2> spFolder;
-    PIDLIST_ABSOLUTE pidl = nullptr;
-    wchar_t szPath[MAX_PATH] = {};
-    if (FAILED(pBrowser->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&spProvider))) ||
-        FAILED(spProvider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
-                                        reinterpret_cast<void**>(&spShellBrowser))) ||
-        FAILED(spShellBrowser->QueryActiveShellView(&spView)) || !spView ||
-        FAILED(spView->QueryInterface(IID_IFolderView, reinterpret_cast<void**>(&spFolderView))) ||
-        FAILED(spFolderView->GetFolder(IID_IPersistFolder2, reinterpret_cast<void**>(&spFolder))) ||
-        FAILED(spFolder->GetCurFolder(&pidl)) || !pidl)
-        return CString();
-    const BOOL bPath = ::SHGetPathFromIDListW(pidl, szPath);
-    ::CoTaskMemFree(pidl);
-    return bPath ? CString(szPath) : CString();
+    wchar_t szClass[MAX_PATH] = {};
+    if (!::GetClassNameW(hWnd, szClass, MAX_PATH))
+        return false;
+    return ::lstrcmpiW(szClass, L"CabinetWClass") == 0 || ::lstrcmpiW(szClass, L"ExploreWClass") == 0;
+}
+
+BOOL CALLBACK ReadChildText(HWND hChild, LPARAM lParam)
+{
+    auto* pWindow = reinterpret_cast<ShellWindowTexts*>(lParam);
+    wchar_t szText[MAX_PATH] = {};
+    DWORD_PTR dwResult = 0;
+    if (!::SendMessageTimeoutW(hChild, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(szText),
+                               SMTO_BLOCK | SMTO_ABORTIFHUNG, kWindowTextWaitMs, &dwResult))
+        return FALSE;  // the window's thread does not answer: leave the rest of it alone
+    szText[MAX_PATH - 1] = L'\0';
+    if (szText[0])
+        pWindow->texts.push_back(szText);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectExplorerWindow(HWND hWnd, LPARAM lParam)
+{
+    if (IsExplorerWindow(hWnd)) {
+        ShellWindowTexts window;
+        window.hWnd = hWnd;
+        ::EnumChildWindows(hWnd, ReadChildText, reinterpret_cast<LPARAM>(&window));
+        reinterpret_cast<std::vector<ShellWindowTexts>*>(lParam)->push_back(window);
+    }
+    return TRUE;
+}
+
+// TRUE when the text names the folder (lower case, no trailing backslash) or a path below it.
+bool ShowsFolder(CString strText, const CString& strFolder)
+{
+    strText.MakeLower();
+    for (int nAt = strText.Find(strFolder); nAt >= 0; nAt = strText.Find(strFolder, nAt + 1)) {
+        const int nEnd = nAt + strFolder.GetLength();
+        if (nEnd == strText.GetLength() || strText[nEnd] == L'\\' || strFolder[strFolder.GetLength() - 1] == L'\\')
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-std::vector<ShellWindowLocation> ListShellWindows()
+std::vector<ShellWindowTexts> ListExplorerWindows()
 {
-    std::vector<ShellWindowLocation> windows;
-    const HRESULT hrInit = ::CoInitialize(nullptr);
-    {
-        CComPtr<IShellWindows> spWindows;
-        long nCount = 0;
-        if (SUCCEEDED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
-                                         reinterpret_cast<void**>(&spWindows))) &&
-            SUCCEEDED(spWindows->get_Count(&nCount))) {
-            for (long i = 0; i < nCount; ++i) {
-                VARIANT index;
-                ::VariantInit(&index);
-                index.vt = VT_I4;
-                index.lVal = i;
-                CComPtr<IDispatch> spItem;
-                CComPtr<IWebBrowserApp> spBrowser;
-                SHANDLE_PTR hWnd = 0;
-                if (FAILED(spWindows->Item(index, &spItem)) || !spItem ||
-                    FAILED(spItem->QueryInterface(IID_IWebBrowserApp, reinterpret_cast<void**>(&spBrowser))) ||
-                    FAILED(spBrowser->get_HWND(&hWnd)) || !hWnd)
-                    continue;
-                ShellWindowLocation location;
-                location.hWnd = reinterpret_cast<HWND>(hWnd);
-                location.strPath = BrowserLocation(spBrowser);
-                windows.push_back(location);
-            }
-        }
-    }
-    if (SUCCEEDED(hrInit))
-        ::CoUninitialize();
+    std::vector<ShellWindowTexts> windows;
+    const BOOL bRet = ::EnumWindows(CollectExplorerWindow, reinterpret_cast<LPARAM>(&windows));
+    ASSERT(bRet);
     return windows;
 }
 
@@ -87,9 +75,13 @@ void CCloseWindowHelper::CloseWindowsShowing(LPCWSTR szFocusPath)
     if (m_strFocusPath.GetLength() > 1 && m_strFocusPath[m_strFocusPath.GetLength() - 1] == L'\\')
         m_strFocusPath.Truncate(m_strFocusPath.GetLength() - 1);
     m_strFocusPath.MakeLower();
-    for (const ShellWindowLocation& window : m_source()) {
-        if (!window.strPath.IsEmpty() && IsPathUnder(window.strPath, m_strFocusPath, TRUE))
-            m_windows.push_back(window.hWnd);
+    for (const ShellWindowTexts& window : m_source()) {
+        for (const CString& strText : window.texts) {
+            if (ShowsFolder(strText, m_strFocusPath)) {
+                m_windows.push_back(window.hWnd);
+                break;
+            }
+        }
     }
     for (HWND hWnd : m_windows) {
         const BOOL bRet = ::PostMessageW(hWnd, WM_SYSCOMMAND, SC_CLOSE, kCloseCommandPosition);

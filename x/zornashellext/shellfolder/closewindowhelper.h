@@ -8,25 +8,33 @@
 #include <functional>
 #include <vector>
 
-// An Explorer window and the file-system folder it shows (empty for a virtual location).
-struct ShellWindowLocation {
+// The longest wait for one window to give its text. Explorer's windows live in another process: a
+// window whose thread does not answer must not stall the program that closes them (the
+// "-ChangeDir" process waits for this before it moves the sync folder).
+constexpr UINT kWindowTextWaitMs = 100;
+
+// An Explorer window and the texts of its child windows (its address bar among them).
+struct ShellWindowTexts {
     HWND hWnd = nullptr;
-    CString strPath;
+    std::vector<CString> texts;
 };
 
-// The shell's open Explorer windows (IShellWindows), each with the folder it really shows.
-std::vector<ShellWindowLocation> ListShellWindows();
+// The open Explorer windows (top-level windows of the classes "CabinetWClass" and
+// "ExploreWClass"), each child's text read with a send that gives up after kWindowTextWaitMs, at
+// once when the system already counts the window as hung. The first child that does not answer
+// ends the reading of that window: its other children belong to the same stalled thread.
+std::vector<ShellWindowTexts> ListExplorerWindows();
 
 class CCloseWindowHelper {
 public:
-    typedef std::function<std::vector<ShellWindowLocation>()> WindowSource;
+    typedef std::function<std::vector<ShellWindowTexts>()> WindowSource;
 
-    // Tests hand in the windows to consider; by default the shell's own list.
-    explicit CCloseWindowHelper(WindowSource source = ListShellWindows);
+    // Tests hand in the windows to consider; by default the open Explorer windows.
+    explicit CCloseWindowHelper(WindowSource source = ListExplorerWindows);
 
-    // Asks every Explorer window whose location is szFocusPath or lies below it (whole path
-    // components: "d:\sync2" is not below "d:\sync") to close. Other programs' windows, file
-    // dialogs included, are never touched.
+    // Asks every Explorer window that shows szFocusPath or a folder below it in one of its
+    // children's texts (whole path components: "d:\sync2" is not below "d:\sync") to close. Other
+    // programs' windows, file dialogs included, are never touched.
     void CloseWindowsShowing(LPCWSTR szFocusPath);
 
 private:
