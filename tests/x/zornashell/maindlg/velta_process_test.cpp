@@ -149,9 +149,12 @@ TEST_F(VeltaProcessTest, AFailedTaskShowsTheErrorReportOnce)
         ]})";
     Launch(strScenario);
     const std::wstring strTitle = L"Tessalyエラーレポート";
-    ASSERT_TRUE(WaitFor([&] { return WindowsTitled(strTitle).size() == 1; }));
+    // Shown once its text is in (the window exists a moment before).
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<HWND> reports = WindowsTitled(strTitle);
+        return reports.size() == 1 && IsWindowVisible(reports[0]);
+    }));
     const HWND hReport = WindowsTitled(strTitle)[0];
-    EXPECT_TRUE(IsWindowVisible(hReport));
     auto reportText = [hReport] {
         WCHAR szText[512] = {};
         DWORD_PTR dwResult = 0;
