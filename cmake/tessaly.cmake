@@ -30,8 +30,54 @@ function(tessaly_add_test name)
     endif()
 endfunction()
 
+# The pictures are drawn by scripts/drawart with the system's Python and its packaged Pillow (a
+# Python of one's own on the PATH may lack it), pictograms from the icon set the README names,
+# rendered by rsvg-convert.
+find_program(TESSALY_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(TESSALY_RSVG_CONVERT rsvg-convert NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# tessaly_pictures(<list file> <output folder>)
+# Draws every picture of a list file (one "<file> <width> <height> <recipe> [arguments]" a line)
+# into the folder when the build is configured, so that every target compiling a resource script
+# finds them with no build step to wait for. One interpreter draws the whole list in parallel,
+# and not at all when the list and the script are unchanged since the last run; its stamp file,
+# written only when the list was drawn, joins TESSALY_PICTURE_STAMPS (see
+# tessaly_resources_depend_on_pictures).
+function(tessaly_pictures list outdir)
+    get_filename_component(_list ${list} ABSOLUTE)
+    get_filename_component(_name ${list} NAME_WE)
+    set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${_name}.stamp)
+    execute_process(COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart --list ${_list} ${outdir} ${_stamp}
+        COMMAND_ERROR_IS_FATAL ANY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scripts/drawart ${_list})
+    set_property(GLOBAL APPEND PROPERTY TESSALY_PICTURE_STAMPS ${_stamp})
+endfunction()
+
+# tessaly_resources_depend_on_pictures(<folder>)
+# windres reports no dependencies, so a redrawn picture would not reach the binaries: every
+# resource script of the targets in the folder and below it depends on the picture stamps.
+function(tessaly_resources_depend_on_pictures dir)
+    get_property(_stamps GLOBAL PROPERTY TESSALY_PICTURE_STAMPS)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+        get_target_property(_sources ${_target} SOURCES)
+        get_target_property(_source_dir ${_target} SOURCE_DIR)
+        foreach(_source ${_sources})
+            if(_source MATCHES "\\.rc$" AND NOT _source MATCHES "\\$<")
+                get_filename_component(_source ${_source} ABSOLUTE BASE_DIR ${_source_dir})
+                set_property(SOURCE ${_source} DIRECTORY ${_source_dir} APPEND PROPERTY OBJECT_DEPENDS ${_stamps})
+            endif()
+        endforeach()
+    endforeach()
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_subdir ${_subdirs})
+        tessaly_resources_depend_on_pictures(${_subdir})
+    endforeach()
+endfunction()
+
 # tessaly_art(<target> <output folder> <name>:<width>x<height> ...)
-# Draws placeholder PNG art of the given sizes into the build tree for a resource script.
+# Draws plain PNG tiles of the given sizes (a colour taken from the name) into the build tree for
+# a test's resource script.
 function(tessaly_art target outdir)
     set(_outputs)
     foreach(_spec ${ARGN})
@@ -41,8 +87,8 @@ function(tessaly_art target outdir)
         endif()
         set(_png ${outdir}/${CMAKE_MATCH_1}.png)
         add_custom_command(OUTPUT ${_png}
-            COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/drawart ${_png}
-                    ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_1}
+            COMMAND ${TESSALY_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/drawart ${_png}
+                    ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} plain ${CMAKE_MATCH_1}
             DEPENDS ${PROJECT_SOURCE_DIR}/scripts/drawart
             VERBATIM)
         list(APPEND _outputs ${_png})

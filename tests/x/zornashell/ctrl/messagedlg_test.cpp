@@ -5,6 +5,7 @@
 
 #include "controlstest.h"
 #include "logtestsupport.h"
+#include "skingui/gdiplusbitmap.h"
 #include "support/uitest.h"
 #include "uitheme/uitheme.h"
 
@@ -197,7 +198,6 @@ TEST(MessageDlg, DetailTextIsSplitAtLineFeeds)
 
 TEST(MessageDlg, PaintsBandsPictureAndButtons)
 {
-    constexpr COLORREF kBadgeBlue = RGB(33, 115, 214);
     CMessageDlg dlg;
     dlg.SetButtonTexts(L"保留", L"とても長いボタンの名前を持つ選択肢");
     dlg.SetMessageWithLines(L"ファイルを保留しますか？", L"保留", {L"一", L"二"}, CMessageDlg::kQuestion,
@@ -215,9 +215,16 @@ TEST(MessageDlg, PaintsBandsPictureAndButtons)
         EXPECT_EQ(picture.At(W - 2, 95), RGB(255, 255, 255));
         EXPECT_EQ(picture.At(2, H - 40), RGB(214, 223, 228));
         EXPECT_EQ(picture.At(2, H - 3), RGB(239, 244, 250));
-        // The badge sits at the offsets: its left side at x 45..48, y 35 + 16.
-        EXPECT_EQ(picture.At(47, 35 + 16), kBadgeBlue);
-        EXPECT_EQ(picture.Count(kBadgeBlue, RECT{0, 0, 44, H}), 0);
+        // The question badge sits at the offsets: an opaque pixel of its left side, (4, 16) of the
+        // picture, lands at (45 + 4, 35 + 16), and that colour is nowhere left of the badge.
+        CGdiPlusBitmapResource badge;
+        ASSERT_TRUE(badge.Load(545, RT_RCDATA));
+        Gdiplus::Color pixel;
+        badge.GetBitmap()->GetPixel(4, 16, &pixel);
+        ASSERT_EQ(255, pixel.GetA());
+        const COLORREF edge = RGB(pixel.GetR(), pixel.GetG(), pixel.GetB());
+        EXPECT_EQ(picture.At(45 + 4, 35 + 16), edge);
+        EXPECT_EQ(picture.Count(edge, RECT{0, 0, 44, H}), 0);
 
         // Buttons: the short caption keeps 75, the long one is its caption plus 8, right to left.
         RECT rc1 = {}, rc3 = {};

@@ -59,11 +59,12 @@ TEST_F(OptionSheetTest, EachModeShowsItsButtonsAndPages)
     }
 }
 
-// The colour at the middle of a side button as it paints itself now.
+// The colour of a side button as it paints itself now, beside its pictogram (which both of its
+// pictures show): where only the current picture lays its frame over the gradient.
 COLORREF ButtonLook(HWND hButton)
 {
     uitest::ClientPicture picture(hButton);
-    return picture.At(picture.Width() / 2, picture.Height() / 2);
+    return picture.At(4, picture.Height() / 2);
 }
 
 void ClickButton(HWND hButton)
