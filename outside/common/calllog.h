@@ -2,7 +2,7 @@
 // environment variable VELTA_CALLLOG names (nothing is written when it is not set). Tests read it
 // to see what the program called, with which arguments, on which thread.
 //
-// Every record has "kind" ("export", "adapter", "app", "pipe", "tool", "error"), "name" and "tid"
+// Every record has "kind" ("export", "adapter", "app", "pipe", "tool", "held", "error"), "name" and "tid"
 // (the calling thread's id); "pos" is the interface position of adapter and app calls, "args" the
 // arguments in order (texts as UTF-8 strings, a null text as null, numbers as numbers), "hr" the
 // result where one is recorded. Lines of all threads (and of both stand-ins) are written whole.

@@ -1,5 +1,6 @@
 #include "replyhold.h"
 
+#include "calllog.h"
 #include "scenariofile.h"
 
 #include <windows.h>
@@ -10,7 +11,7 @@ namespace {
 constexpr DWORD kHoldLimitMs = 30000;
 }
 
-void HoldUntilReleased(const Json::Value& reply)
+void HoldUntilReleased(const char* szName, const Json::Value& reply)
 {
     const std::wstring name = outside::TextOf(reply, "holdEvent");
     if (name.empty())
@@ -18,6 +19,10 @@ void HoldUntilReleased(const Json::Value& reply)
     const HANDLE hEvent = ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
     if (!hEvent)
         return;
+    Json::Value record(Json::objectValue);
+    record["kind"] = "held";
+    record["name"] = szName;
+    outside::WriteCallLog(std::move(record));
     ::WaitForSingleObject(hEvent, kHoldLimitMs);
     ::CloseHandle(hEvent);
 }

@@ -63,6 +63,7 @@ public:
         Json::Value& logged = m_record["args"] = Json::Value(Json::arrayValue);
         for (const Json::Value& arg : args)
             logged.append(arg);
+        HoldUntilReleased(szName, m_reply);
     }
     CCall(const CCall&) = delete;
     CCall& operator=(const CCall&) = delete;
@@ -889,7 +890,6 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::FormatVolume(int nFirst, LPCWSTR szImag
 {
     CCall call(m_engine, 48, "FormatVolume",
                {nFirst, T(szImagePath), nValue512, nSizeGB, nValue0, Secret(szPassword), nValue1, bNtfs});
-    HoldUntilReleased(call.Reply());
     if (!PasswordAccepted(call.Reply(), szPassword))
         return call.Done(E_INVALIDARG);
     return AnswerHr(call);

@@ -4,6 +4,9 @@
 //   "tool": {"photoRoots": ["C:\\Users\\me\\Pictures"], "diskFullAfter": 3}
 // photoRoots: where AppendFolders(1) makes the search look (default: none). diskFullAfter: the
 // copy finds the disk full when it starts file N + 1 (counted over the whole copy; default: never).
+// searchHoldEvent: the name of an event (made by the test) that a search waits for before it walks,
+// until it is stopped, for 30 s at most ("IFolderSearcher::Held" in the call log when it begins to
+// wait), so that a test can look at the program while a search runs. Release is logged too.
 // Albums inside an excluded folder are reported as backed up, and an album outside whose folder
 // name is among them is not reported again. A copy never replaces a file: a name already taken in
 // the target gets " (2)", " (3)", ... before its extension; each file is written under a temporary
@@ -33,6 +36,8 @@ namespace {
 
 constexpr const wchar_t* kPictureExtensions[] = {L".jpg", L".jpeg", L".png", L".bmp", L".gif"};
 constexpr const wchar_t kPartSuffix[] = L".part";
+constexpr DWORD kHoldLimitMs = 30000;
+constexpr DWORD kHoldSliceMs = 10;  // how often a held search looks whether it was stopped
 
 void LogPhotoCall(const char* name, Json::Value args = Json::Value(Json::arrayValue))
 {
@@ -259,6 +264,7 @@ private:
     void Search()
     {
         m_pHandler->OnBegin(0);
+        HoldWhileAsked();
         // The albums already backed up: those in the excluded folders.
         std::set<std::wstring> backedUp;
         for (const std::wstring& strFolder : m_excluded)
@@ -275,6 +281,19 @@ private:
                 m_pHandler->OnProgress(++nFound, 0);
             });
         m_pHandler->OnEnd(m_worker.Stopping() ? 1 : 0);
+    }
+    void HoldWhileAsked()
+    {
+        const std::wstring name = outside::Wide(outside::AsText(outside::ScenarioMember("tool")["searchHoldEvent"]));
+        const HANDLE hEvent = name.empty() ? nullptr : ::OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+        if (hEvent == nullptr)
+            return;
+        LogPhotoCall("IFolderSearcher::Held");
+        const DWORD dwStart = ::GetTickCount();
+        while (!m_worker.Stopping() && ::GetTickCount() - dwStart < kHoldLimitMs &&
+               ::WaitForSingleObject(hEvent, kHoldSliceMs) == WAIT_TIMEOUT) {
+        }
+        ::CloseHandle(hEvent);
     }
     bool IsExcluded(const std::wstring& strPath) const
     {
@@ -527,6 +546,7 @@ void IFolderSearcher::Release(IFolderSearcher** ppSearcher)
 {
     if (ppSearcher == nullptr)
         return;
+    LogPhotoCall("IFolderSearcher::Release");
     delete static_cast<CFolderSearcherImpl*>(*ppSearcher);
     *ppSearcher = nullptr;
 }

@@ -92,7 +92,7 @@ CHistoryVersDlg::CHistoryVersDlg(CZornahelper& gateway, IHistoryVersPrompts* pPr
     }
 }
 
-CHistoryVersDlg::~CHistoryVersDlg() { StopLoader(); }
+CHistoryVersDlg::~CHistoryVersDlg() = default;
 
 INT_PTR CHistoryVersDlg::DoModal(HWND hParent, LPCWSTR szParam)
 {
@@ -197,12 +197,16 @@ LRESULT CHistoryVersDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_strFilePath = vecFileIdAndRealPath.size() > 1 ? vecFileIdAndRealPath[1] : CString();
     m_vecVersions.clear();
 
-    StopLoader();
-    m_bStop = false;
-    m_hThread = ::CreateThread(nullptr, 0, LoaderProc, this, CREATE_SUSPENDED, nullptr);
-    if (m_hThread != NULL)
-        ::ResumeThread(m_hThread);
-    else
+    // The loader gets copies: the dialog may go (and open again) before the engine answers.
+    const CString strFileId = m_strFileId;
+    const CString strFilePath = m_strFilePath;
+    CZornahelper& gateway = m_gateway;
+    const BOOL bStarted = m_loader.Start(m_hWnd, [strFileId, strFilePath, &gateway](CWorkerReply& reply) {
+        std::unique_ptr<LoadResult> pResult = Load(gateway, strFileId, strFilePath, reply);
+        if (reply.Post(WM_HISTORY_LOADED, 0, reinterpret_cast<LPARAM>(pResult.get())))
+            pResult.release();
+    });
+    if (!bStarted)
         LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: m_hTread");
 
     CenterWindow();
@@ -211,26 +215,24 @@ LRESULT CHistoryVersDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     return TRUE;
 }
 
-DWORD WINAPI CHistoryVersDlg::LoaderProc(LPVOID pParam)
+std::unique_ptr<CHistoryVersDlg::LoadResult> CHistoryVersDlg::Load(CZornahelper& gateway, const CString& strFileId,
+                                                                   const CString& strFilePath, CWorkerReply& reply)
 {
-    CHistoryVersDlg* pThis = static_cast<CHistoryVersDlg*>(pParam);
     std::unique_ptr<LoadResult> pResult(new LoadResult);
-    pResult->strName = GetFileName(pThis->m_strFilePath);
+    pResult->strName = GetFileName(strFilePath);
     CString strMTime;
-    if (!pThis->m_strFilePath.IsEmpty() && SUCCEEDED(GetFileMTime(pThis->m_strFilePath, strMTime))) {
+    if (!strFilePath.IsEmpty() && SUCCEEDED(GetFileMTime(strFilePath, strMTime))) {
         const int nDot = strMTime.Find(L'.');
         pResult->strMTime = nDot >= 0 ? strMTime.Left(nDot) : strMTime;
     }
-    if (!pThis->m_bStop) {
+    if (!reply.IsCut()) {
         HRESULT hr = E_FAIL;
         CString strList;
-        ERROR_CHECK_COM(pThis->m_gateway.GetHistoryVersions(pThis->m_strFileId, &strList));
+        ERROR_CHECK_COM(gateway.GetHistoryVersions(strFileId, &strList));
         pResult->vecVersions = SortVersions(strList);
     }
 Exit0:
-    if (!pThis->m_bStop && ::PostMessageW(pThis->m_hWnd, WM_HISTORY_LOADED, 0, reinterpret_cast<LPARAM>(pResult.get())))
-        pResult.release();
-    return 0;
+    return pResult;
 }
 
 LRESULT CHistoryVersDlg::OnLoaded(UINT, WPARAM, LPARAM lParam, BOOL&)
@@ -336,21 +338,11 @@ void CHistoryVersDlg::End(int nResult)
     EndDialog(nResult);
 }
 
-void CHistoryVersDlg::StopLoader()
-{
-    if (m_hThread == NULL)
-        return;
-    m_bStop = true;
-    // The engine's call has its own time limit; the loader then only posts, which it no longer does.
-    ::WaitForSingleObject(m_hThread, INFINITE);
-    ::CloseHandle(m_hThread);
-    m_hThread = NULL;
-}
-
 LRESULT CHistoryVersDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    StopLoader();
-    // A result posted before the stop and not handled yet is freed here.
+    // Never waits for the engine: a loader still running posts nothing from now on.
+    m_loader.Detach();
+    // A result posted before that and not handled yet is freed here.
     MSG msg;
     while (::PeekMessageW(&msg, m_hWnd, WM_HISTORY_LOADED, WM_HISTORY_LOADED, PM_REMOVE))
         delete reinterpret_cast<LoadResult*>(msg.lParam);

@@ -2,12 +2,14 @@
 // user downloads a chosen version under a new name, or restores it over the local file after
 // confirming.
 //
-// Opened modally with the text "file id*full path". A loader thread reads the local file's time and
-// asks the engine for the versions; it reports only by posting WM_HISTORY_LOADED with an owned
-// result, and the dialog stops and joins it before its window goes (the object is a member of the
-// main window and opened again later). User-interface thread only, apart from the loader.
+// Opened modally with the text "file id*full path". A loader thread (CWindowWorker) reads the local
+// file's time and asks the engine for the versions, with copies of what it needs; it reports only
+// by posting WM_HISTORY_LOADED with an owned result. Closing never waits for the engine: the dialog
+// cuts the loader's reply as its window goes, and a late result is dropped by the loader itself.
+// User-interface thread only, apart from the loader.
 #pragma once
 
+#include "threadmanage/windowworker.h"
 #include "zornahelper/zornahelper.h"
 
 #include <atlctrls.h>
@@ -17,7 +19,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -95,8 +96,9 @@ private:
     LRESULT OnRestore(WORD, WORD, HWND, BOOL&);
     LRESULT OnListClick(int, LPNMHDR, BOOL&);
 
-    static DWORD WINAPI LoaderProc(LPVOID pParam);
-    void StopLoader();
+    // The loader's work (on its thread): the engine is not asked once the reply has been cut.
+    static std::unique_ptr<LoadResult> Load(CZornahelper& gateway, const CString& strFileId,
+                                            const CString& strFilePath, CWorkerReply& reply);
     void EnableButtons(BOOL bEnable);
     // The selected server version's record split in three, or FALSE (and the message) when none.
     BOOL SelectedVersion(std::vector<CString>& vecFields);
@@ -105,8 +107,7 @@ private:
     CZornahelper& m_gateway;
     IHistoryVersPrompts* m_pPrompts;
     std::unique_ptr<IHistoryVersPrompts> m_pOwnPrompts;
-    HANDLE m_hThread = NULL;
-    std::atomic<bool> m_bStop{false};
+    CWindowWorker m_loader;
     int m_nEndResult = -1;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;

@@ -154,6 +154,15 @@ void LoadProgramIcons(HWND hWnd, WTL::CIcon& big, WTL::CIcon& small)
 
 const RECT CPublinkDlg::kCopiedRect = {294, 59, 385, 90};
 
+// What the worker asks the engine for.
+struct CPublinkDlg::LinkRequest {
+    int nJob = 0;
+    int bWithPassword = 0;
+    BOOL bFolder = FALSE;
+    CString strPath;
+    CString strPassword;
+};
+
 // What the worker found: the engine's result, the link and the password in force.
 struct CPublinkDlg::LinkResult {
     HRESULT hr = E_FAIL;
@@ -169,7 +178,7 @@ CPublinkDlg::CPublinkDlg(CZornahelper& gateway)
 {
 }
 
-CPublinkDlg::~CPublinkDlg() { JoinWorker(); }
+CPublinkDlg::~CPublinkDlg() = default;
 
 INT_PTR CPublinkDlg::DoModal(HWND hParent, const PublinkInfo& info)
 {
@@ -267,64 +276,56 @@ void CPublinkDlg::PlaceControls()
 
 void CPublinkDlg::StartWorker()
 {
-    JoinWorker();
     SetLinkText(m_linkPassword, LoadResString(IDS_PLEASE_WAIT));
     m_linkPassword.EnableWindow(FALSE);
-    m_hThread = ::CreateThread(nullptr, 0, WorkerProc, this, CREATE_SUSPENDED, nullptr);
-    if (m_hThread == NULL) {
+    // The worker gets copies: the dialog may go (and open again) before the engine answers.
+    LinkRequest request;
+    request.nJob = ++m_nJob;
+    request.bWithPassword = m_bWithPassword;
+    request.bFolder = m_bFolder;
+    request.strPath = m_strPath;
+    request.strPassword = m_strPassword;
+    CZornahelper& gateway = m_gateway;
+    const BOOL bStarted = m_worker.Start(m_hWnd, [request, &gateway](CWorkerReply& reply) {
+        std::unique_ptr<LinkResult> pResult = MakeLink(gateway, request);
+        if (reply.Post(WM_PUBLINK_READY, request.nJob, reinterpret_cast<LPARAM>(pResult.get())))
+            pResult.release();
+    });
+    if (!bStarted)
         LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: m_hTread");
-        return;
-    }
-    ::ResumeThread(m_hThread);
 }
 
-void CPublinkDlg::JoinWorker()
+std::unique_ptr<CPublinkDlg::LinkResult> CPublinkDlg::MakeLink(CZornahelper& gateway, const LinkRequest& request)
 {
-    if (m_hThread == NULL)
-        return;
-    // The engine's call has a time limit of its own; the worker touches nothing of the dialog but
-    // the values it read before the call.
-    ::WaitForSingleObject(m_hThread, INFINITE);
-    ::CloseHandle(m_hThread);
-    m_hThread = NULL;
-}
-
-DWORD WINAPI CPublinkDlg::WorkerProc(LPVOID pParam)
-{
-    CPublinkDlg* pThis = static_cast<CPublinkDlg*>(pParam);
     std::unique_ptr<LinkResult> pResult(new LinkResult);
-    pResult->bWithPassword = pThis->m_bWithPassword;
-    const CString strPath = pThis->m_strPath;
-    const BOOL bFolder = pThis->m_bFolder;
+    pResult->bWithPassword = request.bWithPassword;
+    const CString& strPath = request.strPath;
     CComBSTR bstrUrl;
     CComBSTR bstrPassword;
     if (pResult->bWithPassword == 1) {
-        CString strPassword = pThis->m_strPassword;
+        CString strPassword = request.strPassword;
         if (strPassword.IsEmpty())
             strPassword = DrawPassword();
-        pResult->hr = bFolder ? pThis->m_gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl,
-                                                                                  &bstrPassword)
-                              : pThis->m_gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl,
-                                                                                &bstrPassword);
+        pResult->hr = request.bFolder
+                          ? gateway.CreateFolderPublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword)
+                          : gateway.CreateFilePublinkWithPassword(strPath, strPassword, &bstrUrl, &bstrPassword);
     } else {
-        pResult->hr = bFolder ? pThis->m_gateway.CreateFolderPublink(strPath, &bstrUrl)
-                              : pThis->m_gateway.CreateFilePublink(strPath, &bstrUrl);
+        pResult->hr = request.bFolder ? gateway.CreateFolderPublink(strPath, &bstrUrl)
+                                      : gateway.CreateFilePublink(strPath, &bstrUrl);
     }
     if (pResult->hr == S_OK) {
         pResult->strUrl = bstrUrl ? static_cast<LPCWSTR>(bstrUrl) : L"";
         pResult->strPassword = bstrPassword ? static_cast<LPCWSTR>(bstrPassword) : L"";
     }
-    if (::PostMessageW(pThis->m_hWnd, WM_PUBLINK_READY, 0, reinterpret_cast<LPARAM>(pResult.get())))
-        pResult.release();
-    return 0;
+    return pResult;
 }
 
-LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM, LPARAM lParam, BOOL&)
+LRESULT CPublinkDlg::OnLinkReady(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<LinkResult> pResult(reinterpret_cast<LinkResult*>(lParam));
-    if (!pResult)
+    // A result of an earlier job that was already on its way is not the link in force.
+    if (!pResult || static_cast<int>(wParam) != m_nJob)
         return 0;
-    JoinWorker();
     if (pResult->hr < 0)
         LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_COM hr = %x: hr", pResult->hr);
     if (pResult->bWithPassword == 1) {
@@ -510,7 +511,8 @@ void CPublinkDlg::End(int nResult)
 
 LRESULT CPublinkDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
-    JoinWorker();
+    // Never waits for the engine: a job still running posts nothing from now on.
+    m_worker.Detach();
     MSG msg;
     while (::PeekMessageW(&msg, m_hWnd, WM_PUBLINK_READY, WM_PUBLINK_READY, PM_REMOVE))
         delete reinterpret_cast<LinkResult*>(msg.lParam);

@@ -4,16 +4,17 @@
 // CPublinkEncryptionDlg is the first step for a path without a link: the user picks with or
 // without a password, and the link dialog opens over it (hidden meanwhile).
 //
-// The engine call runs on a worker thread of the dialog, which only posts its result
-// (WM_PUBLINK_READY with an owned record); the dialog joins the worker before its window goes, as
-// both objects are members of the main window and open again later. User-interface thread only,
-// apart from the worker.
+// The engine call runs on a worker thread (CWindowWorker) with copies of what it needs; it only
+// posts its result (WM_PUBLINK_READY with the job's number and an owned record). Closing never
+// waits for the engine: the dialog cuts the worker's reply as its window goes, and a late result is
+// dropped by the worker itself. User-interface thread only, apart from the worker.
 #pragma once
 
 #include "ctrl/dlgfontscaler.h"
 #include "ctrl/normalbtn.h"
 #include "skingui/gdiplusbitmap.h"
 #include "skingui/skinctrlx.h"
+#include "threadmanage/windowworker.h"
 #include "zornahelper/zornahelper.h"
 
 #include <atlctrls.h>
@@ -105,6 +106,7 @@ public:
     int m_bCopied = 0;
 
 private:
+    struct LinkRequest;
     struct LinkResult;
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
@@ -119,8 +121,8 @@ private:
     LRESULT OnPasswordFocus(WORD, WORD, HWND, BOOL&);
 
     void StartWorker();
-    void JoinWorker();
-    static DWORD WINAPI WorkerProc(LPVOID pParam);
+    // The worker's engine call (on the worker's thread).
+    static std::unique_ptr<LinkResult> MakeLink(CZornahelper& gateway, const LinkRequest& request);
     void ShowFailedView();
     void ShowPasswordEdit();
     void PlaceControls();
@@ -128,7 +130,8 @@ private:
 
     CZornahelper& m_gateway;
     std::function<void(LPCWSTR)> m_opener;
-    HANDLE m_hThread = NULL;
+    CWindowWorker m_worker;
+    int m_nJob = 0;  // the number of the job whose result is wanted
     BOOL m_bFolder = FALSE;
     int m_nEndResult = -1;
     CSkinHyperLink m_linkView;

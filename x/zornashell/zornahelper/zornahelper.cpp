@@ -163,6 +163,71 @@ BOOL SplitPair(const CString& strPiece, std::vector<CString>& vecParts)
 
 }  // namespace
 
+// ---- Calls in flight -------------------------------------------------------------------------------
+
+namespace {
+// The calls the current thread is inside (a thread waiting for the others never waits for itself).
+thread_local int t_nEngineCalls = 0;
+}  // namespace
+
+CEngineCalls::CEngineCalls() : m_hIdle(::CreateEventW(nullptr, TRUE, TRUE, nullptr))
+{
+    ::InitializeCriticalSection(&m_lock);
+}
+
+CEngineCalls::~CEngineCalls()
+{
+    // A call left inside the engine at the end of the process still comes back through these.
+    if (m_lCount != 0)
+        return;
+    ::DeleteCriticalSection(&m_lock);
+    if (m_hIdle)
+        ::CloseHandle(m_hIdle);
+}
+
+void CEngineCalls::Enter()
+{
+    ++t_nEngineCalls;
+    ::EnterCriticalSection(&m_lock);
+    if (m_lCount++ == 0 && m_hIdle)
+        ::ResetEvent(m_hIdle);
+    ::LeaveCriticalSection(&m_lock);
+}
+
+void CEngineCalls::Leave()
+{
+    --t_nEngineCalls;
+    ::EnterCriticalSection(&m_lock);
+    if (--m_lCount == 0 && m_hIdle)
+        ::SetEvent(m_hIdle);
+    ::LeaveCriticalSection(&m_lock);
+}
+
+BOOL CEngineCalls::WaitForOthers(DWORD dwMs)
+{
+    ::EnterCriticalSection(&m_lock);
+    const LONG lOthers = m_lCount - t_nEngineCalls;
+    ::LeaveCriticalSection(&m_lock);
+    if (lOthers <= 0)
+        return TRUE;
+    // Inside a call itself, this thread keeps the count up: the others cannot be told apart.
+    if (t_nEngineCalls > 0 || !m_hIdle)
+        return FALSE;
+    const DWORD dwStart = ::GetTickCount();
+    for (;;) {
+        const DWORD dwElapsed = ::GetTickCount() - dwStart;
+        if (dwElapsed >= dwMs)
+            return ::WaitForSingleObject(m_hIdle, 0) == WAIT_OBJECT_0;
+        const DWORD dwResult = ::MsgWaitForMultipleObjects(1, &m_hIdle, FALSE, dwMs - dwElapsed, QS_SENDMESSAGE);
+        if (dwResult == WAIT_OBJECT_0)
+            return TRUE;
+        if (dwResult != WAIT_OBJECT_0 + 1)
+            return FALSE;
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 // ---- Binding and lifecycle -------------------------------------------------------------------------
 
 CZornahelper& CZornahelper::Instance()
@@ -173,9 +238,9 @@ CZornahelper& CZornahelper::Instance()
 
 CZornahelper::CZornahelper()
     : m_hMod(nullptr), m_pfnInitZorna(nullptr), m_pfnTermZorna(nullptr), m_pfnEnvRebuldAfterUpdate(nullptr),
-      m_pfnTryLogin(nullptr), m_pfnUpdateZorna(nullptr), m_pShellApp(nullptr), m_lInited(0), m_lSkipTryLogin(0),
-      m_hInitZornaThread(nullptr), m_hTryLoginThread(nullptr), m_bToolRun(FALSE), m_uInitZornaThreadId(0),
-      m_uTryLoginThreadId(0), m_pFileRemover(SystemFileRemover())
+      m_pfnTryLogin(nullptr), m_pfnUpdateZorna(nullptr), m_spShellAdapter(m_calls), m_pShellApp(nullptr),
+      m_lInited(0), m_lSkipTryLogin(0), m_hInitZornaThread(nullptr), m_hTryLoginThread(nullptr), m_bToolRun(FALSE),
+      m_uInitZornaThreadId(0), m_uTryLoginThreadId(0), m_pFileRemover(SystemFileRemover())
 {
     CTraceStack traceStack(__FILE__, __LINE__, L"CZornahelper::CZornahelper()", nullptr, nullptr, TRUE);
 }
@@ -188,7 +253,11 @@ CZornahelper::~CZornahelper()
     m_pfnEnvRebuldAfterUpdate = nullptr;
     m_pfnTryLogin = nullptr;
     m_pfnUpdateZorna = nullptr;
-    m_spShellAdapter.Release();
+    // The adapter stays referenced while a call of another thread is still inside it.
+    if (m_calls.WaitForOthers(0))
+        m_spShellAdapter.Release();
+    else
+        m_spShellAdapter.Abandon();
     // Handles of threads nobody waited for (UnInit not run): closed, not waited on, so that the
     // end of the process cannot hang here. The library itself stays loaded.
     if (m_hInitZornaThread)
@@ -357,6 +426,12 @@ Exit0:
 
 HRESULT CZornahelper::UnInit()
 {
+    // An engine shut down under a call still inside it would pull the engine out from under that
+    // call; the end of the process ends such a thread instead.
+    if (!m_calls.WaitForOthers(m_dwCallsEndWaitMs)) {
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"UnInit: an engine call is still running, the engine is left");
+        return S_FALSE;
+    }
     HRESULT hr = _UnInitZorna();
     ERROR_CHECK_COM(hr);
     _WaitInitThread();

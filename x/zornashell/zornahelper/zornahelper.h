@@ -14,7 +14,11 @@
 //                     so the two engine threads never run at the same time.
 //   UnInit()          at exit: UnInitZorna, then waits (no time-out) for both threads, except
 //                     for the thread it runs on itself (an engine that ends the program from
-//                     inside InitZorna or TryLogin).
+//                     inside InitZorna or TryLogin). The engine is never shut down under an
+//                     adapter call of another thread of ours: UnInit first waits for such calls
+//                     to return, at most kCallsEndWaitMs; when one is still inside the engine
+//                     then, it logs that and leaves the engine as it is (S_FALSE): the end of the
+//                     process ends that thread.
 //
 // Members of the adapter family check that the engine is bound before the call, make the one
 // call, log a failure and return; none retries. The gateway takes no lock: the adapter accepts
@@ -34,6 +38,56 @@
 #include <map>
 #include <utility>
 #include <vector>
+
+// The adapter calls that threads of ours have inside the engine.
+class CEngineCalls {
+public:
+    CEngineCalls();
+    ~CEngineCalls();
+    CEngineCalls(const CEngineCalls&) = delete;
+    CEngineCalls& operator=(const CEngineCalls&) = delete;
+
+    void Enter();
+    void Leave();
+    // TRUE once no thread but the calling one is inside a call; FALSE when dwMs ran out first.
+    // Messages sent to the calling thread are handled meanwhile (a call may be waiting on one).
+    BOOL WaitForOthers(DWORD dwMs);
+
+private:
+    CRITICAL_SECTION m_lock;
+    LONG m_lCount = 0;  // under m_lock
+    HANDLE m_hIdle;     // manual reset; set while m_lCount is 0
+};
+
+// The engine's adapter reference. A call made through -> is counted in the calls from before it
+// starts until the end of the full expression that makes it.
+class CCountedAdapter {
+public:
+    class CCall {
+    public:
+        CCall(CEngineCalls& calls, IShellAdapter* pAdapter) : m_calls(calls), m_pAdapter(pAdapter) { m_calls.Enter(); }
+        ~CCall() { m_calls.Leave(); }
+        CCall(const CCall&) = delete;
+        CCall& operator=(const CCall&) = delete;
+        IShellAdapter* operator->() const { return m_pAdapter; }
+
+    private:
+        CEngineCalls& m_calls;
+        IShellAdapter* m_pAdapter;
+    };
+
+    explicit CCountedAdapter(CEngineCalls& calls) : m_calls(calls) {}
+    CCall operator->() const { return CCall(m_calls, m_spAdapter); }
+    operator IShellAdapter*() const { return m_spAdapter; }
+    IShellAdapter** operator&() { return &m_spAdapter.p; }
+    void Release() { m_spAdapter.Release(); }
+    // Lets go of the reference without releasing it (a call still inside the engine needs it).
+    void Abandon() { m_spAdapter.Detach(); }
+
+private:
+    CEngineCalls& m_calls;
+    CComPtr<IShellAdapter> m_spAdapter;
+};
 
 // Reply lists of the folder operations.
 typedef std::vector<CString> FolderList;                       // paths
@@ -89,6 +143,9 @@ public:
     HRESULT StartTryLogin();
     HRESULT UnInit();
     int IsInited() const { return m_lInited; }
+    // How long UnInit waits for adapter calls of other threads to return (kCallsEndWaitMs unless set).
+    static constexpr DWORD kCallsEndWaitMs = 5000;
+    void SetCallsEndWait(DWORD dwMs) { m_dwCallsEndWaitMs = dwMs; }
     HRESULT Update();
     HRESULT EnvRebuildAfterUpdate(WCHAR cUpdateType);
     HRESULT ShowBalloon(int eBalloonStype, LPCWSTR szTile, LPCWSTR szMessage, LPCWSTR szExtraParams,
@@ -308,7 +365,9 @@ private:
     PFN_EnvRebuildAfterUpdate m_pfnEnvRebuldAfterUpdate;
     PFN_TryLogin m_pfnTryLogin;
     PFN_UpdateZorna m_pfnUpdateZorna;
-    CComPtr<IShellAdapter> m_spShellAdapter;
+    CEngineCalls m_calls;
+    CCountedAdapter m_spShellAdapter;
+    DWORD m_dwCallsEndWaitMs = kCallsEndWaitMs;
     IShellApp* m_pShellApp;         // the application object; no reference is taken
     volatile LONG m_lInited;        // 1 once InitZorna and SetShellApp have succeeded
     volatile LONG m_lSkipTryLogin;  // 1 when InitZorna answered kZornaInitNoLogin

@@ -213,6 +213,40 @@ TEST_F(HistoryVersDlgTest, ASuccessfulRestoreShowsTheBalloonAndEnds)
         << U(balloons[0].args.c_str());
 }
 
+// The engine still reading the versions when the user closes: the window goes at once and the late
+// list is dropped.
+TEST_F(HistoryVersDlgTest, ClosingDuringASlowEngineCallReturnsAtOnce)
+{
+    const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, L"TessalyTestHoldVersions");
+    ASSERT_TRUE(hRelease != NULL);
+    Json::Value scenario;
+    scenario["replies"]["GetHistoryVersions"]["list"].append("a.docx|2012-07-16 10:20:30|2");
+    scenario["replies"]["GetHistoryVersions"]["holdEvent"] = "TessalyTestHoldVersions";
+    m_session.reset(new EngineSession(Json::FastWriter().write(scenario)));
+    ASSERT_EQ(S_OK, m_session->Bind());
+    m_dlg.reset(new CHistoryVersDlg(m_session->Gateway(), &m_prompts));
+    ASSERT_TRUE(m_dlg->Create(m_owner, CString(L"fid-7*") + (m_folder.Path() + L"a.docx").c_str()) != NULL);
+    for (int i = 0; i < 2000 && m_session->Calls("held").empty(); ++i)
+        Sleep(5);
+    ASSERT_EQ(1u, m_session->Calls("held").size());
+
+    auto answered = [this] {
+        size_t n = 0;
+        for (const Json::Value& call : m_session->Calls("adapter"))
+            n += call["name"] == "GetHistoryVersions" ? 1 : 0;
+        return n;
+    };
+    m_dlg->DestroyWindow();
+    EXPECT_EQ(0u, answered()) << "closing waited for the engine";
+
+    ::SetEvent(hRelease);
+    for (int i = 0; i < 2000 && answered() == 0; ++i)
+        Sleep(5);
+    EXPECT_EQ(1u, answered());
+    uitest::PumpMessages();
+    ::CloseHandle(hRelease);
+}
+
 TEST(HistoryVersions, SortingAndSuggestedNames)
 {
     EXPECT_EQ(std::vector<CString>({L"b|t|10", L"a|t|3", L"c|t|2"}), CHistoryVersDlg::SortVersions(L"a|t|3*b|t|10*c|t|2*"));

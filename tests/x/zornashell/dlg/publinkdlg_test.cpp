@@ -153,6 +153,37 @@ TEST_F(PublinkDlgTest, AFolderLinkThatFailsShowsTheFailedView)
     dlg.DestroyWindow();
 }
 
+// The engine still making the link when the user closes: the window goes at once, the late link
+// is dropped, and the end of the program does not shut the engine down under the call.
+TEST_F(PublinkDlgTest, ClosingDuringASlowEngineCallReturnsAtOnce)
+{
+    const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, L"TessalyTestHoldPublink");
+    ASSERT_TRUE(hRelease != NULL);
+    Json::Value replies;
+    replies["CreateFilePublink"]["result"] = kUrl;
+    replies["CreateFilePublink"]["holdEvent"] = "TessalyTestHoldPublink";
+    Bind(replies);
+    CPublinkDlg dlg(m_session->Gateway());
+    ASSERT_TRUE(dlg.Create(m_owner, Info((m_folder.Path() + L"a.txt").c_str(), 0)) != NULL);
+    for (int i = 0; i < 2000 && m_session->Calls("held").empty(); ++i)
+        Sleep(5);
+    ASSERT_EQ(1u, m_session->Calls("held").size());
+
+    dlg.SendMessage(WM_CLOSE);
+    dlg.DestroyWindow();
+    EXPECT_TRUE(Calls("CreateFilePublink").empty()) << "closing waited for the engine";
+    m_session->Gateway().SetCallsEndWait(0);
+    EXPECT_EQ(S_FALSE, m_session->Gateway().UnInit()) << "the engine is left while the call is inside it";
+
+    ::SetEvent(hRelease);
+    for (int i = 0; i < 2000 && Calls("CreateFilePublink").empty(); ++i)
+        Sleep(5);
+    EXPECT_EQ(1u, Calls("CreateFilePublink").size());
+    uitest::PumpMessages();
+    m_session->Gateway().SetCallsEndWait(CZornahelper::kCallsEndWaitMs);
+    ::CloseHandle(hRelease);
+}
+
 TEST(PublinkTexts, PasswordsAndPaintedNames)
 {
     const CString strAlphabet = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +163,39 @@ TEST(GatewayLifecycle, ExitFromTheTryLoginThreadDoesNotWaitForItself)
     std::vector<Json::Value> calls = EngineCalls(session);
     EXPECT_EQ(exitTid, Tid(calls, "TryLogin"));
     EXPECT_EQ(exitTid, Tid(calls, "UnInitZorna"));
+}
+
+// The end of the program while another thread of ours is inside the engine (the space figures
+// held by the engine): the engine is not shut down under that call; once it has returned, it is.
+TEST(GatewayLifecycle, TheEngineIsNotShutDownUnderACallStillInsideIt)
+{
+    const wchar_t kHold[] = L"TessalyTestHoldSpaceAtExit";
+    HANDLE hRelease = CreateEventW(nullptr, TRUE, FALSE, kHold);
+    ASSERT_TRUE(hRelease);
+    EngineSession session(R"({"replies": {"GetSpaceInfo": {"holdEvent": "TessalyTestHoldSpaceAtExit", "total": "8", "used": "2"}}})");
+    ASSERT_EQ(S_OK, session.Bind());
+    HRESULT hrSpace = E_PENDING;
+    std::thread worker([&] {
+        CComBSTR bstrTotal, bstrUsed;
+        hrSpace = session.Gateway().GetSpaceInfo(&bstrTotal, &bstrUsed);
+    });
+    bool bHeld = false;
+    for (DWORD dwStart = GetTickCount(); !bHeld && GetTickCount() - dwStart < kWaitMs; Sleep(5))
+        bHeld = !session.Calls("held").empty();
+    ASSERT_TRUE(bHeld);
+
+    session.Gateway().SetCallsEndWait(100);
+    EXPECT_EQ(S_FALSE, session.Gateway().UnInit());
+    EXPECT_EQ((std::vector<std::string>{"InitZorna", "SetShellApp", "SetMainWnd"}), NamesOf(EngineCalls(session)));
+    EXPECT_TRUE(HasLine(session.Log(), "W UnInit: an engine call is still running, the engine is left"));
+
+    SetEvent(hRelease);
+    worker.join();
+    CloseHandle(hRelease);
+    EXPECT_EQ(S_OK, hrSpace);
+    EXPECT_EQ(S_OK, session.Gateway().UnInit());
+    EXPECT_EQ((std::vector<std::string>{"InitZorna", "SetShellApp", "SetMainWnd", "GetSpaceInfo", "UnInitZorna"}),
+              NamesOf(EngineCalls(session)));
 }
 
 }  // namespace

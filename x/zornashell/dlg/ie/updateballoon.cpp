@@ -19,7 +19,7 @@ CString LoadText(UINT nId)
 
 }  // namespace
 
-CUpdateBalloon::CUpdateBalloon() : m_pGateway(&CZornahelper::Instance())
+CUpdateBalloon::CUpdateBalloon() : m_pGateway(&CZornahelper::Instance()), m_nPageTimeout(kWebBalloonPageTimeout)
 {
 }
 
@@ -54,6 +54,7 @@ LRESULT CUpdateBalloon::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     PlaceWebBalloonAtCorner(m_hWnd, 500);  // out of sight until the page gives its size
     SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ShowWindow(SW_SHOW);
+    SetTimer(kPageTimer, m_nPageTimeout);
     return TRUE;
 }
 
@@ -73,6 +74,7 @@ HRESULT CUpdateBalloon::ClickNotify(UINT cArgs, VARIANTARG* pArgs, VARIANT*)
             OpenWebAddress(strContent);
         } else if (strType == L"adjustcontainer") {
             hr = AdjustWebBalloonContainer(m_hWnd, kBrowserId, strContent);
+            if (SUCCEEDED(hr)) KillTimer(kPageTimer);
         } else {
             hr = E_NOTIMPL;
         }
@@ -153,6 +155,11 @@ LRESULT CUpdateBalloon::OnDownloadEnded(UINT, WPARAM wParam, LPARAM, BOOL&)
 
 LRESULT CUpdateBalloon::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 {
+    if (wParam == kPageTimer) {
+        LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"the update page gave no size: closed");
+        Close();
+        return 0;
+    }
     if (wParam != kFinishTimer) {
         bHandled = FALSE;
         return 0;
@@ -191,6 +198,7 @@ void CUpdateBalloon::Close()
     JoinWorker();
     if (!IsWindow()) return;
     KillTimer(kFinishTimer);
+    KillTimer(kPageTimer);
     UnInitIECtrl();
     // What the worker posted and nobody will show: the calls are ours to free.
     MSG msg;

@@ -5,7 +5,9 @@
 // page's "updatefin") the engine is told to finish the update and the balloon closes.
 //
 // The main window owns it as a member and opens it modeless over the desktop with the page's
-// address. The worker and the engine's progress callback reach the page only through posted
+// address. It stays out of sight until the page gives its size; a page that does not within the
+// page balloons' time-out (one that cannot load, or that the origin check keeps from the program)
+// closes it, so that the main window takes the next offer. The worker and the engine's progress callback reach the page only through posted
 // messages carrying their own copy of the call; the window's thread alone closes the worker's
 // handle. Closing during a download makes the progress callback answer E_FAIL, which stops the
 // engine, and waits for the worker (which never waits for the window).
@@ -24,6 +26,7 @@ public:
     static constexpr UINT WM_CALLPAGE = WM_USER + 36;       // lParam: PageCall* (owned by the message)
     static constexpr UINT WM_DOWNLOADENDED = WM_USER + 37;  // wParam: the download's HRESULT
     static constexpr UINT_PTR kFinishTimer = 1;
+    static constexpr UINT_PTR kPageTimer = 2;
     static constexpr UINT kNetworkErrorText = 744;
     static constexpr HRESULT kUpdateNotNeeded = static_cast<HRESULT>(0x80041017);
 
@@ -45,6 +48,8 @@ public:
     // and the engine's finishing of the update (5000 ms).
     void SetGateway(CZornahelper& gateway) { m_pGateway = &gateway; }
     void SetFinishDelay(UINT nMilliseconds) { m_nFinishDelay = nMilliseconds; }
+    // How long the page may take to give its size (kWebBalloonPageTimeout unless set).
+    void SetPageTimeout(UINT nMilliseconds) { m_nPageTimeout = nMilliseconds; }
 
     BEGIN_MSG_MAP(CUpdateBalloon)
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
@@ -80,4 +85,5 @@ private:
     HANDLE m_hStop = nullptr;      // manual reset; set to stop the worker and the progress callback
     CZornahelper* m_pGateway;
     UINT m_nFinishDelay = 5000;
+    UINT m_nPageTimeout;
 };

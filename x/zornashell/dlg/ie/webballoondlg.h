@@ -29,10 +29,10 @@ public:
     static constexpr UINT WM_ENDBALLOON = WM_USER + 40;  // wParam: the end value
     static constexpr UINT_PTR kCloseTimer = 1;
     static constexpr UINT_PTR kPageTimer = 2;
-    static constexpr UINT kPageTimeout = 30000;  // ms for the page to give its size
+    static constexpr UINT kPageTimeout = kWebBalloonPageTimeout;
 
     // Stores the request and creates the window: modal (the end value in *pModalResult) when a
-    // result pointer is given, modeless otherwise. S_OK.
+    // result pointer is given, modeless otherwise. S_OK; E_FAIL when the window could not be made.
     HRESULT Show(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szParams, int nShowingTime,
                  int* pModalResult, BalloonCommandCallback pfnCallback, LPVOID pCallbackContext)
     {
@@ -48,11 +48,11 @@ public:
         m_nTicks = 0;
         const HWND hParent = ::GetActiveWindow();
         if (m_pModalResult) {
-            *m_pModalResult = static_cast<int>(this->DoModal(hParent));
-        } else {
-            this->Create(hParent);
+            const INT_PTR nResult = this->DoModal(hParent);
+            *m_pModalResult = static_cast<int>(nResult);
+            return nResult == -1 ? E_FAIL : S_OK;
         }
-        return S_OK;
+        return this->Create(hParent) != NULL ? S_OK : E_FAIL;
     }
     HRESULT Close()
     {
@@ -173,6 +173,11 @@ private:
 
 // A dialog balloon as the balloon manager drives it: the request's context learns the result.
 // (T's own Close and IsWindow are reached through the IBalloon2 forms.)
+//
+// Every request is answered exactly once, since a requester may wait on the answer: with the
+// balloon's end value when it ends itself, with 8 when its window goes without an end (destroyed
+// while still hidden, or with the window that owns it), and with 8 at once when its window cannot
+// be made (then Show fails). The page's own commands are passed on beside that answer.
 template <class T>
 class CBalloonAdaptor : public IBalloon2, public T {
 public:
@@ -191,7 +196,13 @@ public:
     {
         ASSERT(m_pContext == 0);
         m_pContext = pContext;
-        return SUCCEEDED(T::Show(nType, szTitle, szMessage, szSecondLink, nShowingTime, nullptr, &OnCommand, this));
+        m_bAnswered = false;
+        if (SUCCEEDED(T::Show(nType, szTitle, szMessage, szSecondLink, nShowingTime, nullptr, &OnCommand, this)) &&
+            T::IsWindow())
+            return TRUE;
+        this->m_bClosed = true;
+        Answer(kBalloonClosed);
+        return FALSE;
     }
     BOOL Destroy() override
     {
@@ -217,13 +228,29 @@ public:
     void EndBalloon(int nResult) override
     {
         this->m_bClosed = true;
-        if (m_pContext) m_pContext->OnResult(nResult, 0, 0);
+        Answer(nResult);
         if (T::IsWindow()) T::DestroyWindow();
+    }
+    void OnDestroy() override
+    {
+        T::OnDestroy();
+        this->m_bClosed = true;
+        Answer(kBalloonClosed);
     }
 
     CBalloonContext* m_pContext = nullptr;
 
 private:
+    // The request's one answer; later ones are dropped.
+    void Answer(int nResult)
+    {
+        if (m_bAnswered) return;
+        m_bAnswered = true;
+        if (m_pContext) m_pContext->OnResult(nResult, 0, 0);
+    }
+
+    bool m_bAnswered = false;
+
     static HRESULT OnCommand(LPCWSTR szCommand, LPCWSTR szContent, LPVOID pContext)
     {
         auto* pThis = static_cast<CBalloonAdaptor<T>*>(pContext);

@@ -11,6 +11,10 @@
 
 #include <functional>
 
+// How long a page balloon waits for its page to give its size before it ends: a page that never
+// loads, or that the origin check keeps from reaching the program, never leaves it waiting.
+constexpr UINT kWebBalloonPageTimeout = 30000;  // ms
+
 // The window takes the size at its present top-left corner, a rounded-rectangle region (6 x 6
 // corner ellipse) and the browser control nCtrlId fills it.
 void ResizeWebBalloon(HWND hWnd, UINT nCtrlId, int cx, int cy);

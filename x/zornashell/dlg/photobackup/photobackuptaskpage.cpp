@@ -227,6 +227,16 @@ LRESULT CPhotoBackupTaskPage::OnShowWindow(UINT, WPARAM wParam, LPARAM, BOOL& bH
 
 int CPhotoBackupTaskPage::StartScan()
 {
+    // A second show of the page while a scan runs: that scan ends first, and what it posted and
+    // nobody has read yet goes with it.
+    if (m_pFolderSearcher != nullptr) {
+        EndLibraryObject(m_pFolderSearcher, false);
+        const UINT uPosted[] = {WM_PHOTOBACKUP_SCANPROGRESS};
+        DiscardPostedTexts(m_hWnd, uPosted, 1);
+        MSG msg;
+        while (::PeekMessageW(&msg, m_hWnd, WM_PHOTOBACKUP_SCANDONE, WM_PHOTOBACKUP_SCANDONE, PM_REMOVE)) {
+        }
+    }
     m_pageNew.EnableTicking(FALSE);
     EnableButtons(FALSE, ::IsWindowEnabled(GetDlgItem(IDOK)));
     m_pFolderSearcher = IFolderSearcher::Create();
@@ -336,6 +346,7 @@ int CPhotoBackupTaskPage::StartBackup()
     m_tab.SetActiveTab(1, FALSE);
 
     m_bCopyEnded = FALSE;
+    EndLibraryObject(m_pReplicator, true);  // an earlier copy never runs on beside this one
     m_pReplicator = IReplicator::Create();
     if (m_pReplicator == nullptr)
         return 0;

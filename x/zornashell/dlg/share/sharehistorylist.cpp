@@ -29,19 +29,27 @@ BOOL CShareHistoryList::LoadSettings()
     return TRUE;
 }
 
+const std::vector<CShareFriend*>& CShareHistoryList::Rows()
+{
+    if (m_strFilter.IsEmpty())
+        return m_pModel->GetFriends();
+    if (m_nFilteredVersion != m_pModel->GetFriendsVersion())
+        Rebuild();
+    return m_vecFiltered;
+}
+
 int CShareHistoryList::GetItemCount()
 {
     if (m_pModel == nullptr)
         return 0;
-    return static_cast<int>(m_strFilter.IsEmpty() ? m_pModel->GetFriends().size() : m_vecFiltered.size());
+    return static_cast<int>(Rows().size());
 }
 
 CShareFriend* CShareHistoryList::GetFriend(int nItem)
 {
     if (nItem < 0 || nItem >= GetItemCount())
         return nullptr;
-    const std::vector<CShareFriend*>& vecRows = m_strFilter.IsEmpty() ? m_pModel->GetFriends() : m_vecFiltered;
-    return vecRows[static_cast<size_t>(nItem)];
+    return Rows()[static_cast<size_t>(nItem)];
 }
 
 CString CShareHistoryList::GetItemText(int nItem, int /*nSubItem*/)
@@ -61,13 +69,21 @@ void CShareHistoryList::SetFilter(LPCWSTR szText)
     if (m_strFilter.CompareNoCase(szText) == 0)
         return;
     m_strFilter = szText;
-    m_vecFiltered.clear();
-    if (!m_strFilter.IsEmpty() && m_pModel != nullptr) {
-        for (CShareFriend* pFriend : m_pModel->GetFriends())
-            if (pFriend->email.Find(m_strFilter) >= 0 || pFriend->nickname.Find(m_strFilter) >= 0)
-                m_vecFiltered.push_back(pFriend);
-        SortFriends(m_vecFiltered);
-    }
+    Rebuild();
     if (IsWindow())
         RefreshList();
+}
+
+void CShareHistoryList::Rebuild()
+{
+    m_vecFiltered.clear();
+    if (m_pModel == nullptr)
+        return;
+    m_nFilteredVersion = m_pModel->GetFriendsVersion();
+    if (m_strFilter.IsEmpty())
+        return;
+    for (CShareFriend* pFriend : m_pModel->GetFriends())
+        if (pFriend->email.Find(m_strFilter) >= 0 || pFriend->nickname.Find(m_strFilter) >= 0)
+            m_vecFiltered.push_back(pFriend);
+    SortFriends(m_vecFiltered);
 }

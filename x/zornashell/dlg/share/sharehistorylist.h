@@ -34,8 +34,14 @@ public:
     void SetFilter(LPCWSTR szText);
 
 private:
+    // The rows shown: the model's friends, or the filtered ones, rebuilt first when the model has
+    // replaced its friends since they were chosen (the old records are deleted by then).
+    const std::vector<CShareFriend*>& Rows();
+    void Rebuild();
+
     CShareModel* m_pModel = nullptr;
     CString m_strFilter;
     std::vector<CShareFriend*> m_vecFiltered;  // not owned: the model's friends
+    unsigned m_nFilteredVersion = 0;           // the model's friends version m_vecFiltered was built from
     HFONT m_hFont = NULL;  // the theme's; not owned
 };

@@ -289,6 +289,7 @@ void CShareModel::Init(LPCWSTR szFileId, LPCWSTR szToken, LPCWSTR szUserName)
     FreeList(m_shares);
     FreeList(m_removed);
     FreeList(m_friends);
+    ++m_nFriendsVersion;
     m_strFileId = szFileId;
     m_strToken = szToken;
     m_strUserName = szUserName;
@@ -416,6 +417,7 @@ HRESULT CShareModel::OnRecentReceiversDone(CAsyncCaller<long>* pCaller, bool& bC
     }
     m_friends.swap(vecNew);
     FreeList(vecNew);
+    ++m_nFriendsVersion;
     SaveFriends();
     bChanged = true;
     return hr;
@@ -680,6 +682,8 @@ HRESULT CShareModel::FriendsFile(bool bSave)
     if (FAILED(hr))
         return hr;
     CFriendFile file;
+    if (!bSave)
+        ++m_nFriendsVersion;
     return (bSave ? file.Save(strPath, m_friends) : file.Load(strPath, m_friends)) ? S_OK : S_FALSE;
 }
 

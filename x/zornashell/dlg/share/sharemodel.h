@@ -118,6 +118,9 @@ public:
     BOOL IsLoaded() const { return m_bLoaded; }
     ShareFriendList& GetShares() { return m_shares; }
     ShareFriendList& GetFriends() { return m_friends; }
+    // Changes whenever the friends list is replaced and its old records are deleted: a view that
+    // keeps pointers into the list compares it before reading them.
+    unsigned GetFriendsVersion() const { return m_nFriendsVersion; }
     const std::vector<CShareResult>& GetResults() const { return m_results; }
     const CString& GetUserName() const { return m_strUserName; }
     // The signed-in account, however its letters are cased.
@@ -201,6 +204,7 @@ private:
     ShareFriendList m_shares;
     ShareFriendList m_removed;
     ShareFriendList m_friends;
+    unsigned m_nFriendsVersion = 0;
     CRecordTree m_recentReply;
 
     CAsyncCaller<long> m_loadCaller;

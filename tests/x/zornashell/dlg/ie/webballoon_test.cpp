@@ -2,9 +2,14 @@
 // and the request's context.
 #include "webviewtest.h"
 
+#include "balloon/balloonmanager.h"
 #include "dlg/ie/webballoondlg.h"
+#include "dlg/mainwndmsg.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace webtest;
 using ::testing::ElementsAre;
@@ -97,6 +102,145 @@ TEST_F(WebBalloonTest, APageThatCannotBeLoadedEndsTheBalloonWithZero)
     ASSERT_TRUE(m_balloon.Show(nullptr, BST_WEB, L"", L"https://www.tessaly.example/gone", L"", nullptr, 0, &m_context));
     ASSERT_TRUE(PumpUntil([&] { return !m_balloon.IsWindow(); }));
     EXPECT_THAT(m_context.m_results, ElementsAre(L"0"));
+}
+
+// ---- Through the balloon manager, with a requester that waits for the answer ----
+
+// The main window's part for the manager: the requests posted to it.
+class CNotifyWindow : public ATL::CWindowImpl<CNotifyWindow, ATL::CWindow, ATL::CWinTraits<WS_POPUP>> {
+public:
+    BEGIN_MSG_MAP(CNotifyWindow)
+        MESSAGE_HANDLER(WM_MAIN_SHOWBALLOON, OnShowBalloon)
+    END_MSG_MAP()
+    CBalloonManager* m_pManager = nullptr;
+
+private:
+    LRESULT OnShowBalloon(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&)
+    {
+        return m_pManager->OnBalloonRequest(uMsg, wParam, lParam);
+    }
+};
+
+// A worker that asks for a web balloon and waits for its answer. One still waiting when the test
+// ends has failed already; it is left to the end of the process rather than joined for ever.
+class CWaitingRequester {
+public:
+    CWaitingRequester(CBalloonManager& manager, LPCWSTR szPage)
+    {
+        m_thread = std::thread([this, &manager, szPage] {
+            manager.ShowBalloon(BST_WEB, L"", szPage, L"", 0, manager.CreateContext(nullptr, nullptr, &m_nResult));
+            m_bReturned = true;
+        });
+    }
+    ~CWaitingRequester()
+    {
+        if (PumpUntil([this] { return Returned(); }))
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+    bool Returned() const { return m_bReturned; }
+    int Result() const { return m_nResult; }
+
+private:
+    std::atomic<bool> m_bReturned{false};
+    int m_nResult = -1;
+    std::thread m_thread;
+};
+
+// The foreground is the whole session's, shared by tests running side by side: none is in front.
+HWND NoForeground() { return nullptr; }
+
+class WebBalloonRequestTest : public WebViewTest {
+protected:
+    void SetUp() override
+    {
+        CBalloonManager::SetForegroundFinder(&NoForeground);
+        // The page never gives its size: the balloon stays hidden, waiting for it.
+        m_page = AddPage(kOurPage);
+        m_page->OnLoaded([this](webstandin::CPageContext&) { m_bLoaded = true; });
+        ASSERT_TRUE(m_notify.Create(nullptr) != NULL);
+        m_notify.m_pManager = &m_manager;
+        ASSERT_EQ(S_OK, m_manager.Init(m_notify, CBalloonManager::kTrayIconId, nullptr));
+    }
+    void TearDown() override
+    {
+        if (m_bInit) m_manager.UnInit();
+        m_notify.DestroyWindow();
+        CBalloonManager::SetForegroundFinder(nullptr);
+    }
+    // The dialog windows of this thread owned by the window.
+    static std::vector<HWND> OwnedDialogs(HWND hOwner)
+    {
+        std::vector<HWND> found;
+        const HWND hDesktop = ::GetDesktopWindow();
+        for (HWND h = ::GetWindow(hDesktop, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+            WCHAR szClass[16] = {};
+            ::GetClassNameW(h, szClass, 16);
+            if (::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId() && ::GetWindow(h, GW_OWNER) == hOwner &&
+                std::wstring(szClass) == L"#32770")
+                found.push_back(h);
+        }
+        return found;
+    }
+
+    std::shared_ptr<webstandin::CPageDouble> m_page;
+    bool m_bLoaded = false;
+    bool m_bInit = true;
+    CNotifyWindow m_notify;
+    CBalloonManager m_manager;
+};
+
+TEST_F(WebBalloonRequestTest, ClosingAllBalloonsAtTheEndAnswersOneStillWaitingForItsPage)
+{
+    CWaitingRequester requester(m_manager, kOurPage);
+    ASSERT_TRUE(PumpUntil([this] { return m_bLoaded; }));
+    EXPECT_FALSE(requester.Returned());
+    EXPECT_EQ(S_FALSE, m_manager.UnInit());  // no dispatcher
+    m_bInit = false;
+    ASSERT_TRUE(PumpUntil([&] { return requester.Returned(); }));
+    EXPECT_EQ(kBalloonClosed, requester.Result());
+}
+
+TEST_F(WebBalloonRequestTest, TheOwnerWindowClosingAnswersTheBalloon)
+{
+    // The balloon is owned by the window active when it appears.
+    const HWND hOwner = ::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                          nullptr, nullptr);
+    ::SetActiveWindow(hOwner);
+    CWaitingRequester requester(m_manager, kOurPage);
+    ASSERT_TRUE(PumpUntil([this] { return m_bLoaded; }));
+    ASSERT_EQ(1u, OwnedDialogs(hOwner).size()) << "the balloon is owned by the active window";
+    EXPECT_FALSE(requester.Returned());
+    ::DestroyWindow(hOwner);
+    ASSERT_TRUE(PumpUntil([&] { return requester.Returned(); }));
+    EXPECT_EQ(kBalloonClosed, requester.Result());
+}
+
+// Refuses every window this thread makes while it is set.
+LRESULT CALLBACK RefuseWindows(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_CREATEWND) return 1;
+    return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+TEST_F(WebBalloonRequestTest, ABalloonWhoseWindowCannotBeMadeFailsItsShowAndAnswers)
+{
+    const HHOOK hHook = ::SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, ::GetCurrentThreadId());
+    ASSERT_TRUE(hHook != NULL);
+    {
+        CWaitingRequester requester(m_manager, kOurPage);
+        EXPECT_TRUE(PumpUntil([&] { return requester.Returned(); }));
+        EXPECT_EQ(kBalloonClosed, requester.Result());
+    }
+    ::UnhookWindowsHookEx(hHook);
+
+    // On the main thread the failed show is the manager's answer.
+    const HHOOK hAgain = ::SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, ::GetCurrentThreadId());
+    int nResult = -1;
+    EXPECT_FALSE(m_manager.ShowBalloon(BST_WEB, L"", kOurPage, L"", 0, m_manager.CreateContext(nullptr, nullptr, &nResult)));
+    ::UnhookWindowsHookEx(hAgain);
+    EXPECT_EQ(kBalloonClosed, nResult);
 }
 
 }  // namespace

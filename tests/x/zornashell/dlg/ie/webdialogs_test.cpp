@@ -385,6 +385,35 @@ TEST_F(UpdateBalloonTest, ClosingDuringTheDownloadStopsItAndNothingReachesThePag
     EXPECT_EQ(0u, EngineCalls("FinishUpdate"));
 }
 
+TEST_F(UpdateBalloonTest, APageTheOriginCheckRefusesEndsTheBalloonAndTheNextOfferIsTaken)
+{
+    Start(kLoggedIn);
+    // Plain http: the page loads, but its calls never reach the program, so it cannot give a size.
+    const wchar_t kRefused[] = L"http://www.tessaly.example/update/index.html";
+    auto refused = AddPage(kRefused);
+    HRESULT hrSize = S_OK;
+    bool bLoaded = false;
+    refused->OnLoaded([&](webstandin::CPageContext& ctx) {
+        hrSize = ctx.CallExternal(L"ClickNotify", {L"adjustcontainer", L"320:180"});
+        bLoaded = true;
+    });
+    m_balloon.SetGateway(m_session->Gateway());
+    m_balloon.SetPageTimeout(50);
+    ASSERT_TRUE(m_balloon.Create(::GetDesktopWindow(), kRefused));
+    ASSERT_TRUE(PumpUntil([&] { return bLoaded; }));
+    EXPECT_TRUE(FAILED(hrSize));
+    EXPECT_TRUE(PumpUntil([&] { return !m_balloon.IsWindow(); })) << "the page time-out ends the balloon";
+
+    // The next offer opens; a page that gives its size in time keeps it.
+    bool bSized = false;
+    m_balloon.SetPageTimeout(60000);
+    Open([&](webstandin::CPageContext&) { bSized = Click(L"adjustcontainer", L"320:180") == S_OK; });
+    ASSERT_TRUE(PumpUntil([&] { return bSized; }));
+    PumpUntil([] { return false; });
+    EXPECT_TRUE(m_balloon.IsWindow());
+    m_balloon.Close();
+}
+
 TEST_F(UpdateBalloonTest, ThePageSizesAndPlacesTheBalloonAboveTheTaskbar)
 {
     Start(kLoggedIn);

@@ -370,6 +370,36 @@ TEST_F(PhotoDriver, AFullDiskStopsTheCopyAndStaysOnThePage)
     EXPECT_EQ(std::vector<std::wstring>{L"Trip"}, Leaves(m_page.NewPage().GetAlbums()));
 }
 
+// The wizard hides the page and shows it again while its scan still runs: that scan is ended and
+// released before the next one starts, and what it posted never reaches the next scan's page.
+TEST_F(PhotoDriver, ASecondShowEndsTheRunningScanFirst)
+{
+    MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp"}, 't');
+    const HANDLE hRelease = ::CreateEventW(nullptr, TRUE, FALSE, L"TessalyTestHoldPhotoSearch");
+    ASSERT_TRUE(hRelease != nullptr);
+    Scenario(R"(, "searchHoldEvent": "TessalyTestHoldPhotoSearch")");
+    ASSERT_EQ(S_OK, SetRegString(L"SyncRoot", m_strSync.c_str()));
+    ASSERT_NE(nullptr, m_page.Create(m_wizard));
+    m_page.SetNavigator(&m_wizard);
+    m_page.ShowWindow(SW_SHOW);
+    PumpUntil([this] { return m_files.CallLog("tool", "IFolderSearcher::Held").size() == 1; });
+
+    m_page.ShowWindow(SW_HIDE);
+    m_page.ShowWindow(SW_SHOW);
+    EXPECT_EQ(2u, m_files.CallLog("tool", "IFolderSearcher::Start").size());
+    EXPECT_EQ(1u, m_files.CallLog("tool", "IFolderSearcher::Stop").size());
+    EXPECT_EQ(1u, m_files.CallLog("tool", "IFolderSearcher::Release").size()) << "one searcher remains";
+    uitest::PumpMessages();
+    EXPECT_FALSE(m_page.IsScanDone()) << "the ended scan's end is not the running one's";
+
+    ::SetEvent(hRelease);
+    PumpUntil([this] { return m_page.IsScanDone(); });
+    EXPECT_EQ(1, m_page.NewPage().GetAlbumCount());
+    m_page.DestroyWindow();
+    EXPECT_EQ(2u, m_files.CallLog("tool", "IFolderSearcher::Release").size());
+    ::CloseHandle(hRelease);
+}
+
 TEST_F(PhotoDriver, WithoutASyncFolderNothingIsSearched)
 {
     MakeAlbum(m_strPictures + L"\\Trip", {L"1.bmp"}, 't');

@@ -45,11 +45,13 @@ protected:
         m_session.reset(new EngineSession(Json::FastWriter().write(scenario)));
         ASSERT_EQ(S_OK, m_session->Bind());
         SetRegDword(kShowShareWelcome, 0);
+        BeforeWizard();
         m_wizard.reset(new CShareWizard(m_session->Gateway(), m_pool));
         ASSERT_TRUE(m_wizard->Create(m_owner, L"fid-1|tok-1|Me@Example.com") != NULL);
         ASSERT_EQ(CShareNavigatorPage::PAGE_LIST, m_wizard->GetCurrentPage());
         m_page = dynamic_cast<CShareListPage*>(m_wizard->GetPage(CShareNavigatorPage::PAGE_LIST));
         ASSERT_TRUE(m_page != nullptr);
+        BeforeLoad();
         // The shares come with the first timer, the recent friends after them.
         for (int i = 0; i < 2000 && m_wizard->GetModel()->GetFriends().empty(); ++i) {
             uitest::PumpMessages();
@@ -57,6 +59,9 @@ protected:
         }
         uitest::PumpMessages();
     }
+    // Before the wizard reads the friends file; before the page asks for the shares.
+    virtual void BeforeWizard() {}
+    virtual void BeforeLoad() {}
     void TearDown() override
     {
         if (m_wizard && m_wizard->IsWindow())
@@ -165,6 +170,47 @@ TEST_F(ShareListPageTest, EnterAndSpacesInTheEntries)
         ::GetWindowTextW(hEdit, szText, 16);
         EXPECT_EQ(std::wstring(L"axb"), szText);
     }
+}
+
+// A filter typed while the recent friends are still on their way: the reply differs from the
+// friends file and replaces its records, and the filtered rows then are the new records.
+class ShareListPageEarlyFilterTest : public ShareListPageTest {
+protected:
+    void BeforeWizard() override
+    {
+        ASSERT_TRUE(CreateDirectoryW((m_sync.Path() + L".velta").c_str(), nullptr));
+        CShareFriend amy;
+        amy.email = L"amy@example.com";
+        CShareFriend old;
+        old.email = L"zed@example.com";
+        old.nickname = L"Old Zed";
+        CFriendFile file;
+        ASSERT_TRUE(file.Save((m_sync.Path() + L".velta\\.friends.xml").c_str(), ShareFriendList{&amy, &old}));
+    }
+    void BeforeLoad() override
+    {
+        ASSERT_EQ(2u, m_wizard->GetModel()->GetFriends().size());
+        m_page->m_editFilter.SetWindowText(L"zed");
+        ASSERT_EQ(1, m_page->m_listHistory.GetItemCount());
+        ASSERT_EQ("Old Zed(zed@example.com)", U(m_page->m_listHistory.GetItemText(0, 0)));
+    }
+};
+
+TEST_F(ShareListPageEarlyFilterTest, TheFilteredRowsFollowTheRepliedFriends)
+{
+    const ShareFriendList& friends = m_wizard->GetModel()->GetFriends();
+    for (int i = 0; i < 2000 && (friends.empty() || friends[0]->nickname != L"Zed"); ++i) {
+        uitest::PumpMessages();
+        Sleep(5);
+    }
+    ASSERT_EQ(L"Zed", friends[0]->nickname) << "the reply replaced the file's friends";
+    ASSERT_EQ(1, m_page->m_listHistory.GetItemCount());
+    EXPECT_EQ("Zed(zed@example.com)", U(m_page->m_listHistory.GetItemText(0, 0)));
+
+    m_page->m_listHistory.SelectItem(0, 0, 0);
+    NMLISTIMPL notify = {{m_page->m_listHistory, CShareListPage::IDC_HISTORY, LISTN_DBLCLICK}, 0, 0, 0, nullptr, nullptr};
+    m_page->SendMessage(WM_NOTIFY, CShareListPage::IDC_HISTORY, reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ("Zed(zed@example.com)", Rows().back());
 }
 
 // The confirmation box is answered by a timer of the test.
