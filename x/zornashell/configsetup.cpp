@@ -33,9 +33,11 @@ CString JoinPath(LPCWSTR szFolder, LPCWSTR szName)
     return static_cast<const CString&>(path);
 }
 
+CString g_strFamilyIniFolder;  // empty: the program's own folder
+
 CString FamilyIniPath()
 {
-    return GetExeDir() + L"velta.ini";
+    return (g_strFamilyIniFolder.IsEmpty() ? GetExeDir() : g_strFamilyIniFolder) + L"velta.ini";
 }
 
 CString ReadFamilyValue(LPCWSTR szKey)
@@ -181,6 +183,11 @@ CString GetFamilialUserPsw()
     ::SecureZeroMemory(ansi.data(), ansi.size());
     ::SecureZeroMemory(decoded.data(), decoded.size());
     return strPassword;
+}
+
+void SetFamilyIniFolder(LPCWSTR szFolder)
+{
+    g_strFamilyIniFolder = szFolder ? szFolder : L"";
 }
 
 CString GetFamilialShareboxUser()

@@ -44,3 +44,6 @@ CString GetFamilialUserPsw();
 CString GetFamilialShareboxUser();
 // TRUE when the name, the password and the sharebox user are all there.
 BOOL HasFamilialAffectionAccount();
+// Where velta.ini of the family account is read (with a trailing backslash); null or empty: the
+// program's own folder. Tests point it at a folder of their own.
+void SetFamilyIniFolder(LPCWSTR szFolder);

@@ -11,6 +11,7 @@
 #include <atlstr.h>
 
 #include <windows.h>
+#include <ole2.h>
 
 // What a start may be told besides its command line. The program runs with the defaults; the
 // test build of the entry point sets them before the entry point runs.
@@ -21,6 +22,10 @@ struct CStartupSettings {
     DWORD dwRestartWaitMs = kRestartWaitMs;  // "-Restart": how long the old instance may take
     DWORD dwExitGraceMs = kExitGraceMs;      // how long an instance asked to exit may take before it is ended
     CString strImageName = L"velta.exe";     // the program file name of the program's instances
+    // OLE on the main thread (the entry point's first and last steps): the lists' drop targets,
+    // the clipboard and drag and drop of the embedded pages need it, COM alone is not enough.
+    HRESULT(WINAPI* pfnOleInitialize)(LPVOID pvReserved) = &::OleInitialize;
+    void(WINAPI* pfnOleUninitialize)() = &::OleUninitialize;
 };
 CStartupSettings& StartupSettings();
 

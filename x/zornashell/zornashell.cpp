@@ -1,12 +1,12 @@
 // The entry point of velta.exe.
 //
-//   1. COM, the common controls, the application module; the command line; GDI+.
+//   1. OLE (COM with it), the common controls, the application module; the command line; GDI+.
 //   2. "-Restart": the old instance gets its time to end (startup.h).
 //   3. At most one one-shot switch (oneshotswitch.h); some end the process here.
 //   4. The instance mutex. A second instance hands its switches to the first one and ends; the
 //      first instance registers the drop shadow's window class, clears an incomplete login record
 //      and runs.
-//   5. The end, for every process that got this far: GDI+, the mutex, the module, COM.
+//   5. The end, for every process that got this far: GDI+, the mutex, the module, OLE.
 // The exit code is 0, except the message loop's own result and the crash handler's 1.
 #include "commandlineoption.h"
 #include "configsetup.h"
@@ -69,7 +69,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
     std::optional<CGdiPlusStartup> gdiplus;  // the program's GDI+, from step 1 to step 5
     INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
 
-    ::CoInitialize(nullptr);
+    const HRESULT hrOle = StartupSettings().pfnOleInitialize(nullptr);
     ::DefWindowProcW(nullptr, 0, 0, 0);
     ::InitCommonControlsEx(&icc);
     _Module.Init(nullptr, hInstance);
@@ -95,6 +95,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int)
         ::CloseHandle(hMutex);
     }
     _Module.Term();
-    ::CoUninitialize();
+    if (SUCCEEDED(hrOle))
+        StartupSettings().pfnOleUninitialize();
     return nRet;
 }

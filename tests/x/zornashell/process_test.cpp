@@ -229,15 +229,18 @@ TEST_F(WholeProcessTest, SecondStartsForwardTheirSwitchesAndExitEndsTheFirstInOr
             arrived += record.substr(16) + ";";
         EXPECT_EQ(expected, arrived) << "login " << bLogin;
 
-        // "-exit": the first instance is asked to close and shuts down in order.
+        // "-exit": the first instance is asked to close and shuts down in order. OLE is the main
+        // thread's first step and its last, after every window has gone.
         testsupport::ProcessResult exitStart = Start(L"-exit");
         EXPECT_EQ(0u, exitStart.exitCode);
         EXPECT_EQ(0u, first->ExitCode());
         std::vector<std::string> records = Records(first->Id());
-        std::vector<std::string> tail(records.end() - std::min<size_t>(records.size(), 5), records.end());
+        std::vector<std::string> tail(records.end() - std::min<size_t>(records.size(), 6), records.end());
         EXPECT_EQ("WM_CLOSE;CMainDlg::CloseAllWindows;CMainDlg::PrepareExit;CMainDlg::UnInit;"
-                  "CMainDlg::DestroyMainWindow;",
+                  "CMainDlg::DestroyMainWindow;OleUninitialize;",
                   Joined(tail));
+        EXPECT_EQ("OleInitialize 0", records.front());
+        EXPECT_EQ(2u, RecordsStartingWith(first->Id(), "Ole").size()) << "once each";
     }
     EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(m_temp / L"calls.log").find("\"UnInitZorna\""));
 }
@@ -265,7 +268,12 @@ TEST_F(WholeProcessTest, ExitWithoutAnInstanceStartsNothing)
     result = Start(L"-SendTo a \"b c\"");
     EXPECT_EQ(0u, result.exitCode);
     EXPECT_EQ("", testsupport::ReadFileBytes(m_temp / L"calls.log"));  // the engine never started
-    std::vector<std::wstring> lines = neighbours::ReadLogFile(m_temp / L"records.log");
+    // Besides the main thread's OLE, the one record is the send-to dialog's.
+    std::vector<std::wstring> lines;
+    for (const std::wstring& line : neighbours::ReadLogFile(m_temp / L"records.log")) {
+        if (line.find(L" Ole") == std::wstring::npos)
+            lines.push_back(line);
+    }
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::wstring::npos, lines[0].find(L"CSendToDlg::Run -d "));
     EXPECT_NE(std::wstring::npos, lines[0].find(L" -SendTo a b c"));
@@ -280,7 +288,7 @@ TEST_F(WholeProcessTest, ShowRegPageMarksTheFlagAndTheStartGoesOn)
     EXPECT_EQ(Utf8(m_temp / L"Cfg"), RegText(L"Software\\Velta", L"ConfigPath"));
     std::wstring strBin = m_temp / L"bin";
     EXPECT_EQ(Utf8(strBin), RegText(L"Software\\Velta", L"BinPath"));
-    EXPECT_EQ("CMainDlg::SetSilent", Records(first->Id()).at(0));
+    EXPECT_EQ("CMainDlg::SetSilent", Records(first->Id()).at(1));
     first->Close();
     EXPECT_EQ(0u, first->ExitCode());
 }
@@ -291,7 +299,7 @@ TEST_F(WholeProcessTest, RestartEndsAnOldInstanceThatDoesNotEndAndStartsInItsPla
     m_env.Set(L"TESSALY_TEST_RESTART_WAIT_MS", L"0");
     Running restarted(Command(L"-Restart " + std::to_wstring(old->Id())));
     EXPECT_EQ(0u, old->ExitCode());  // asked to close: it shut down in order
-    EXPECT_EQ("WM_CLOSE", Records(old->Id()).at(Records(old->Id()).size() - 5));
+    EXPECT_EQ("WM_CLOSE", Records(old->Id()).at(Records(old->Id()).size() - 6));
     ASSERT_TRUE(WaitForRecords(restarted.Id(), "CMainDlg::ReStartTimer30min", 1));
     restarted.Close();
     EXPECT_EQ(0u, restarted.ExitCode());

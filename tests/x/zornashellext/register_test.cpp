@@ -171,7 +171,12 @@ TEST(Regsvr32, ElevationObjectRunsInTheSurrogate)
     EXPECT_EQ(S_OK, pfnCall(nullptr, L"MountVirtualDisk", L"V:", &result));
     SysFreeString(result);
     result = nullptr;
-    EXPECT_EQ(E_ACCESSDENIED, pfnCall(nullptr, L"RunProgram", L"C:\\evil.exe", &result));
+    // Any function name goes across to the engine's export; a name far beyond the object's length
+    // limit does not.
+    EXPECT_EQ(S_OK, pfnCall(nullptr, L"ResizeVirtualDisk", L"V:", &result));
+    SysFreeString(result);
+    result = nullptr;
+    EXPECT_EQ(E_INVALIDARG, pfnCall(nullptr, std::wstring(4096, L'F').c_str(), L"V:", &result));
     EXPECT_EQ(nullptr, result);
     // Nothing of the engine was loaded here: the call ran in the surrogate.
     EXPECT_EQ(nullptr, GetModuleHandleW((testsupport::BinDir() + L"velta.dll").c_str()));

@@ -292,27 +292,33 @@ protected:
     std::wstring m_planted;
 };
 
-TEST_F(PrivilegeTest, CarriesAnAllowedCallToTheEngineBesideTheExtension)
+TEST_F(PrivilegeTest, CarriesTheCallToTheEngineBesideTheExtensionUnchanged)
 {
     CComPtr<IPrivilegeCom> spPrivilege = m_dll.Create<IPrivilegeCom>(CLSID_PrivilegeCom);
     ASSERT_TRUE(spPrivilege);
+    // The engine's export decides what its function names and parameters mean: any name it knows
+    // reaches it, the parameters as they were given.
     CComBSTR result;
-    EXPECT_EQ(S_OK, spPrivilege->DoUacPrivilege(CComBSTR(L"MountVirtualDisk"), CComBSTR(L"V:"), &result));
+    EXPECT_EQ(S_OK, spPrivilege->DoUacPrivilege(CComBSTR(L"ResizeVirtualDisk"), CComBSTR(L"V:\t4096\n"), &result));
     EXPECT_STREQ(L"mounted", result);
-    EXPECT_THAT(Calls(), HasSubstr("DoUacPrivilege"));
-    EXPECT_THAT(Calls(), HasSubstr("MountVirtualDisk"));
+    EXPECT_THAT(Calls(), HasSubstr(R"("DoUacPrivilege")"));
+    EXPECT_THAT(Calls(), HasSubstr(R"(["ResizeVirtualDisk","V:\t4096\n",true])"));
     EXPECT_EQ(nullptr, GetModuleHandleW((m_planted + L"\\velta.dll").c_str()));
     // The engine is freed again after the call.
     EXPECT_EQ(nullptr, GetModuleHandleW((testsupport::BinDir() + L"velta.dll").c_str()));
 }
 
-TEST_F(PrivilegeTest, RefusedCallsNeverReachTheEngine)
+TEST_F(PrivilegeTest, UnboundedCallsNeverReachTheEngine)
 {
     CComPtr<IPrivilegeCom> spPrivilege = m_dll.Create<IPrivilegeCom>(CLSID_PrivilegeCom);
     ASSERT_TRUE(spPrivilege);
     CComBSTR result;
-    EXPECT_EQ(E_ACCESSDENIED, spPrivilege->DoUacPrivilege(CComBSTR(L"RunProgram"), CComBSTR(L"C:\\evil.exe"), &result));
-    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(CComBSTR(L"MountVirtualDisk"), CComBSTR(L"V:\n"), &result));
+    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(nullptr, CComBSTR(L"V:"), &result));
+    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(CComBSTR(std::wstring(kMaxElevatedFuncChars + 1, L'a').c_str()),
+                                                        CComBSTR(L"V:"), &result));
+    EXPECT_EQ(E_INVALIDARG, spPrivilege->DoUacPrivilege(
+                                CComBSTR(L"MountVirtualDisk"),
+                                CComBSTR(std::wstring(kMaxElevatedParamChars + 1, L'a').c_str()), &result));
     EXPECT_FALSE(result);
     EXPECT_THAT(Calls(), IsEmpty());
 }

@@ -400,7 +400,7 @@ TEST(RemoveXDrive, LetterThatStaysMappedIsAFailure)
 
 // ---- Elevated calls ----
 
-TEST(ElevatedCall, OnlyKnownFunctionsWithPlainParameters)
+TEST(ElevatedCall, AnyFunctionWithBoundedTexts)
 {
     struct Case {
         const wchar_t* func;
@@ -408,19 +408,20 @@ TEST(ElevatedCall, OnlyKnownFunctionsWithPlainParameters)
         HRESULT expected;
     };
     const std::wstring longest(kMaxElevatedParamChars, L'a');
+    const std::wstring longestFunc(kMaxElevatedFuncChars, L'F');
+    const std::wstring tooLongFunc = longestFunc + L"F";
     const std::vector<Case> cases = {
-        {kElevatedEngineFunctions[0], L"V:|{6F1A}|D:\\images\\disk.vdi", S_OK},
-        {kElevatedEngineFunctions[kElevatedEngineFunctionCount - 1], L"", S_OK},
-        {kElevatedEngineFunctions[0], longest, S_OK},
-        {kElevatedEngineFunctions[0], longest + L"a", E_INVALIDARG},
-        {kElevatedEngineFunctions[0], L"a\r\nb", E_INVALIDARG},
-        {L"DeleteFile", L"C:\\Windows", E_ACCESSDENIED},
-        {L"mountvirtualdisk", L"", E_ACCESSDENIED},  // names match exactly
-        {L"", L"", E_ACCESSDENIED},
-        {nullptr, L"", E_ACCESSDENIED},
+        {L"MountVirtualDisk", L"V:|{6F1A}|D:\\images\\disk.vdi", S_OK},
+        {L"ResizeVirtualDisk", L"a\r\nb\t", S_OK},
+        {L"", L"", S_OK},
+        {longestFunc.c_str(), longest, S_OK},
+        {L"MountVirtualDisk", longest + L"a", E_INVALIDARG},
+        {tooLongFunc.c_str(), L"", E_INVALIDARG},
+        {nullptr, L"", E_INVALIDARG},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CheckElevatedCall(c.func, c.params.c_str())) << (c.func ? c.func : L"(null)");
+    EXPECT_EQ(S_OK, CheckElevatedCall(L"MountVirtualDisk", nullptr));
 }
 
 }  // namespace

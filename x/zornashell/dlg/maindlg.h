@@ -202,6 +202,9 @@ public:
     void CloseForceShutDownDlg();
     void CloseBindEmailDlg();
     void CloseErrorReportDlg();
+    // The error report with the text, in a window made when there is none; an open report is left
+    // as it is.
+    void ShowErrorReport(LPCWSTR szLines);
     void CloseCompressedFixDlg();
     void CloseClearCacheDlg();
     void CloseCacheRemindDlg();

@@ -143,8 +143,9 @@ LRESULT CMainDlg::PrepareMenu(HMENU hMenu)
         RemoveItems(menu, {kCmdSettings, kCmdAccountMenu, kCmdInvite, kCmdNoEffect1, kCmdNoEffect2, kCmdRecycleWeb,
                            kCmdFeedback});
         m_hAccountMenu = nullptr;
+        // Positions 2, 3 and 4, each counted in the menu as the removal before it left it.
         for (int i = 0; i < kFamilyHelpPositions; ++i)
-            menu.DeleteMenu(kFamilyFirstPosition, MF_BYPOSITION);
+            menu.DeleteMenu(kFamilyFirstPosition + i, MF_BYPOSITION);
     } else if (IsIsentFlagSet() != 0) {
         RemoveItems(menu, {kCmdInvite, kCmdNoEffect1, kCmdNoEffect2});
         menu.DeleteMenu(kIsentPosition, MF_BYPOSITION);

@@ -597,6 +597,18 @@ void CMainDlg::CloseForceShutDownDlg()
 
 void CMainDlg::CloseBindEmailDlg() { SendClose(m_BindEmailDlg); }
 void CMainDlg::CloseErrorReportDlg() { SendClose(m_ErrorReportDlg); }
+
+void CMainDlg::ShowErrorReport(LPCWSTR szLines)
+{
+    if (m_ErrorReportDlg.IsWindow())
+        return;
+    if (!m_ErrorReportDlg.Create(m_hWnd)) {
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:m_ErrorReportDlg.Create(m_hWnd)");
+        return;
+    }
+    m_ErrorReportDlg.ShowError(szLines);
+    m_ErrorReportDlg.ShowWindow(SW_SHOWNORMAL);
+}
 void CMainDlg::CloseCompressedFixDlg() { SendClose(m_CompressedFixDlg); }
 void CMainDlg::CloseClearCacheDlg() { SendClose(m_ClearCacheDlg); }
 void CMainDlg::CloseCacheRemindDlg() { SendClose(m_CacheRemindDlg); }

@@ -51,6 +51,17 @@ CString FieldText(const WCHAR (&field)[N])
     return CString(field, static_cast<int>(wcsnlen(field, N)));
 }
 
+// The error report's text: one line "name: reason" for each failed file the record holds (at most
+// kZornaFailedFileCount), each ended by "\r\n".
+CString FailureLines(const ZornaTaskFailedInfo& failed)
+{
+    CString strLines;
+    const int nLines = failed.nFailedCount < kZornaFailedFileCount ? failed.nFailedCount : kZornaFailedFileCount;
+    for (int i = 0; i < nLines; ++i)
+        strLines += FieldText(failed.Files[i].szName) + L": " + FieldText(failed.Files[i].szReason) + L"\r\n";
+    return strLines;
+}
+
 }  // namespace
 
 // The handler's own checks, with the text of the state it handles.
@@ -232,6 +243,13 @@ int CZornaStateDispatch::OnTaskFailed(const ZornaState& state, BOOL&)
     CHECK_HANDLER(ZNST_TaskFailed);
     m_pActiveSet = &m_setNormal;
     m_pMainDlg->SetErrorTrayIcon();
+    // Once per failure, not on every tick: a report the user closed stays closed while the engine
+    // stays in the state.
+    if (IsFirstTick(ZNST_TaskFailed)) {
+        const CString strLines = FailureLines(state.TaskFailed);
+        if (!strLines.IsEmpty())
+            m_pMainDlg->ShowErrorReport(strLines);
+    }
     return S_OK;
 }
 

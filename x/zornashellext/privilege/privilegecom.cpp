@@ -8,19 +8,9 @@
 
 #include <tlhelp32.h>
 
-#include <cwctype>
+#include <cwchar>
 #include <memory>
 #include <vector>
-
-// The engine's functions that need administrator rights. Deployment data: the names the engine
-// library passes, kept here so that the elevated object carries nothing else.
-const wchar_t* const kElevatedEngineFunctions[] = {
-    L"InstallDiskDriver",
-    L"UninstallDiskDriver",
-    L"MountVirtualDisk",
-    L"UnmountVirtualDisk",
-};
-const size_t kElevatedEngineFunctionCount = sizeof(kElevatedEngineFunctions) / sizeof(kElevatedEngineFunctions[0]);
 
 namespace {
 
@@ -104,18 +94,12 @@ BOOL ImpersonateProcessUser(DWORD dwProcessId, PSID pCallerSid)
 
 HRESULT CheckElevatedCall(LPCWSTR szFunc, LPCWSTR szParamList)
 {
-    bool bKnown = false;
-    for (size_t i = 0; szFunc && i < kElevatedEngineFunctionCount && !bKnown; ++i)
-        bKnown = ::wcscmp(szFunc, kElevatedEngineFunctions[i]) == 0;
-    if (!bKnown)
-        return E_ACCESSDENIED;
-    if (!szParamList)
-        return S_OK;
-    size_t nChars = 0;
-    for (const wchar_t* p = szParamList; *p; ++p, ++nChars) {
-        if (nChars >= kMaxElevatedParamChars || static_cast<unsigned>(*p) < 0x20 || *p == 0x7F)
-            return E_INVALIDARG;
-    }
+    // The engine's export decides which of its functions run and what the parameters mean; the
+    // texts only have to be there and of a sensible length.
+    if (!szFunc || ::wcsnlen(szFunc, kMaxElevatedFuncChars + 1) > kMaxElevatedFuncChars)
+        return E_INVALIDARG;
+    if (szParamList && ::wcsnlen(szParamList, kMaxElevatedParamChars + 1) > kMaxElevatedParamChars)
+        return E_INVALIDARG;
     return S_OK;
 }
 

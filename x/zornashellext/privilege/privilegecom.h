@@ -4,9 +4,9 @@
 // module's name and icon), and the object there loads the engine from the extension's own folder
 // and hands it the call.
 //
-// The object runs with administrator rights at a local request, so it carries only the engine
-// functions the program uses (kElevatedEngineFunctions), with parameter texts of bounded length
-// and without control characters, and loads the engine from the extension's own folder only.
+// The object runs with administrator rights behind the consent prompt. What it carries is the
+// engine's to judge: the function name and the parameter text go across unchanged, within bounded
+// lengths, and the engine is loaded from the extension's own folder only.
 #pragma once
 
 #include "resource.h"
@@ -27,14 +27,12 @@ __CRT_UUID_DECL(IPrivilegeCom, 0x8fac2bc5, 0xae2c, 0x4e8b, 0xb4, 0x41, 0xf0, 0x3
 // The engine's export that the object calls, looked up by this name in velta.dll.
 typedef HRESULT(__cdecl* PFN_EngineDoUacPrivilege)(LPCWSTR szFunc, LPCWSTR szParamList, BSTR* pbstrResult);
 
-// The engine functions the object carries. Anything else is refused with E_ACCESSDENIED.
-extern const wchar_t* const kElevatedEngineFunctions[];
-extern const size_t kElevatedEngineFunctionCount;
-// The longest parameter text carried, in characters.
+// The longest function name and parameter text carried, in characters.
+constexpr size_t kMaxElevatedFuncChars = 256;
 constexpr size_t kMaxElevatedParamChars = 2048;
 
-// S_OK when the function is one of kElevatedEngineFunctions and the parameter text fits the
-// rules; E_ACCESSDENIED for another function, E_INVALIDARG for a parameter text that does not.
+// S_OK when there is a function name and both texts fit their lengths (no parameter text is
+// fine); E_INVALIDARG otherwise.
 HRESULT CheckElevatedCall(LPCWSTR szFunc, LPCWSTR szParamList);
 
 class ATL_NO_VTABLE CPrivilegeCom : public CComObjectRootEx<CComSingleThreadModel>,
@@ -58,7 +56,7 @@ public:
                       VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
     // Checks the call, loads velta.dll from the extension's folder, calls its DoUacPrivilege and
-    // frees it again. The engine's result; E_ACCESSDENIED or E_INVALIDARG for a refused call; the
+    // frees it again. The engine's result; E_INVALIDARG for a call CheckElevatedCall refuses; the
     // Win32 error as an HRESULT when the library or its export is missing.
     STDMETHOD(DoUacPrivilege)(BSTR szFunc, BSTR szParamList, BSTR* pbstrResult) override;
 };

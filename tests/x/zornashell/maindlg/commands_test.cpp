@@ -2,7 +2,9 @@
 // question, the engine calls of the sync commands, and the pages opened in the browser.
 #include "maindlgtest.h"
 
+#include "configsetup.h"
 #include "dlg/ssourl.h"
+#include "encrypt/c64/C64Codec.h"
 #include "zorna/zorna_hlp.h"
 
 #include <gmock/gmock.h>
@@ -113,6 +115,37 @@ TEST_F(TrayMenuTest, LoggedOutAndBlockedAccounts)
     EXPECT_THAT(Prepare(), ElementsAre("32780", "[103]", "32827", "32828 gray", "32829 gray", "-", "32843", "32862", "32803",
                                        "32863", "-", "[help]", "32777"));
     EXPECT_THAT(Account(), ElementsAre("102 gray", "-", "-"));
+}
+
+// A family account: its entries go, then the items at positions 2, 3 and 4, each counted after
+// the item before it went.
+TEST_F(TrayMenuTest, FamilyAccountMenu)
+{
+    std::vector<BYTE> password;
+    C64Codec::Encode(reinterpret_cast<const BYTE*>("pw"), 2, password);
+    appcoretest::WriteTextFile(m_temp / L"velta.ini", "[FamilialAffection]\r\nUserName=family\r\nUserPsw=" +
+                                                          std::string(password.begin(), password.end()) +
+                                                          "\r\nShareboxUser=box\r\n");
+    SetFamilyIniFolder(m_temp.Path().c_str());
+    struct Restore {
+        ~Restore() { SetFamilyIniFolder(nullptr); }
+    } restore;
+    ASSERT_TRUE(HasFamilialAffectionAccount());
+    struct Row {
+        const char* scenario;
+        std::vector<std::string> menu;
+    };
+    const Row rows[] = {
+        {R"("account": {"loggedIn": true, "token": "tok"})",
+         {"32780 gray", "32827", "32828", "-", "32862", "32863", "-", "[help]", "32777"}},
+        {R"("account": {"loggedIn": false}, "timeline": [{"type": "ZNST_Logining"}])",
+         {"32780 gray", "32778 gray", "-", "32829 gray", "32843 gray", "32862", "32863", "-", "[help]", "32777"}},
+    };
+    for (const Row& row : rows) {
+        Start(row.scenario);
+        EXPECT_EQ(row.menu, Prepare()) << row.scenario;
+        EXPECT_THAT(Items(m_popup.GetSubMenu(static_cast<int>(row.menu.size()) - 2)), ElementsAre("32861", "32832", "32794"));
+    }
 }
 
 TEST_F(MainDlgTest, ExitAsksWhileFilesAreSynchronised)
@@ -278,6 +311,182 @@ TEST_F(LinkTest, PlainPagesOverHttps)
     EXPECT_THAT(Opened(), testing::EndsWith("&s= 5"));
     EXPECT_EQ("recycleweb", EngineCalls("ReportAction")[0]["args"][0].asString());
     EXPECT_TRUE(appcoretest::LogHas(m_log, "SsoSignKey"));
+}
+
+// ---- The Explorer selection: the side window's buttons and their commands ----
+
+struct ChildSearch {
+    int nId;
+    HWND hFound;
+};
+
+BOOL CALLBACK FindChildById(HWND hWnd, LPARAM lParam)
+{
+    ChildSearch* pSearch = reinterpret_cast<ChildSearch*>(lParam);
+    if (GetDlgCtrlID(hWnd) != pSearch->nId)
+        return TRUE;
+    pSearch->hFound = hWnd;
+    return FALSE;
+}
+
+class SelectionTest : public MainDlgTest {
+protected:
+    SelectionTest()
+    {
+        m_strSync = m_temp / L"Sync";
+        for (const wchar_t* szFolder : {L"", L"\\Docs", L"\\.velta", L"\\Photos"})
+            CreateDirectoryW((m_strSync + szFolder).c_str(), nullptr);
+        appcoretest::WriteTextFile(m_strSync + L"\\Docs\\Report.txt", "r");
+        appcoretest::WriteTextFile(m_strSync + L"\\.velta\\x.txt", "x");
+    }
+    // The main window with its side window (as its timer makes it) over the sync folder.
+    void StartWithSideWindow(const std::string& scenario)
+    {
+        Start(scenario);
+        SetRegString(L"SyncRoot", m_strSync.c_str());
+        SetRegString(L"UserName", L"demo@example.com");
+        Send(WM_TIMER, CMainDlg::kSidePanelTimer);
+        ASSERT_TRUE(Main().m_BridgePanel.IsWindow());
+    }
+    // What the user sees of the share, history and public-link buttons: "+" enabled, "-" not.
+    std::string Buttons()
+    {
+        std::string states;
+        for (int nId : {kCmdShareSelected, kCmdHistorySelected, kCmdPublinkSelected}) {
+            ChildSearch search = {nId, nullptr};
+            EnumChildWindows(Main().m_BridgePanel.m_hWnd, &FindChildById, reinterpret_cast<LPARAM>(&search));
+            states += !search.hFound ? "?" : IsWindowEnabled(search.hFound) ? "+" : "-";
+        }
+        return states;
+    }
+    void Select(const std::wstring& strFolder, const std::wstring& strItem, int32_t bFlag = 0)
+    {
+        ExplorerInfo info = {};
+        lstrcpynW(info.szFolderPath, strFolder.c_str(), kZornaTextLength);
+        lstrcpynW(info.szItemName, strItem.c_str(), kZornaTextLength);
+        info.bIsFolder = bFlag;
+        Main().SetExplorerInfo(info);
+    }
+    std::string Args(const char* szCall, size_t nIndex = 0) const
+    {
+        const std::vector<Json::Value> calls = EngineCalls(szCall);
+        if (calls.size() <= nIndex)
+            return "(no " + std::string(szCall) + ")";
+        std::string text;
+        for (const Json::Value& arg : calls[nIndex]["args"])
+            text += (text.empty() ? "" : "|") + (arg.isString() ? arg.asString()
+                                                 : arg.isBool() ? (arg.asBool() ? "true" : "false")
+                                                                : std::to_string(arg.asInt()));
+        return text;
+    }
+
+    std::wstring m_strSync;
+};
+
+TEST_F(SelectionTest, ButtonsFollowTheSelectionAndItsCommandsAskForItsPath)
+{
+    StartWithSideWindow(R"("account": {"loggedIn": true, "token": "tok"},
+        "replies": {"GetFileId": {"value": "fid-7"}, "GetFileHistoryId": {"value": "h9"}})");
+    EXPECT_EQ("---", Buttons()) << "nothing selected";
+
+    const std::string strReport = Utf8(m_strSync) + "\\Docs\\Report.txt";
+    Select(m_strSync + L"\\Docs", L"Report.txt");
+    EXPECT_EQ("+++", Buttons());
+    EXPECT_EQ(1, static_cast<int>(Command(kCmdShareSelected)));
+    EXPECT_EQ(strReport + "|false|true", Args("GetFileId"));
+    EXPECT_EQ("fid-7|<secret>|demo@example.com", Args("OpenShareSettingDlg"));
+    EXPECT_EQ(1, static_cast<int>(Command(kCmdHistorySelected)));
+    EXPECT_EQ("\\Docs\\Report.txt|true", Args("GetFileHistoryId"));
+    EXPECT_EQ("h9*" + strReport, Args("OpenHistoryVersDlg"));
+    EXPECT_EQ(1, static_cast<int>(Command(kCmdPublinkSelected)));
+    EXPECT_EQ(strReport + "|0", Args("OpenPublinkDlg"));
+
+    // The same selection in another letter case asks the engine nothing again.
+    const size_t nAsked = EngineCalls("IsFileSynced").size();
+    Select(m_strSync + L"\\DOCS", L"report.TXT");
+    EXPECT_EQ(nAsked, EngineCalls("IsFileSynced").size());
+
+    struct Row {
+        std::wstring folder;
+        const wchar_t* item;
+        int32_t flag;
+        const char* buttons;
+    };
+    const Row rows[] = {
+        {m_strSync + L"\\.velta", L"x.txt", 0, "++-"},   // the engine's own folder has no public link
+        {m_strSync, L"Photos", 0, "++-"},                  // nor has a folder
+        {m_strSync + L"\\Docs", L"Report.txt", 1, "+-+"},  // no previous versions for this item
+    };
+    for (const Row& row : rows) {
+        Select(row.folder, row.item, row.flag);
+        EXPECT_EQ(row.buttons, Buttons()) << Utf8(row.folder) << " " << Utf8(row.item);
+    }
+
+    // Nothing selected: the commands ask nothing.
+    Select(L"", L"");
+    EXPECT_EQ("---", Buttons());
+    Mark();
+    for (WORD wId : {kCmdShareSelected, kCmdHistorySelected, kCmdPublinkSelected})
+        EXPECT_EQ(1, static_cast<int>(Command(wId)));
+    EXPECT_EQ(1u, EngineCalls("GetFileId").size());
+    EXPECT_EQ(1u, EngineCalls("OpenPublinkDlg").size());
+}
+
+TEST_F(SelectionTest, FilesTheEngineDoesNotKnowOrMayNotShare)
+{
+    StartWithSideWindow(R"("replies": {"IsFileSynced": {"result": 0}})");
+    Select(m_strSync + L"\\Docs", L"Report.txt");
+    EXPECT_EQ("---", Buttons());
+    StartWithSideWindow(R"("replies": {"CanShare": {"result": 0}})");
+    Select(m_strSync + L"\\Docs", L"Report.txt");
+    EXPECT_EQ("-++", Buttons());
+}
+
+// ---- The shutdown after sync ----
+
+// Whether a freshly prepared tray menu holds "PC自動シャットダウンをオフ".
+bool MenuOffersCancel(CMainDlg& mainDlg)
+{
+    WTL::CMenu menu;
+    EXPECT_TRUE(menu.LoadMenu(CMainDlg::kTrayIconId));
+    mainDlg.PrepareMenu(menu.GetSubMenu(0));
+    return GetMenuState(menu.GetSubMenu(0), kCmdCancelShutdown, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+
+TEST_F(MainDlgTest, AutoShutdownIsAnnouncedWhileSyncingAndCountsDownAfterTheNextPass)
+{
+    const std::string strAnnounce = "MessageBox サーバーとの同期完了後、PCを自動シャットダウンします。|Tessaly|" +
+                                    std::to_string(MB_OK | MB_SYSTEMMODAL | MB_TOPMOST);
+    Start(R"("account": {"loggedIn": true, "token": "tok"}, "timeline": [{"type": "ZNST_Sync", "polls": 2},
+        {"type": "ZNST_IndexFileFinished"}, {"type": "ZNST_AllFileHasSync"}, {"type": "ZNST_Idle"}])");
+    EXPECT_EQ(0, static_cast<int>(Command(kCmdAutoShutdown)));
+    EXPECT_THAT(CallsStartingWith("MessageBox"), ElementsAre(strAnnounce));
+    EXPECT_THAT(testsupport::ReadFileBytes(m_temp / L"shellext.log"), HasSubstr("AddShellNameSpaceLink"));
+    // The tray menu now offers to call it off.
+    EXPECT_TRUE(MenuOffersCancel(Main()));
+
+    // The sync pass goes on, ends, and the countdown starts; calling it off ends the countdown.
+    for (int i = 0; i < 4; ++i)
+        Send(WM_TIMER, CMainDlg::kPollTimer);
+    EXPECT_THAT(CallsStartingWith("CForceShutDownDlg"), ElementsAre("CForceShutDownDlg::Show"));
+    neighbours::TestBehaviour().bShutDownDlgOpen = TRUE;
+    Command(kCmdCancelShutdown);
+    neighbours::TestBehaviour().bShutDownDlgOpen = FALSE;
+    EXPECT_THAT(CallsStartingWith("CForceShutDownDlg"), ElementsAre("CForceShutDownDlg::Show", "CForceShutDownDlg::Cancel"));
+    EXPECT_FALSE(MenuOffersCancel(Main()));
+
+    // While the engine logs in there is no announcement, but the request is kept; without a
+    // countdown, calling it off only forgets the request.
+    Start(R"("timeline": [{"type": "ZNST_Logining"}])");
+    Command(kCmdAutoShutdown);
+    EXPECT_THAT(CallsStartingWith("MessageBox"), IsEmpty());
+    int nRequested = 0;
+    Main().GetShutDownAfterSync(&nRequested);
+    EXPECT_EQ(1, nRequested);
+    Command(kCmdCancelShutdown);
+    Main().GetShutDownAfterSync(&nRequested);
+    EXPECT_EQ(0, nRequested);
+    EXPECT_THAT(CallsStartingWith("CForceShutDownDlg"), IsEmpty());
 }
 
 TEST_F(MainDlgTest, RestartWithoutTheProgramFileKeepsRunning)

@@ -1,6 +1,7 @@
 // velta.exe as a whole process under Wine: started with the engine stand-in's default scenario,
 // it logs in, polls its way through indexing and syncing to the idle state, and a second start
-// with "-exit" ends it in order.
+// with "-exit" ends it in order; a failed task shows the error report. The program's instance is
+// one per machine, so these tests run one at a time.
 #include "appcoretest.h"
 #include "outside/velta/veltastandin.h"
 
@@ -8,62 +9,174 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr DWORD kBoundMs = 90000;  // a bound for what must happen, never a measure
 
-bool FileHas(const std::wstring& strPath, const std::string& text)
+std::string ReadAll(const std::wstring& strPath)
 {
     std::ifstream file(strPath.c_str(), std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return content.find(text) != std::string::npos;
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-TEST(VeltaProcessTest, ReachesTheIdleStateAndEndsOnExit)
+bool FileHas(const std::wstring& strPath, const std::string& text)
 {
-    testsupport::TempFolder temp;
-    std::wstring strBin = temp / L"bin\\";
-    std::wstring strBuilt = testsupport::BinDir() + L"..\\";
-    ASSERT_TRUE(CreateDirectoryW(strBin.c_str(), nullptr));
-    for (const wchar_t* szName : {L"velta.exe", L"velta.dll", L"zornatool.dll"})
-        ASSERT_TRUE(CopyFileW((strBuilt + szName).c_str(), (strBin + szName).c_str(), FALSE)) << appcoretest::Utf8(szName);
-    CopyFileW((testsupport::BinDir() + L"veltashellext.dll").c_str(), (strBin + L"veltashellext.dll").c_str(), FALSE);
-    std::wstring strCalls = temp / L"calls.log";
-    SetEnvironmentVariableW(L"VELTA_SCENARIO", (testsupport::BinDir() + L"default_scenario.json").c_str());
-    SetEnvironmentVariableW(L"VELTA_CALLLOG", strCalls.c_str());
+    return ReadAll(strPath).find(text) != std::string::npos;
+}
 
-    std::wstring strCommand = L"\"" + strBin + L"velta.exe\" -d \"" + (temp / L"cfg") + L"\"";
-    std::vector<wchar_t> line(strCommand.begin(), strCommand.end());
-    line.push_back(L'\0');
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
+struct WindowSearch {
+    DWORD dwProcessId;
+    const std::wstring* pTitle;
+    std::vector<HWND> found;
+};
 
-    // Logged in, synchronised, idle: the engine's log shows the polls.
-    bool bIdle = false;
-    for (DWORD dwStart = GetTickCount(); !bIdle && GetTickCount() - dwStart < kBoundMs;) {
-        if (WaitForSingleObject(pi.hProcess, 200) == WAIT_OBJECT_0)
-            break;
-        bIdle = FileHas(strCalls, "ZNST_Idle");
+BOOL CALLBACK CollectTitled(HWND hWnd, LPARAM lParam)
+{
+    WindowSearch* pSearch = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    WCHAR szTitle[128] = {};
+    GetWindowTextW(hWnd, szTitle, 128);
+    if (dwProcessId == pSearch->dwProcessId && *pSearch->pTitle == szTitle)
+        pSearch->found.push_back(hWnd);
+    return TRUE;
+}
+
+class VeltaProcessTest : public ::testing::Test {
+protected:
+    ~VeltaProcessTest() override
+    {
+        if (m_pi.hProcess) {
+            TerminateProcess(m_pi.hProcess, 99);
+            CloseHandle(m_pi.hProcess);
+        }
+        SetEnvironmentVariableW(L"VELTA_SCENARIO", nullptr);
+        SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
     }
-    EXPECT_TRUE(bIdle);
-    EXPECT_TRUE(FileHas(strCalls, "TryLogin"));
 
-    testsupport::ProcessResult exitRun = testsupport::RunProcess(L"\"" + strBin + L"velta.exe\" -exit", kBoundMs);
-    EXPECT_TRUE(exitRun.finished);
-    DWORD dwCode = 0xFFFFFFFF;
-    if (WaitForSingleObject(pi.hProcess, kBoundMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &dwCode);
-    else
-        TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(0u, dwCode);
-    EXPECT_TRUE(FileHas(strCalls, "UnInitZorna"));
-    SetEnvironmentVariableW(L"VELTA_SCENARIO", nullptr);
-    SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
+    // velta.exe from a folder of its own, with the engine stand-in playing the scenario file.
+    void Launch(const std::wstring& strScenario)
+    {
+        m_strBin = m_temp / L"bin\\";
+        std::wstring strBuilt = testsupport::BinDir() + L"..\\";
+        ASSERT_TRUE(CreateDirectoryW(m_strBin.c_str(), nullptr));
+        for (const wchar_t* szName : {L"velta.exe", L"velta.dll", L"zornatool.dll"})
+            ASSERT_TRUE(CopyFileW((strBuilt + szName).c_str(), (m_strBin + szName).c_str(), FALSE))
+                << appcoretest::Utf8(szName);
+        CopyFileW((testsupport::BinDir() + L"veltashellext.dll").c_str(), (m_strBin + L"veltashellext.dll").c_str(), FALSE);
+        m_strCalls = m_temp / L"calls.log";
+        SetEnvironmentVariableW(L"VELTA_SCENARIO", strScenario.c_str());
+        SetEnvironmentVariableW(L"VELTA_CALLLOG", m_strCalls.c_str());
+
+        std::wstring strCommand = L"\"" + m_strBin + L"velta.exe\" -d \"" + (m_temp / L"cfg") + L"\"";
+        std::vector<wchar_t> line(strCommand.begin(), strCommand.end());
+        line.push_back(L'\0');
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi));
+        CloseHandle(m_pi.hThread);
+    }
+
+    // Waits until the condition holds or the program ends; the condition's last answer.
+    template <class Condition>
+    bool WaitFor(Condition condition)
+    {
+        for (DWORD dwStart = GetTickCount(); GetTickCount() - dwStart < kBoundMs;) {
+            if (condition())
+                return true;
+            if (WaitForSingleObject(m_pi.hProcess, 200) == WAIT_OBJECT_0)
+                break;
+        }
+        return condition();
+    }
+
+    // "-exit" from a second start; the first one's exit code.
+    DWORD Exit()
+    {
+        testsupport::ProcessResult exitRun = testsupport::RunProcess(L"\"" + m_strBin + L"velta.exe\" -exit", kBoundMs);
+        EXPECT_TRUE(exitRun.finished);
+        DWORD dwCode = 0xFFFFFFFF;
+        if (WaitForSingleObject(m_pi.hProcess, kBoundMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(m_pi.hProcess, &dwCode);
+        else
+            TerminateProcess(m_pi.hProcess, 99);
+        CloseHandle(m_pi.hProcess);
+        m_pi.hProcess = nullptr;
+        return dwCode;
+    }
+
+    // The program's top-level windows with the caption.
+    std::vector<HWND> WindowsTitled(const std::wstring& strTitle) const
+    {
+        WindowSearch search = {m_pi.dwProcessId, &strTitle, {}};
+        EnumWindows(&CollectTitled, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    testsupport::TempFolder m_temp;
+    std::wstring m_strBin;
+    std::wstring m_strCalls;
+    PROCESS_INFORMATION m_pi = {};
+};
+
+TEST_F(VeltaProcessTest, ReachesTheIdleStateAndEndsOnExit)
+{
+    Launch(testsupport::BinDir() + L"default_scenario.json");
+    // Logged in, synchronised, idle: the engine's log shows the polls.
+    EXPECT_TRUE(WaitFor([this] { return FileHas(m_strCalls, "ZNST_Idle"); }));
+    EXPECT_TRUE(FileHas(m_strCalls, "TryLogin"));
+    EXPECT_EQ(0u, Exit());
+    EXPECT_TRUE(FileHas(m_strCalls, "UnInitZorna"));
+}
+
+// A failed task opens the error report with a line per failed file; a failure that follows while
+// it is open leaves that window as it is.
+TEST_F(VeltaProcessTest, AFailedTaskShowsTheErrorReportOnce)
+{
+    const std::wstring strScenario = m_temp / L"failed.json";
+    std::ofstream(strScenario.c_str(), std::ios::binary) << R"({
+        "init": {"hr": "S_OK"}, "update": {"hr": "S_OK"}, "tryLogin": {"hr": "S_OK", "login": true},
+        "account": {"userName": "demo@example.com", "userId": "10001", "token": "demo-token", "key": "demo-key",
+                    "bindPath": "C:\\Tessaly"},
+        "timeline": [
+            {"type": "ZNST_Initialize", "polls": 2},
+            {"type": "ZNST_TaskFailed", "polls": 4, "failed": {"count": 2, "files": [
+                {"name": "report.docx", "reason": "アクセスが拒否されました"}, {"name": "photo.jpg", "reason": "r2"}]}},
+            {"type": "ZNST_Idle", "polls": 2},
+            {"type": "ZNST_TaskFailed", "failed": {"count": 1, "files": [{"name": "notes.txt", "reason": "r3"}]}}
+        ]})";
+    Launch(strScenario);
+    const std::wstring strTitle = L"Tessalyエラーレポート";
+    // Shown once its text is in (the window exists a moment before).
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<HWND> reports = WindowsTitled(strTitle);
+        return reports.size() == 1 && IsWindowVisible(reports[0]);
+    }));
+    const HWND hReport = WindowsTitled(strTitle)[0];
+    auto reportText = [hReport] {
+        WCHAR szText[512] = {};
+        DWORD_PTR dwResult = 0;
+        SendMessageTimeoutW(GetDlgItem(hReport, 1260), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(szText),
+                            SMTO_ABORTIFHUNG, kBoundMs, &dwResult);
+        return std::wstring(szText);
+    };
+    EXPECT_EQ(L"report.docx: アクセスが拒否されました\r\nphoto.jpg: r2\r\n", reportText());
+
+    // The second failure, polled a few times.
+    EXPECT_TRUE(WaitFor([this] {
+        const std::string log = ReadAll(m_strCalls);
+        const size_t nIdle = log.rfind("ZNST_Idle");
+        size_t nFailed = 0;
+        for (size_t at = log.find("ZNST_TaskFailed", nIdle); nIdle != std::string::npos && at != std::string::npos;
+             at = log.find("ZNST_TaskFailed", at + 1))
+            ++nFailed;
+        return nFailed >= 3;
+    }));
+    EXPECT_EQ(std::vector<HWND>({hReport}), WindowsTitled(strTitle));
+    EXPECT_EQ(L"report.docx: アクセスが拒否されました\r\nphoto.jpg: r2\r\n", reportText());
+    EXPECT_EQ(0u, Exit());
 }
 
 }  // namespace

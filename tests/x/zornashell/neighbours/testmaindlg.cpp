@@ -323,6 +323,10 @@ void CMainDlg::ClosePublinkDlgs() { neighbours::Record(L"CMainDlg::ClosePublinkD
 void CMainDlg::CloseForceShutDownDlg() { neighbours::Record(L"CMainDlg::CloseForceShutDownDlg"); }
 void CMainDlg::CloseBindEmailDlg() { neighbours::Record(L"CMainDlg::CloseBindEmailDlg"); }
 void CMainDlg::CloseErrorReportDlg() { neighbours::Record(L"CMainDlg::CloseErrorReportDlg"); }
+void CMainDlg::ShowErrorReport(LPCWSTR szLines)
+{
+    neighbours::Record(L"CMainDlg::ShowErrorReport " + std::wstring(szLines));
+}
 void CMainDlg::CloseClearCacheDlg() { neighbours::Record(L"CMainDlg::CloseClearCacheDlg"); }
 void CMainDlg::CloseCacheRemindDlg() { neighbours::Record(L"CMainDlg::CloseCacheRemindDlg"); }
 void CMainDlg::CloseSelectiveDlg() { neighbours::Record(L"CMainDlg::CloseSelectiveDlg"); }

@@ -68,6 +68,12 @@ void CAboutDlg::Show() { neighbours::Record(L"CAboutDlg::Show"); }
 CErrorReportDlg::CErrorReportDlg() = default;
 CErrorReportDlg::~CErrorReportDlg() = default;
 BOOL CErrorReportDlg::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD) { return FALSE; }
+HWND CErrorReportDlg::Create(HWND)
+{
+    neighbours::Record(L"CErrorReportDlg::Create");
+    return nullptr;
+}
+void CErrorReportDlg::ShowError(LPCWSTR szErrInfo) { neighbours::Record(L"CErrorReportDlg::ShowError " + Text(szErrInfo)); }
 
 CCompressedFixDlg::CCompressedFixDlg() = default;
 CCompressedFixDlg::~CCompressedFixDlg() = default;

@@ -6,8 +6,10 @@
 //   TESSALY_TEST_MUTEX           the instance mutex
 //   TESSALY_TEST_RESTART_WAIT_MS how long "-Restart" waits for the old instance
 //   TESSALY_TEST_EXIT_GRACE_MS   how long an instance asked to exit may take
+// The main thread's OleInitialize and OleUninitialize are recorded with the neighbours' calls.
 // The program's other instances are the processes with this program's own file name: tests copy
 // it under a name of their own, so that "-exit" never reaches the instances of another test.
+#include "neighbourlog.h"
 #include "rpc/ipc/ipc.h"
 #include "startup.h"
 #include "support/testsupport.h"
@@ -19,6 +21,20 @@
 #include <string>
 
 namespace {
+
+// The main thread's OLE, recorded where the neighbours record (its place among their calls).
+HRESULT WINAPI RecordOleInitialize(LPVOID pvReserved)
+{
+    const HRESULT hr = OleInitialize(pvReserved);
+    neighbours::Record(L"OleInitialize " + std::to_wstring(hr));
+    return hr;
+}
+
+void WINAPI RecordOleUninitialize()
+{
+    neighbours::Record(L"OleUninitialize");
+    OleUninitialize();
+}
 
 std::wstring Variable(const wchar_t* szName)
 {
@@ -58,6 +74,8 @@ struct TestSeams {
         wchar_t szExe[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, szExe, MAX_PATH);
         settings.strImageName = PathFindFileNameW(szExe);
+        settings.pfnOleInitialize = &RecordOleInitialize;
+        settings.pfnOleUninitialize = &RecordOleUninitialize;
     }
 } g_testSeams;
 

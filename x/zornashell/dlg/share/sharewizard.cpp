@@ -332,6 +332,9 @@ LRESULT CShareWelcomePage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     HFONT hFont = CUITheme::Instance().GetFont(0);
     SetFont(hFont);
     m_chkNotAgain.SubclassWindow(GetDlgItem(IDC_NOT_AGAIN));
+    // Subclassing makes the button owner-drawn, which would leave it a push button that draws no
+    // tick and cannot be unticked: a check box again, it draws its glyph and toggles on a click.
+    m_chkNotAgain.ModifyStyle(BS_TYPEMASK, BS_CHECKBOX);
     m_chkNotAgain.SetText(LoadResString(IDS_NOT_AGAIN));
     m_btnStart.SubclassWindow(GetDlgItem(IDC_START));
     m_btnStart.SetText(LoadResString(IDS_START));

@@ -116,6 +116,44 @@ TEST_F(ShareWizardTest, TheWelcomePageShowsThreeTimesOrUntilTicked)
     EXPECT_EQ(0u, Counter()) << "ticked at the first opening";
 }
 
+// The box as the user meets it: a click ticks it and draws the tick, a second click unticks it;
+// unticked, the wizard only counts down.
+TEST_F(ShareWizardTest, TheNotAgainBoxTicksAndUnticksByClicks)
+{
+    SetRegDword(kShowShareWelcome, 3);
+    std::unique_ptr<CShareWizard> pWizard = Open(L"fid-1|token|me@example.com");
+    ASSERT_EQ(0, pWizard->GetCurrentPage());
+    HWND hBox = nullptr;
+    for (HWND hChild = ::GetWindow(pWizard->m_hWnd, GW_CHILD); hChild && !hBox; hChild = ::GetWindow(hChild, GW_HWNDNEXT))
+        hBox = ::GetDlgItem(hChild, CShareWelcomePage::IDC_NOT_AGAIN);
+    ASSERT_TRUE(hBox);
+    RECT rcBox = {};
+    ::GetClientRect(hBox, &rcBox);
+    // The glyph's box at the left: what is drawn there besides white (the box's face) and the
+    // background the picture starts with; the tick adds to its frame.
+    const RECT rcGlyph = {0, 0, 16, rcBox.bottom};
+    const COLORREF crUnpainted = RGB(1, 2, 3);
+    auto tickPixels = [&] {
+        uitest::ClientPicture picture(hBox, crUnpainted, WM_PAINT);
+        return 16 * rcBox.bottom - picture.Count(crUnpainted, rcGlyph) - picture.Count(RGB(255, 255, 255), rcGlyph);
+    };
+    auto click = [&] {
+        ::SendMessageW(hBox, WM_LBUTTONDOWN, MK_LBUTTON, uitest::PointParam(5, rcBox.bottom / 2));
+        ::SendMessageW(hBox, WM_LBUTTONUP, 0, uitest::PointParam(5, rcBox.bottom / 2));
+    };
+    const int nUnticked = tickPixels();
+    EXPECT_EQ(BST_UNCHECKED, ::SendMessageW(hBox, BM_GETCHECK, 0, 0));
+    click();
+    EXPECT_EQ(BST_CHECKED, ::SendMessageW(hBox, BM_GETCHECK, 0, 0));
+    EXPECT_GT(nUnticked, 0) << "a box is drawn";
+    EXPECT_GT(tickPixels(), nUnticked + 4) << "a tick is drawn";
+    click();
+    EXPECT_EQ(BST_UNCHECKED, ::SendMessageW(hBox, BM_GETCHECK, 0, 0));
+    EXPECT_EQ(nUnticked, tickPixels());
+    pWizard->DestroyWindow();
+    EXPECT_EQ(2u, Counter()) << "unticked again: one showing less";
+}
+
 TEST_F(ShareWizardTest, EscIsIgnoredEnterGoesToThePageAndTheCloseBoxEndsWithTwo)
 {
     SetRegDword(kShowShareWelcome, 1);
