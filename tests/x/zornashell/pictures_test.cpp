@@ -31,6 +31,8 @@ const PictureSize kSizes[] = {
     {661, 16, 16},   // settings (a gear)
     {663, 58, 46},   // check-in face
     {668, 510, 438},  // the selective-sync window's background
+    {633, 594, 350},  // the share welcome page's animation: the player's whole area
+    {636, 594, 350},
     {672, 10, 10},   // list row states
     {696, 16, 16},   // priority upload
     {701, 444, 361},  // the settings sheet's background and page buttons
@@ -61,6 +63,27 @@ TEST_F(Pictures, EachHasTheSizeItsWindowLaysOut)
         ASSERT_TRUE(picture.Load(size.nId, RT_RCDATA)) << size.nId;
         EXPECT_EQ(size.cx, static_cast<int>(picture.GetBitmap()->GetWidth())) << size.nId;
         EXPECT_EQ(size.cy, static_cast<int>(picture.GetBitmap()->GetHeight())) << size.nId;
+    }
+}
+
+// The share welcome page's player stretches each frame over its area on a buffer that is black
+// where nothing is drawn: a frame with transparent pixels shows black there.
+TEST_F(Pictures, TheWelcomeAnimationFramesAreOpaque)
+{
+    ASSERT_TRUE(m_gdiplus.IsStarted());
+    for (UINT nId = 633; nId <= 636; ++nId) {
+        CGdiPlusBitmapResource picture;
+        ASSERT_TRUE(picture.Load(nId, RT_RCDATA)) << nId;
+        Gdiplus::Bitmap* pBitmap = picture.GetBitmap();
+        int nTransparent = 0;
+        for (UINT y = 0; y < pBitmap->GetHeight(); y += 2)
+            for (UINT x = 0; x < pBitmap->GetWidth(); x += 2) {
+                Gdiplus::Color colour;
+                pBitmap->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &colour);
+                if (colour.GetA() != 255)
+                    ++nTransparent;
+            }
+        EXPECT_EQ(0, nTransparent) << nId;
     }
 }
 
