@@ -44,6 +44,10 @@ wine_env_start() {
     export XDG_CACHE_HOME=$WINE_RUN_DIR/home/.cache XDG_CONFIG_HOME=$WINE_RUN_DIR/home/.config
     export WINEPREFIX=$pfx WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # The first Wine process of a prefix starts its system processes (services, the desktop); one
+    # started beside another at that moment can wait tens of seconds for them, which ran a test
+    # program's listing past ctest's discovery time-out. One short process first, waited for.
+    "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
     local holder=$BUILD/x86_64/bin/desktopholder.exe
     if [ -f "$holder" ]; then
         "$WINE" "$holder" </dev/null >/dev/null 2>&1 &
