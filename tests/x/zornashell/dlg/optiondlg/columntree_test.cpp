@@ -204,11 +204,15 @@ TEST_F(ColumnTreeTest, RowsArePaintedWithTheirShadingCheckBoxesAndColumnTexts)
     EXPECT_GT(inked(0, 240, rcSecond), 5) << "the name";
 }
 
-// A name that fits its column is drawn whole, not shortened to an ellipsis: its ink spans as wide
-// as the same name drawn plainly in the tree's font.
+// A name that fits its column is drawn whole in the tree's font, not shortened to an ellipsis:
+// its ink spans as wide as the same name drawn plainly in that font.
 TEST_F(ColumnTreeTest, NamesThatFitTheirColumnAreDrawnWhole)
 {
     ThreeColumns();
+    // A font of the dialog's kind, unlike the device context's own.
+    const HFONT hFont = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                      L"MS UI Gothic");
+    m_tree.GetTreeCtrl().SetFont(hFont);
     const wchar_t* const names[] = {L"Documents", L"Photos\t2\t0.50MB\t", L"共有されたファイル"};
     std::vector<HTREEITEM> items;
     for (const wchar_t* szName : names)
@@ -240,11 +244,12 @@ TEST_F(ColumnTreeTest, NamesThatFitTheirColumnAreDrawnWhole)
         uitest::ClientPicture plain(hPlain, RGB(255, 255, 255));
         RECT rcLabel = {};
         ASSERT_TRUE(tree.GetItemRect(items[i], &rcLabel, TRUE));
-        EXPECT_GE(inkSpan(picture, RECT{rcLabel.left, rcLabel.top, 240, rcLabel.bottom}),
-                  inkSpan(plain, RECT{0, 0, 240, 40}))
+        EXPECT_NEAR(inkSpan(plain, RECT{0, 0, 240, 40}),
+                    inkSpan(picture, RECT{rcLabel.left, rcLabel.top, 240, rcLabel.bottom}), 1)
             << "item " << i;
     }
     ::DestroyWindow(hPlain);
+    ::DeleteObject(hFont);
 }
 
 }  // namespace
