@@ -3,7 +3,8 @@
 // Starts velta.exe of its own folder with the engine stand-in, waits until the demo user is logged
 // in and the first synchronisation has ended, then opens each window in turn through the doors the
 // program has (its tray icon and tray commands, its private messages, the engine's calls on the
-// program, the Explorer extension's objects), waits until it has painted, saves it as
+// program, an Explorer window on the sync folder, the Explorer extension's objects), waits until
+// it has painted, saves it as
 // NN-name.png, looks at it (shown, painted, every control's text fits) and closes it. Ends with
 // index.html, a contact sheet of every picture with the window's title and size. Every wait is
 // bounded. The exit code is 0 when every window opened and passed, 1 otherwise, 2 when the program
@@ -545,9 +546,15 @@ void Tour::RunExplorerStep(const Program& program, const Step& step)
         return NotOpened(step);
     }
     TakeShot(step.szName, hFrame, nullptr, hSide);
-    tour::Picture last = tour::SettledPicture(hFrame, 0);
     tour::AskExplorer(program.hMain, tour::kExplorerSelect, L"report.docx");
-    TakeShot(L"sidewindow-selected", hFrame, &last, hSide);
+    const bool bTaken = WaitFor(kWindowBoundMs, [&] {
+        ControlSearch search = {kCmdShareSelected, nullptr};
+        EnumChildWindows(hSide, &FindControl, reinterpret_cast<LPARAM>(&search));
+        return search.hFound && IsWindowEnabled(search.hFound);
+    });
+    TakeShot(L"sidewindow-selected", hFrame, nullptr, hSide);
+    if (!bTaken)
+        m_shots.back().problems.push_back(L"the side window's buttons did not take up the selected file");
     TurnPage(hSide, {nullptr, BM_CLICK, CBridgePanel::kSplitterId});
     const bool bNarrowed = WaitFor(kWindowBoundMs, [&] { return placed(CTabPosition::kNarrowWidth); });
     TakeShot(L"sidewindow-collapsed", hFrame, nullptr, hSide);
