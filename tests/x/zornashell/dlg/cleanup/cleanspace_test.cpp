@@ -212,6 +212,33 @@ TEST(CleanSpaceTest, RecycleBinGoesToTheOwnerAndThePlanPageToTheBrowser)
     owner.DestroyWindow();
 }
 
+// The first block (the capacity picture, its text) ends above the dashed divider: between the divider
+// and the second block there is only the background, as at the left margin of the same row.
+TEST(CleanSpaceTest, TheFirstBlockEndsAboveTheDivider)
+{
+    Host().Reset();
+    CCleanSpaceDlg dlg;
+    std::vector<std::string> strays;
+    ModalDriver driver({[&] {
+        if (!dlg.IsWindow())
+            return false;
+        const uitest::ClientPicture picture(dlg);
+        for (int y = 81; y < 90; ++y) {
+            const COLORREF crMargin = picture.At(16, y);
+            for (int x = 32; x < 348; ++x) {
+                const COLORREF cr = picture.At(x, y);
+                if (std::abs(GetRValue(cr) - GetRValue(crMargin)) + std::abs(GetGValue(cr) - GetGValue(crMargin)) +
+                        std::abs(GetBValue(cr) - GetBValue(crMargin)) > 24 && strays.size() < 5)
+                    strays.push_back(std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+        dlg.PostMessage(WM_CLOSE);
+        return true;
+    }});
+    dlg.DoModal(nullptr);
+    EXPECT_THAT(strays, testing::IsEmpty());
+}
+
 TEST(CacheRemindTest, ThresholdFromTheSettingsAndTheButtonsOnlyAskTheEngine)
 {
     testsupport::TempFolder temp;
