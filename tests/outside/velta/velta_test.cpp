@@ -336,6 +336,19 @@ TEST_F(VeltaTest, TheDemoScenarioShowsRecentTimes)
     }
 }
 
+// The demo's cache folder lies outside its sync folder, as the engine keeps it: the program refuses
+// to scan or clean a cache inside the sync folder, and its cache dialogs would only say so.
+TEST(VeltaDemoScenario, KeepsTheCacheOutsideTheSyncFolder)
+{
+    Json::Value scenario;
+    ASSERT_TRUE(Json::Reader().parse(testsupport::ReadFileBytes(testsupport::BinDir() + L"velta_demo_scenario.json"),
+                                     scenario));
+    const std::string sync = scenario["account"]["bindPath"].asString() + "\\";
+    const std::string cache = scenario["account"]["cachePath"].asString() + "\\";
+    ASSERT_GT(sync.size(), 1u);
+    EXPECT_NE(0, _strnicmp(cache.c_str(), sync.c_str(), sync.size())) << cache;
+}
+
 TEST_F(VeltaTest, SecretsAreNotWrittenToTheCallLog)
 {
     ASSERT_EQ(S_OK, Init("{}"));
