@@ -226,7 +226,8 @@ const std::vector<Step>& Steps()
         ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])",
                  {{L"share-list", BM_CLICK, 3}}),
         ByEngine(L"compressedfix", R"([{"call": "ShowCompressedFixDlg", "args": ["C:\\Tessaly\\Documents"]}])"),
-        ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\ProgramData\\Tessaly\\Cache"]}])"),
+        // Its status line fills when the count of the cache ends, a moment after it opens.
+        FillsAfter(500, ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\ProgramData\\Tessaly\\Cache"]}])")),
         ByEngine(L"keepshared", R"([{"call": "AskKeepSharedFiles", "args": ["C:\\Tessaly\\Documents"]}])"),
         ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])"),
         ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])"),
