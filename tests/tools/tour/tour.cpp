@@ -40,6 +40,7 @@ constexpr DWORD kCloseBoundMs = 5000;
 constexpr DWORD kPollMs = 100;
 constexpr DWORD kExitBoundMs = 20000;
 constexpr UINT kMenuShownMs = 300;  // the context menu's timer: it has been shown by then
+constexpr int kMinSide = 8;  // pixels: a window smaller than this shows nothing a user could read
 const wchar_t kSyncFolder[] = L"C:\\Tessaly";  // the demo installation's (scripts/demo.sh)
 const wchar_t kSyncedFile[] = L"C:\\Tessaly\\report.docx";
 
@@ -94,6 +95,18 @@ bool WaitFor(DWORD dwBoundMs, const std::function<bool()>& bDone)
         if (GetTickCount() - dwStart >= dwBoundMs)
             return false;
     }
+}
+
+// Whether the window stands wholly on the screen with a size a user can see (a window whose page
+// was to give its size is 1 x 1 pixels, or out of sight, until it has).
+bool StandsOnScreen(HWND hWnd)
+{
+    RECT rc = {};
+    if (!GetWindowRect(hWnd, &rc))
+        return false;
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return rc.right - rc.left >= kMinSide && rc.bottom - rc.top >= kMinSide && rc.left >= x && rc.top >= y &&
+           rc.right <= x + GetSystemMetrics(SM_CXVIRTUALSCREEN) && rc.bottom <= y + GetSystemMetrics(SM_CYVIRTUALSCREEN);
 }
 
 // ---- The doors ----
@@ -220,6 +233,9 @@ const std::vector<Step>& Steps()
         ByEngine(L"whatsnew", R"([{"call": "ShowFirstGuide", "args": [1]}])"),
         ByEngine(L"balloon", R"([{"call": "ShowBalloon", "args": [0, "Tessaly", "report.docx をアップロードしました。", "", 8000, false]}])"),
         ByEngine(L"balloon-syncfailed", R"([{"call": "ShowBalloon", "args": [10, "Tessaly", "2 件のファイルを同期できませんでした。", "", 8000, false]}])"),
+        // The balloons whose body is a page of the service: the page gives them their size and place.
+        ByEngine(L"balloon-web", R"([{"call": "ShowBalloon", "args": [2, "Tessaly", "https://www.tessaly.example/client/notice/", "", 4000, false]}])"),
+        ByEngine(L"updateoffer", R"([{"call": "ShowBalloon", "args": [8, "Tessaly", "https://download.tessaly.example/client/update/", "", 0, false]}])"),
         ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。", "不要なファイルを削除してください。", 1, 0]}])"),
         ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["1003*C:\\Tessaly\\report.docx"]}])"),
         ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
@@ -444,6 +460,8 @@ void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnli
     shot.nHeight = picture.height;
     if (!IsWindow(hWnd) || !IsWindowVisible(hWnd))
         shot.problems.push_back(L"the window is not shown");
+    else if (!StandsOnScreen(hWnd))
+        shot.problems.push_back(L"the window stands off the screen or has no size");
     if (!tour::SavePng(picture, m_strOut + shot.strFile))
         shot.problems.push_back(L"no picture could be saved");
     else if (tour::ClientIsFlat(hWnd, picture))
@@ -577,6 +595,7 @@ void Tour::RunStep(Program& program, const Step& step)
         WaitFor(kWindowBoundMs, [&] { return (hWnd = NewWindow(before, dwPid)) != nullptr; });
     if (!hWnd)
         return NotOpened(step);
+    WaitFor(kPaintBoundMs, [&] { return StandsOnScreen(hWnd); });
     tour::Pause(step.dwFillsAfterMs);
     TakeShot(step.szName, hWnd, nullptr);
     for (const Page& page : step.pages) {
