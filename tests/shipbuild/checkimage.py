@@ -6,6 +6,9 @@
 - DLLs that only a window the user opens needs are loaded there, on first use, and never imported:
   an import loads the DLL, and everything it imports in turn, into every process of the binary
   from its start (the common file dialogs bring the printing system with them).
+- Each section starts in the file at a page boundary (file alignment = section alignment): Wine's
+  loader then maps the image's pages from the file, and only the pages the program touches become
+  resident; from any other layout it reads the whole image into private memory.
 """
 import subprocess
 import sys
@@ -36,6 +39,9 @@ def main(argv):
     failures = []
     for name in binaries:
         fields, dlls = headers_and_imports(objdump, f"{bin_dir}/{name}")
+        if fields.get("FileAlignment") != fields.get("SectionAlignment"):
+            failures.append(f"{name}: file alignment {fields.get('FileAlignment', 0):#x} differs from its "
+                            f"section alignment {fields.get('SectionAlignment', 0):#x}")
         for dll in sorted(LOADED_ON_FIRST_USE.intersection(dlls)):
             failures.append(f"{name}: imports {dll}, which is to be loaded on first use")
     for failure in failures:
