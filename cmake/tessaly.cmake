@@ -147,7 +147,11 @@ endfunction()
 # of -g1, most of its size) in <file>.debug beside it, linked by name, so debuggers still find it.
 # Wine's loader reads every section of an image into memory, the debug ones too: left inside,
 # they were two thirds of the tray program's resident image.
+# It also lays its sections out in the file at page boundaries: Wine then maps them from the file
+# and only the pages the program touches become resident; with the linker's default 512-byte file
+# alignment it reads every section into private memory. Windows maps images either way.
 function(tessaly_ship_debug_apart target)
+    target_link_options(${target} PRIVATE -Wl,--file-alignment=0x1000)
     if(NOT CMAKE_OBJCOPY)
         return()
     endif()

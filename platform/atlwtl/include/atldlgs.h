@@ -8,6 +8,12 @@
 
 namespace WTL {
 
+// GetOpenFileNameW or GetSaveFileNameW of comdlg32.dll, which is loaded from the system folder on
+// the first call: imported, it would load with the program and bring the printing system with it,
+// resident in every process whether or not a file dialog ever opens. FALSE, with
+// ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND as the last error, when it cannot be loaded.
+BOOL RunFileDialog(BOOL bOpenFileDialog, OPENFILENAMEW* pOfn);
+
 // The dialog's set-up is m_ofn, which the caller may change before DoModal (lpstrTitle,
 // lpstrInitialDir, ...). The chosen path comes back in m_szFileName, its file-name part in
 // m_szFileTitle.
@@ -52,8 +58,7 @@ public:
     {
         if (m_ofn.hwndOwner == NULL)
             m_ofn.hwndOwner = hWndParent;
-        const BOOL bOk = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
-        return bOk ? IDOK : IDCANCEL;
+        return RunFileDialog(m_bOpenFileDialog, &m_ofn) ? IDOK : IDCANCEL;
     }
 };
 
