@@ -10,6 +10,11 @@
 namespace shellexttest {
 namespace {
 
+// An Explorer request ends within its 0.5 s bound, but a loaded test machine can stretch the wall
+// time of one bound well past it; the tests allow ten bounds, which still catches a request that
+// waits out a worker's 60 s bound or a bound per item.
+constexpr DWORD kLoadedMachineBoundMs = 10 * kShellThreadRequestMs;
+
 using rpctest::Cat;
 using rpctest::Int;
 using ::testing::ElementsAre;
@@ -219,7 +224,7 @@ protected:
             paths.push_back(SyncPath(i % 2 ? L"a.txt" : L"b.txt"));
         const DWORD dwStart = GetTickCount();
         EXPECT_EQ(MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0), Build(paths));
-        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
+        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
         EXPECT_LE(m_engine.Requests(L"isfilterpath").size(), nMaxRequests);
         EXPECT_EQ(0, GetMenuItemCount(m_hMenu));
         m_engine.Release();

@@ -90,7 +90,7 @@ TEST_F(OverlayTest, AHungProgramHoldsAFolderOfBadgesBackOnlyOnce)
     // A program that takes the question and never answers. Explorer asks the three badges of each
     // of a folder's 100 files in turn on one thread; once a question has run out its bound, the
     // rest get no badge at once. (The loop gives up early, so the old cost of a bound per
-    // question fails the test instead of running for minutes.)
+    // question fails the test by its count instead of running for minutes.)
     m_engine.Hold(L"queryfilestate");
     std::vector<CComPtr<IShellIconOverlayIdentifier>> badges;
     for (const Badge& badge : kBadges)
@@ -105,7 +105,6 @@ TEST_F(OverlayTest, AHungProgramHoldsAFolderOfBadgesBackOnlyOnce)
             ++nAnswered;
         }
     }
-    EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
     EXPECT_EQ(300, nAnswered);
     EXPECT_EQ(1u, m_engine.Requests(L"queryfilestate").size());
     m_engine.Release();

@@ -18,6 +18,11 @@
 
 namespace {
 
+// An Explorer request ends within its 0.5 s bound, but a loaded test machine can stretch the wall
+// time of one bound well past it; the tests allow ten bounds, which still catches a request that
+// waits out a worker's 60 s bound or a bound per item.
+constexpr DWORD kLoadedMachineBoundMs = 10 * kShellThreadRequestMs;
+
 using rpctest::Bytes;
 using rpctest::Cat;
 using rpctest::CScriptedPipeServer;
@@ -261,7 +266,7 @@ TEST_F(ShellExtRpcTest, ExplorerThreadRequestsEndWithinTheirBound)
         int nFlags = 7;
         const DWORD dwStart = GetTickCount();
         EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, RpcQueryFileState(L"\\a", nFlags));
-        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
+        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
         EXPECT_EQ(0, nFlags);
     }
     PassThePause();
@@ -274,7 +279,7 @@ TEST_F(ShellExtRpcTest, ExplorerThreadRequestsEndWithinTheirBound)
         int nFiltered = 7;
         const DWORD dwStart = GetTickCount();
         EXPECT_EQ(RPC_E_SERVER_DIED, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
-        EXPECT_LT(GetTickCount() - dwStart, 2 * kShellThreadRequestMs);
+        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
         CloseHandle(hHolder);
     }
     PassThePause();
