@@ -151,4 +151,18 @@ TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
     }
 }
 
+// The finish page paints its two pictures at fixed places: the one at (315, 43) stays inside the
+// 81-pixel header band, the one at (231, 167) ends before the title (x 297) and above the result
+// line (y 240), so neither covers a text.
+TEST(PhotoFinishPictures, LeaveTheHeaderBandTitleAndResultLineFree)
+{
+    CGdiPlusStartup gdiplus;
+    CGdiPlusBitmapResource band, mark;
+    ASSERT_TRUE(band.Load(798, RT_RCDATA));
+    ASSERT_TRUE(mark.Load(805, RT_RCDATA));
+    EXPECT_LE(43 + static_cast<int>(band.GetBitmap()->GetHeight()), 81);
+    EXPECT_LE(231 + static_cast<int>(mark.GetBitmap()->GetWidth()), 297);
+    EXPECT_LE(167 + static_cast<int>(mark.GetBitmap()->GetHeight()), 240);
+}
+
 }  // namespace
