@@ -90,6 +90,7 @@ void SetUpCommandButton(CCmdButton& button, HWND hPage, UINT nId, UINT nImage, b
     button.SubclassWindow(::GetDlgItem(hPage, nId));
     button.SetFont(ThemeFont(kFontNormal));
     button.AddTextColor(Argb(kPageText));
+    button.SetTextColorIndexes(0, 0, 0, 0);  // the caption's one colour, in every state
     button.SetBkColor(kPageBack);
     if (nImage)
         button.AddImage(nImage, kPngType);

@@ -198,6 +198,24 @@ TEST_F(LoginPageTest, AccountPageOffersWhatFitsTheAccount)
     page.DestroyWindow();
 }
 
+// The command buttons under the form show their captions beside their pictures: register, proxy
+// settings, forgotten password.
+TEST_F(LoginPageTest, AccountPageCommandButtonsShowTheirCaptions)
+{
+    Start("");
+    CLoginAuthPage page;
+    Open(page);
+    for (UINT nId : {1261u, 1300u, 1251u}) {
+        const uitest::ClientPicture picture(page.GetDlgItem(nId));
+        int nDark = 0;  // caption pixels, right of where a picture may stand
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 24; x < picture.Width(); ++x)
+                nDark += GetGValue(picture.At(x, y)) < 160 ? 1 : 0;
+        EXPECT_GT(nDark, 10) << nId;
+    }
+    page.DestroyWindow();
+}
+
 // ---- The registration page -----------------------------------------------------------------------
 
 TEST_F(LoginPageTest, RegistrationChecksItsFieldsBeforeTheRequest)
