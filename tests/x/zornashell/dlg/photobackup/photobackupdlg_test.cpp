@@ -165,4 +165,33 @@ TEST(PhotoFinishPictures, LeaveTheHeaderBandTitleAndResultLineFree)
     EXPECT_LE(167 + static_cast<int>(mark.GetBitmap()->GetHeight()), 240);
 }
 
+// The light captions of the photo pages stand out from the pictures behind them: the white title,
+// award and status lines on the header band, the white caption of the chosen album tab and the
+// light grey (204) one of the other tab.
+TEST(PhotoPictures, LightCaptionsStandOutFromTheirBackgrounds)
+{
+    CGdiPlusStartup gdiplus;
+    const struct {
+        UINT nImage;
+        int nRows;  // the rows behind the captions, from the top
+        int nCaption;
+    } cases[] = {{788, 81, 255}, {820, 28, 255}, {819, 28, 204}};
+    for (const auto& c : cases) {
+        CGdiPlusBitmapResource picture;
+        ASSERT_TRUE(picture.Load(c.nImage, RT_RCDATA)) << c.nImage;
+        Gdiplus::Bitmap* pBitmap = picture.GetBitmap();
+        double dSum = 0;
+        int nCount = 0;
+        for (int y = 0; y < c.nRows; ++y) {
+            for (UINT x = 0; x < pBitmap->GetWidth(); ++x) {
+                Gdiplus::Color colour;
+                pBitmap->GetPixel(static_cast<INT>(x), y, &colour);
+                dSum += 0.299 * colour.GetR() + 0.587 * colour.GetG() + 0.114 * colour.GetB();
+                ++nCount;
+            }
+        }
+        EXPECT_GT(c.nCaption - dSum / nCount, 70.0) << c.nImage;
+    }
+}
+
 }  // namespace
