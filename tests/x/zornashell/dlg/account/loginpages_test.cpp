@@ -198,20 +198,19 @@ TEST_F(LoginPageTest, AccountPageOffersWhatFitsTheAccount)
     page.DestroyWindow();
 }
 
-// The command buttons under the form show their captions beside their pictures: register, proxy
-// settings, forgotten password.
-TEST_F(LoginPageTest, AccountPageCommandButtonsShowTheirCaptions)
+// The link-like buttons under the form (register, open folder, proxy, forgotten password) show
+// their captions in the page's text colour, right of their pictures.
+TEST_F(LoginPageTest, AccountPageButtonsShowTheirCaptions)
 {
     Start("");
     CLoginAuthPage page;
     Open(page);
-    for (UINT nId : {1261u, 1300u, 1251u}) {
-        const uitest::ClientPicture picture(page.GetDlgItem(nId));
-        int nDark = 0;  // caption pixels, right of where a picture may stand
-        for (int y = 0; y < picture.Height(); ++y)
-            for (int x = 24; x < picture.Width(); ++x)
-                nDark += GetGValue(picture.At(x, y)) < 160 ? 1 : 0;
-        EXPECT_GT(nDark, 10) << nId;
+    for (UINT nId : {1261u, 1241u, 1300u, 1251u}) {
+        const HWND hButton = page.GetDlgItem(nId);
+        uitest::ClientPicture picture(hButton);
+        // Sized to fit: the right half is caption only, whatever picture sits at the left.
+        const RECT rcCaption = {picture.Width() / 2, 0, picture.Width(), picture.Height()};
+        EXPECT_GT(picture.Count(RGB(102, 102, 102), rcCaption), 10) << nId;
     }
     page.DestroyWindow();
 }
