@@ -257,9 +257,6 @@ struct Step {
     std::vector<Page> pages;
     // Left open: closing it would log the user out (it goes with the program at the end).
     bool bLeftOpen = false;
-    // A window whose content is a web page that cannot be shown here: why its client is blank (it
-    // is not counted as a fault, and the report says so).
-    const wchar_t* szBlankBecause = nullptr;
     // A window that fills itself on a timer of its own: its picture is taken after that long.
     DWORD dwFillsAfterMs = 0;
     // Before the door: the user asks for a synchronisation (the tray's "sync now"), which the
@@ -286,12 +283,6 @@ Step ByMessage(const wchar_t* szName, UINT uMsg, WPARAM wParam = 0, LPARAM lPara
 Step ByEngine(const wchar_t* szName, const char* szCalls, std::vector<Page> pages = {})
 {
     return {szName, Door::Engine, 0, 0, 0, szCalls, std::move(pages)};
-}
-
-Step BlankBecause(const wchar_t* szReason, Step step)
-{
-    step.szBlankBecause = szReason;
-    return step;
 }
 
 Step LeftOpen(Step step)
@@ -538,7 +529,6 @@ struct Shot {
     int nWidth = 0;
     int nHeight = 0;
     std::vector<std::wstring> problems;
-    std::wstring strNote;  // what the picture cannot show, and why
 };
 
 class Tour {
@@ -591,8 +581,7 @@ private:
 public:
     // hProbe: the window whose texts are probed, when it is not hWnd (the side window inside
     // the Explorer window).
-    void TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe = nullptr,
-                  const wchar_t* szBlankBecause = nullptr);
+    void TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe = nullptr);
 
 private:
     void RunStep(Program& program, const Step& step);
@@ -606,8 +595,7 @@ private:
     std::vector<Shot> m_shots;
 };
 
-void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe,
-                    const wchar_t* szBlankBecause)
+void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe)
 {
     Shot shot;
     shot.strFile = NextFile(szName);
@@ -623,10 +611,8 @@ void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnli
         shot.problems.push_back(L"the window stands off the screen or has no size");
     if (!tour::SavePng(picture, m_strOut + shot.strFile))
         shot.problems.push_back(L"no picture could be saved");
-    else if (tour::ClientIsFlat(hWnd, picture) && !szBlankBecause)
+    else if (tour::ClientIsFlat(hWnd, picture))
         shot.problems.push_back(L"the window shows one flat colour");
-    if (szBlankBecause)
-        shot.strNote = std::wstring(L"blank: ") + szBlankBecause;
     for (const std::wstring& str : tour::TextsThatDoNotFit(hProbe ? hProbe : hWnd, m_strOut + L"probe.txt"))
         shot.problems.push_back(L"text cut off: " + str);
     m_shots.push_back(shot);
@@ -765,7 +751,7 @@ void Tour::RunStep(Program& program, const Step& step)
         return NotOpened(step.szName);
     WaitFor(kPaintBoundMs, [&] { return StandsOnScreen(hWnd); });
     tour::Pause(step.dwFillsAfterMs);
-    TakeShot(step.szName, hWnd, nullptr, nullptr, step.szBlankBecause);
+    TakeShot(step.szName, hWnd, nullptr);
     for (const Page& page : step.pages) {
         tour::Picture last = tour::SettledPicture(hWnd, 0);
         HWND hActedOn = TurnPage(hWnd, page);
@@ -800,8 +786,6 @@ bool Tour::WriteIndex() const
             << "</b><br>" << Html(shot.strTitle) << " (" << shot.nWidth << "&times;" << shot.nHeight << ")";
         for (const std::wstring& str : shot.problems)
             out << "<br><span class=\"bad\">" << Html(str) << "</span>";
-        if (!shot.strNote.empty())
-            out << "<br>" << Html(shot.strNote);
         out << "</figcaption></figure>\n";
     }
     out << "</body></html>\n";
@@ -816,8 +800,6 @@ bool Tour::WriteReport() const
             << shot.nHeight << ") " << Utf8(shot.strTitle) << "\n";
         for (const std::wstring& str : shot.problems)
             out << "    " << Utf8(str) << "\n";
-        if (!shot.strNote.empty())
-            out << "    " << Utf8(shot.strNote) << "\n";
     }
     return static_cast<bool>(out);
 }
