@@ -151,10 +151,11 @@ struct Page {
     int nReadyId = 0;
 };
 
-// The mouse's left button at a point of a control (a tab strip, a list), as the user clicks there.
-constexpr UINT kClickAt = 0;
-// Characters typed into an edit control, one WM_CHAR each, as the keyboard gives them.
-constexpr UINT kTypeText = 1;
+// The user's actions, numbered beyond every window message. The mouse's left button at a point of
+// a control (a tab strip, a list), as the user clicks there:
+constexpr UINT kClickAt = 0x10000;
+// characters typed into an edit control, one WM_CHAR each, as the keyboard gives them:
+constexpr UINT kTypeText = 0x10001;
 
 // The button's click.
 Page ClickButton(const wchar_t* szName, int nId, int nReadyId = 0)
@@ -192,8 +193,8 @@ BOOL CALLBACK FindControl(HWND hCtrl, LPARAM lParam)
     return FALSE;
 }
 
-// A shown control of the id in the window, else in another window of its process (the window
-// found first may be a frame's shadow or tip).
+// A shown control of the id in the window, else in another shown window of its process (a page
+// may open a window of its own).
 HWND ShownControl(HWND hWnd, int nId)
 {
     DWORD dwPid = 0;
