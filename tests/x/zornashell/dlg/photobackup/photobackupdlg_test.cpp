@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -165,17 +166,16 @@ TEST(PhotoFinishPictures, LeaveTheHeaderBandTitleAndResultLineFree)
     EXPECT_LE(167 + static_cast<int>(mark.GetBitmap()->GetHeight()), 240);
 }
 
-// The light captions of the photo pages stand out from the pictures behind them: the white title,
-// award and status lines on the header band, the white caption of the chosen album tab and the
-// light grey (204) one of the other tab.
-TEST(PhotoPictures, LightCaptionsStandOutFromTheirBackgrounds)
+// The album tabs' captions stand out from the tab pictures behind them: the white caption of the
+// chosen tab and the light grey (204) one of the other tab.
+TEST(PhotoPictures, TabCaptionsStandOutFromTheirBackgrounds)
 {
     CGdiPlusStartup gdiplus;
     const struct {
         UINT nImage;
         int nRows;  // the rows behind the captions, from the top
         int nCaption;
-    } cases[] = {{788, 81, 255}, {820, 28, 255}, {819, 28, 204}};
+    } cases[] = {{820, 28, 255}, {819, 28, 204}};
     for (const auto& c : cases) {
         CGdiPlusBitmapResource picture;
         ASSERT_TRUE(picture.Load(c.nImage, RT_RCDATA)) << c.nImage;
@@ -191,6 +191,25 @@ TEST(PhotoPictures, LightCaptionsStandOutFromTheirBackgrounds)
             }
         }
         EXPECT_GT(c.nCaption - dSum / nCount, 70.0) << c.nImage;
+    }
+}
+
+// The white title and award line stand on a header band dark enough to read them: at the left end of
+// their rows (y 13 and 52 and the lines below), white has a contrast of 3 to 1 at the least.
+TEST_F(PhotoWizard, TheIntroductionsWhiteTextsCanBeRead)
+{
+    Open(R"("GetAwardInfo": {"values": ["", "", ""]})");
+    const uitest::ClientPicture picture(m_pIntro->m_hWnd);
+    auto luminance = [](COLORREF cr) {
+        auto linear = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(GetRValue(cr)) + 0.7152 * linear(GetGValue(cr)) + 0.0722 * linear(GetBValue(cr));
+    };
+    for (int y : {16, 24, 56, 64}) {
+        const COLORREF cr = picture.At(4, y);
+        EXPECT_GE(1.05 / (luminance(cr) + 0.05), 3.0) << "row " << y << std::hex << ": " << cr;
     }
 }
 
