@@ -25,6 +25,13 @@ demo_install() {
     printf '見積もり,金額\r\nA,1200\r\n' > "$root/Documents/見積もり.csv"
     truncate -s 65536 "$root/Documents/企画書.docx"
     truncate -s 524288 "$root/Photos/2026/海.jpg"
+    # What the engine will not synchronise (its scenario's "ignored"): too large, a name it refuses,
+    # a name the user's filter leaves out.
+    mkdir -p "$root/Videos"
+    truncate -s 1288490189 "$root/Videos/旅行.mp4"
+    truncate -s 16384 "$root/Documents/~\$企画書.docx"
+    printf 'メモ\r\n' > "$root/Documents/下書き.tmp"
+    demo_photos "$WINEPREFIX/drive_c/users/Public/Pictures" "$root/マイ写真"
 
     # One import: every start of reg.exe costs about a second.
     local reg=$WINE_RUN_DIR/demo.reg
@@ -41,6 +48,32 @@ REGEDIT4
 "EnableSyncFinishBallon"=dword:00000001
 EOF
     "$WINE" reg import "$(winepath_of "$reg")" >/dev/null 2>&1 || die "the demo settings were not written"
+}
+
+# Photo albums for the photo backup wizard: three in the folder the tool library's scenario searches
+# ("photoRoots") and one backed up earlier into the photo folder of the sync folder. Small pictures
+# of a sky, a sun and hills, each album in colours of its own.
+demo_photos() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import os, sys
+from PIL import Image, ImageDraw
+pictures, backed_up = sys.argv[1], sys.argv[2]
+albums = [(pictures, "2026-04 花見", 5, (250, 200, 215)), (pictures, "2026-08 夏祭り", 4, (40, 60, 130)),
+          (pictures, "家族", 6, (150, 200, 240)), (backed_up, "2025-12 雪", 3, (200, 215, 230))]
+for root, name, count, sky in albums:
+    folder = os.path.join(root, name)
+    os.makedirs(folder, exist_ok=True)
+    for i in range(count):
+        image = Image.new("RGB", (320, 240), sky)
+        draw = ImageDraw.Draw(image)
+        for y in range(150):
+            shade = tuple(max(0, c - y // 3) for c in sky)
+            draw.line([(0, y), (320, y)], fill=shade)
+        draw.ellipse([40 + 45 * i, 30, 90 + 45 * i, 80], fill=(255, 235, 150))
+        hill = (90 - 10 * i, 150 + 8 * i, 80)
+        draw.polygon([(0, 240), (0, 160), (110, 120 + 6 * i), (220, 170), (320, 140), (320, 240)], fill=hill)
+        image.save(os.path.join(folder, "IMG_%04d.jpg" % (101 + i)), quality=85)
+PY
 }
 
 # The stand-in of the WebBrowser control (outside/webbrowser) for the embedded pages: Wine has no

@@ -275,14 +275,9 @@ HRESULT CZornaEngine::DoUacPrivilege(LPCWSTR szFunc, LPCWSTR szParamList, BSTR* 
 
 // ---- State -------------------------------------------------------------------------------------
 
-bool CZornaEngine::LoadTimeline(const Json::Value& timeline, std::string* pError)
+bool CZornaEngine::ParseTimeline(const Json::Value& timeline, std::vector<std::unique_ptr<TimelineEntry>>* pEntries,
+                                 std::string* pError)
 {
-    m_timeline.clear();
-    m_nEntry = 0;
-    m_nOngoingEntry = SIZE_MAX;
-    m_nPollsInEntry = 0;
-    m_bEntered = false;
-    m_pImposed.reset();
     if (!timeline.isNull() && !timeline.isArray()) {
         *pError = "\"timeline\" is not an array";
         return false;
@@ -294,8 +289,36 @@ bool CZornaEngine::LoadTimeline(const Json::Value& timeline, std::string* pError
         entry->nPolls = std::max(1, IntOf(timeline[i], "polls", 1));
         entry->bWaitLogin = BoolOf(timeline[i], "waitLogin", false);
         entry->appCalls = MemberOf(timeline[i], "appCalls");
-        m_timeline.push_back(std::move(entry));
+        pEntries->push_back(std::move(entry));
     }
+    return true;
+}
+
+void CZornaEngine::ContinueTimeline(const Json::Value& timeline)
+{
+    std::vector<std::unique_ptr<TimelineEntry>> entries;
+    std::string strError;
+    if (!ParseTimeline(timeline, &entries, &strError) || entries.empty())
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_timeline.swap(entries);
+    m_nEntry = 0;
+    m_nOngoingEntry = SIZE_MAX;
+    m_nPollsInEntry = 0;
+    m_bEntered = false;
+    m_pImposed.reset();
+}
+
+bool CZornaEngine::LoadTimeline(const Json::Value& timeline, std::string* pError)
+{
+    m_timeline.clear();
+    m_nEntry = 0;
+    m_nOngoingEntry = SIZE_MAX;
+    m_nPollsInEntry = 0;
+    m_bEntered = false;
+    m_pImposed.reset();
+    if (!ParseTimeline(timeline, &m_timeline, pError))
+        return false;
     if (m_timeline.empty()) {
         // Without a timeline the engine is idle.
         auto entry = std::make_unique<TimelineEntry>();

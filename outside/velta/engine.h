@@ -78,6 +78,10 @@ public:
     int GetSetting(const char* szName) const;  // "syncIEFavorite", "syncMsnMessage", "loginRetryMode", "explorerTabCount"
     void SetSetting(const char* szName, int nValue);
 
+    // From the next poll on the engine runs these timeline entries instead of what is left of its
+    // own (the last of them stays); an entry that cannot be read leaves the timeline as it is.
+    void ContinueTimeline(const Json::Value& timeline);
+
     // Queues calls on the application object ({"call": name, "args": [...]}) for the worker.
     void QueueAppCalls(const Json::Value& calls);
     void QueueAppCall(const Json::Value& call);
@@ -92,6 +96,8 @@ private:
 
     CZornaEngine();
     void StartPipeServer();
+    static bool ParseTimeline(const Json::Value& timeline, std::vector<std::unique_ptr<TimelineEntry>>* pEntries,
+                              std::string* pError);
     bool LoadTimeline(const Json::Value& timeline, std::string* pError);
     void LoadAccountAndValues(const Json::Value& scenario);
     Json::Value ScenarioForExport(const char* szName) const;

@@ -75,4 +75,19 @@ bool AccountOfToken(const Json::Value& tokens, Account* pAccount)
     return true;
 }
 
+bool AccountOfUserName(const Json::Value& accounts, const std::wstring& strUserName, Account* pAccount)
+{
+    const Json::Value& entry = outside::MemberOf(accounts, outside::Utf8(strUserName).c_str());
+    if (!entry.isObject())
+        return false;
+    pAccount->userName = strUserName;
+    pAccount->userId = outside::TextOf(entry, "userId", pAccount->userId.c_str());
+    pAccount->token = outside::TextOf(entry, "token", pAccount->token.c_str());
+    pAccount->key = outside::TextOf(entry, "key", pAccount->key.c_str());
+    pAccount->email = outside::TextOf(entry, "email", strUserName.c_str());
+    pAccount->bindPath = outside::TextOf(entry, "bindPath");
+    pAccount->diskImagePath.clear();
+    return true;
+}
+
 }  // namespace velta

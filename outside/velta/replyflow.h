@@ -33,4 +33,9 @@ bool PasswordAccepted(const Json::Value& reply, LPCWSTR szGiven, const char* szM
 // *pAccount, when its token is one of them.
 bool AccountOfToken(const Json::Value& tokens, Account* pAccount);
 
+// The scenario's "accounts": {"<user name>": {"userId", "token", "key", "email", "bindPath"}} name
+// the account the service confirms for a user name at a login (members left out keep the values
+// of *pAccount): true when the user name is one of them.
+bool AccountOfUserName(const Json::Value& accounts, const std::wstring& strUserName, Account* pAccount);
+
 }  // namespace velta

@@ -53,7 +53,8 @@ std::wstring Lower(std::wstring text)
 
 // One adapter call: the reply of the scenario for it, and its line in the call log, written when
 // the call ends (with its result). Calls on the application object that the reply lists under
-// "appCalls" are queued for the engine's worker after a call that did not fail.
+// "appCalls" are queued for the engine's worker after a call that did not fail, and the timeline
+// entries it lists under "timeline" replace what is left of the engine's own.
 class CCall {
 public:
     CCall(CZornaEngine& engine, int nPos, const char* szName, std::initializer_list<Json::Value> args)
@@ -72,8 +73,10 @@ public:
     ~CCall()
     {
         outside::WriteCallLog(std::move(m_record));
-        if (m_bSucceeded)
+        if (m_bSucceeded) {
+            m_engine.ContinueTimeline(MemberOf(m_reply, "timeline"));
             m_engine.QueueAppCalls(MemberOf(m_reply, "appCalls"));
+        }
     }
 
     const Json::Value& Reply() const { return m_reply; }
@@ -220,7 +223,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::Login(LPCWSTR szUserName, LPCWSTR szPas
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
         Account account = m_engine.GetAccount();
-        if (szUserName)
+        if (szUserName && !AccountOfUserName(m_engine.Section("accounts"), szUserName, &account))
             account.userName = szUserName;
         if (pResult) {
             LoginResult result;
@@ -404,6 +407,15 @@ BOOL STDMETHODCALLTYPE CShellAdapter::GetUserNameByBindPath(LPCWSTR szPath, BSTR
     if (szPath && !account.bindPath.empty() && Lower(szPath) == Lower(account.bindPath)) {
         PutBstr(pbstrUserName, account.userName);
         return call.DoneInt(TRUE);
+    }
+    // The other accounts bound on this computer.
+    const Json::Value accounts = m_engine.Section("accounts");
+    for (const std::string& strName : accounts.isObject() ? accounts.getMemberNames() : std::vector<std::string>()) {
+        const std::wstring strBound = outside::TextOf(accounts[strName], "bindPath");
+        if (szPath && !strBound.empty() && Lower(szPath) == Lower(strBound)) {
+            PutBstr(pbstrUserName, outside::Wide(strName));
+            return call.DoneInt(TRUE);
+        }
     }
     return call.DoneInt(call.ReplyInt("result", FALSE));
 }

@@ -141,6 +141,28 @@ TEST_F(VeltaTest, TimelineAdvancesByPollsAndWaitsForTheLogin)
     EXPECT_TRUE(m_pAdapter->IsLogined());
 }
 
+TEST_F(VeltaTest, AReplysTimelineReplacesWhatIsLeftOfTheEnginesOwn)
+{
+    ASSERT_EQ(S_OK, Init(R"({"timeline": [{"type": "ZNST_Sync", "polls": 1}, {"type": "ZNST_Idle"}],
+        "replies": {"SnapshotSync": {"sequence": [
+            {"timeline": [{"type": "ZNST_Sync", "polls": 2, "sync": {"upload": 4}}, {"type": "ZNST_Pause"}]},
+            {"timeline": [{"type": "ZNST_Nothing"}]}]}}})"));
+    ZornaState state;
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    EXPECT_EQ(ZNST_Idle, state.eType);
+    ASSERT_EQ(S_OK, m_pAdapter->SnapshotSync(FALSE));
+    const eZornaStateType expected[] = {ZNST_Sync, ZNST_Sync, ZNST_Pause, ZNST_Pause};
+    for (eZornaStateType type : expected) {
+        ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+        EXPECT_EQ(type, state.eType);
+    }
+    // An entry that cannot be read changes nothing.
+    ASSERT_EQ(S_OK, m_pAdapter->SnapshotSync(FALSE));
+    ASSERT_EQ(S_OK, m_pAdapter->GetCurState(&state));
+    EXPECT_EQ(ZNST_Pause, state.eType);
+}
+
 TEST_F(VeltaTest, NoticesLastOnePollThenTheOngoingStateReturns)
 {
     const struct {
@@ -359,6 +381,42 @@ TEST_F(VeltaTest, SecretsAreNotWrittenToTheCallLog)
     EXPECT_EQ(std::string::npos, log.find("pass-word-1"));
     EXPECT_EQ(std::string::npos, log.find("token-value-2"));
     EXPECT_EQ("<secret>", m_files.CallLog("adapter", "Login")[0]["args"][1].asString());
+}
+
+TEST_F(VeltaTest, ALoginLogsInTheAccountOfTheUserNameGiven)
+{
+    ASSERT_EQ(S_OK, Init(R"({"account": {"userName": "demo", "userId": "42", "token": "t0k", "bindPath": "C:\\S"},
+        "accounts": {"new@example.com": {"userId": "77", "token": "n3w"},
+                     "demo": {"userId": "42", "token": "t0k", "bindPath": "C:\\S"}}})"));
+    const struct {
+        const wchar_t* szUser;
+        const wchar_t* szUserId;
+        const wchar_t* szToken;
+        const wchar_t* szBindPath;
+    } cases[] = {
+        {L"new@example.com", L"77", L"n3w", L""},
+        {L"demo", L"42", L"t0k", L"C:\\S"},  // back from the new account
+        {L"other@example.com", L"42", L"t0k", L"C:\\S"},  // any other name: the account logged in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.szUser)));
+        LoginResult result;
+        ASSERT_EQ(S_OK, m_pAdapter->Login(c.szUser, L"password", &result));
+        EXPECT_STREQ(c.szUser, result.Result.Login.wszUserName);
+        EXPECT_STREQ(c.szUserId, result.Result.Login.wszUserID);
+        EXPECT_STREQ(c.szToken, result.Result.Login.wszToken);
+        EXPECT_STREQ(c.szBindPath, result.Result.Login.wszBindPath);
+        BSTR user = nullptr, userId = nullptr;
+        ASSERT_EQ(S_OK, m_pAdapter->GetUserInfo(&user, nullptr, &userId, nullptr));
+        EXPECT_EQ(c.szUser, TakeBstr(user));
+        EXPECT_EQ(c.szUserId, TakeBstr(userId));
+    }
+    // Logged in elsewhere, the engine still knows who is bound to the other account's folder.
+    LoginResult result;
+    ASSERT_EQ(S_OK, m_pAdapter->Login(L"new@example.com", L"password", &result));
+    BSTR name = nullptr;
+    EXPECT_TRUE(m_pAdapter->GetUserNameByBindPath(L"C:\\S", &name));
+    EXPECT_EQ(L"demo", TakeBstr(name));
 }
 
 TEST_F(VeltaTest, HmacSha1IsTheBase64SignatureOfOAuth)

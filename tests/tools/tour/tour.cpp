@@ -12,7 +12,9 @@
 #include "tourprobe.h"
 #include "tourshot.h"
 
+#include "dlg/account/disklistpage.h"
 #include "dlg/maindlg.h"
+#include "dlg/photobackup/photobackuptaskpage.h"
 #include "dlg/mainwndmsg.h"
 #include "zornashellext/shellextguids.h"
 
@@ -71,11 +73,19 @@ std::string Html(const std::wstring& str)
     return out;
 }
 
-bool FileHas(const std::wstring& strPath, const char* szText)
+size_t CountInFile(const std::wstring& strPath, const std::string& strText)
 {
     std::ifstream file(strPath.c_str(), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return content.find(szText) != std::string::npos;
+    size_t n = 0;
+    for (size_t at = content.find(strText); at != std::string::npos; at = content.find(strText, at + 1))
+        ++n;
+    return n;
+}
+
+bool FileHas(const std::wstring& strPath, const char* szText)
+{
+    return CountInFile(strPath, szText) > 0;
 }
 
 std::wstring OwnFolder()
@@ -127,13 +137,47 @@ enum class Door {
     Explorer,   // an Explorer window on the sync folder, which the program gives its side window
 };
 
-// A further page of a window: a message posted to the window shown (BM_CLICK: a click on its
-// control of the id in wParam, wherever it sits in the window), then its picture.
+// A further page of a window: what the user does in the window shown, then its picture. uMsg is a
+// message posted to the window, or BM_CLICK (a click on its control of the id in wParam, wherever
+// it sits in the window), or one of the user's actions below.
 struct Page {
-    const wchar_t* szName;
+    const wchar_t* szName;  // nullptr: no picture after this action
     UINT uMsg;
     WPARAM wParam;
+    POINT pt = {};  // kClickAt: the point in the client area of the control wParam
+    const wchar_t* szText = nullptr;  // kTypeText: what is typed into the control wParam
+    // Before the picture: the control of this id is shown and enabled (the work the action
+    // started has ended), within kWindowBoundMs.
+    int nReadyId = 0;
 };
+
+// The user's actions, numbered beyond every window message. The mouse's left button at a point of
+// a control (a tab strip, a list), as the user clicks there:
+constexpr UINT kClickAt = 0x10000;
+// characters typed into an edit control, one WM_CHAR each, as the keyboard gives them:
+constexpr UINT kTypeText = 0x10001;
+
+// The button's click.
+Page ClickButton(const wchar_t* szName, int nId, int nReadyId = 0)
+{
+    Page page = {szName, BM_CLICK, static_cast<WPARAM>(nId)};
+    page.nReadyId = nReadyId;
+    return page;
+}
+
+Page ClickAt(const wchar_t* szName, int nId, int x, int y)
+{
+    Page page = {szName, kClickAt, static_cast<WPARAM>(nId)};
+    page.pt = {x, y};
+    return page;
+}
+
+Page TypeInto(int nId, const wchar_t* szText)
+{
+    Page page = {nullptr, kTypeText, static_cast<WPARAM>(nId)};
+    page.szText = szText;
+    return page;
+}
 
 struct ControlSearch {
     int nId;
@@ -149,16 +193,59 @@ BOOL CALLBACK FindControl(HWND hCtrl, LPARAM lParam)
     return FALSE;
 }
 
-void TurnPage(HWND hWnd, const Page& page)
+// A shown control of the id in the window, else in another shown window of its process (a page
+// may open a window of its own).
+HWND ShownControl(HWND hWnd, int nId)
 {
-    if (page.uMsg != BM_CLICK) {
-        PostMessageW(hWnd, page.uMsg, page.wParam, 0);
-        return;
+    DWORD dwPid = 0;
+    GetWindowThreadProcessId(hWnd, &dwPid);
+    std::vector<HWND> windows = {hWnd};
+    for (HWND hOther : tour::VisibleWindowsOf(dwPid))
+        windows.push_back(hOther);
+    for (HWND hTop : windows) {
+        ControlSearch search = {nId, nullptr};
+        EnumChildWindows(hTop, &FindControl, reinterpret_cast<LPARAM>(&search));
+        if (search.hFound)
+            return search.hFound;
     }
-    ControlSearch search = {static_cast<int>(page.wParam), nullptr};
-    EnumChildWindows(hWnd, &FindControl, reinterpret_cast<LPARAM>(&search));
-    if (search.hFound)
-        PostMessageW(search.hFound, BM_CLICK, 0, 0);
+    return nullptr;
+}
+
+// The messages the mouse gives a control when the user clicks at the point: a move, the press
+// and the release.
+void ClickOn(HWND hControl, POINT pt)
+{
+    const LPARAM lPoint = MAKELPARAM(pt.x, pt.y);
+    PostMessageW(hControl, WM_MOUSEMOVE, 0, lPoint);
+    PostMessageW(hControl, WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
+    PostMessageW(hControl, WM_LBUTTONUP, 0, lPoint);
+}
+
+// The control acted on, if any.
+HWND TurnPage(HWND hWnd, const Page& page)
+{
+    if (page.uMsg != BM_CLICK && page.uMsg != kTypeText && page.uMsg != kClickAt) {
+        PostMessageW(hWnd, page.uMsg, page.wParam, 0);
+        return nullptr;
+    }
+    HWND hControl = ShownControl(hWnd, static_cast<int>(page.wParam));
+    if (!hControl)
+        return nullptr;
+    if (page.uMsg == kClickAt)
+        ClickOn(hControl, page.pt);
+    if (page.uMsg == BM_CLICK)
+        PostMessageW(hControl, BM_CLICK, 0, 0);
+    for (const wchar_t* pch = page.szText; pch && *pch; ++pch)
+        PostMessageW(hControl, WM_CHAR, *pch, 1);
+    return hControl;
+}
+
+// The control of the id is shown and enabled, and it is not the one acted on (a page that has the
+// same button, a page further on).
+bool IsReady(HWND hWnd, int nId, HWND hActedOn)
+{
+    HWND hControl = ShownControl(hWnd, nId);
+    return hControl && hControl != hActedOn && IsWindowEnabled(hControl);
 }
 
 struct Step {
@@ -173,6 +260,10 @@ struct Step {
     bool bLeftOpen = false;
     // A window that fills itself on a timer of its own: its picture is taken after that long.
     DWORD dwFillsAfterMs = 0;
+    // Before the door: the user asks for a synchronisation (the tray's "sync now"), which the
+    // engine answers with this reply (JSON), and the program has seen the engine in this state.
+    const char* szSyncNowReply = nullptr;
+    const char* szSyncNowState = nullptr;
 };
 
 WPARAM Click(WORD wId)
@@ -207,6 +298,22 @@ Step FillsAfter(DWORD dwMs, Step step)
     return step;
 }
 
+Step AfterSyncNow(const char* szReply, const char* szState, Step step)
+{
+    step.szSyncNowReply = szReply;
+    step.szSyncNowState = szState;
+    return step;
+}
+
+// The controls of the login wizard's pages that the tour uses.
+constexpr int IDC_NEXT = 3;           // Next on the pages of the sync folder and the virtual drive
+constexpr int kPageBack = 1261;       // Back on the virtual-drive pages
+constexpr int kLoginAccount = 1297;   // the account page's e-mail address
+constexpr int kLoginPassword = 1298;  // and its password
+constexpr int kLoginButton = 1250;    // its login button
+constexpr int kLoginBack = 1299;      // its way back to the remembered accounts
+constexpr int kVirtualDriveLink = 1250;  // on the sync folder page
+
 // The tour, in order. Engine steps answer the nth "sync now" with the nth entry of the scenario's
 // SnapshotSync sequence, built from this table (ComposeScenario).
 const std::vector<Step>& Steps()
@@ -219,9 +326,9 @@ const std::vector<Step>& Steps()
                    {L"settings-transfer", WM_COMMAND, Click(10003)},
                    {L"settings-network", WM_COMMAND, Click(10004)},
                    {L"settings-sync", WM_COMMAND, Click(10005)}}),
-        FillsAfter(CSyncListDlg::kRefreshMs + 500, ByCommand(L"syncactivity", kCmdShowSyncList)),
+        FillsAfter(CSyncListDlg::kRefreshMs + 500,
+                   ByCommand(L"syncactivity", kCmdShowSyncList, {ClickAt(L"syncactivity-notsynced", CSyncListDlg::IDC_TAB, 300, 14)})),
         ByCommand(L"syncassistant", kCmdChooseDlg),
-        ByCommand(L"photobackup", kCmdPhotoBackup),
         ByCommand(L"checkin", kCmdCheckin),
         ByCommand(L"logout-question", kCmdLogout),
         ByMessage(L"bindemail", WM_MAIN_BINDEMAIL),
@@ -245,12 +352,41 @@ const std::vector<Step>& Steps()
         // Its status line fills when the count of the cache ends, a moment after it opens.
         FillsAfter(500, ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\ProgramData\\Tessaly\\Cache"]}])")),
         ByEngine(L"keepshared", R"([{"call": "AskKeepSharedFiles", "args": ["C:\\Tessaly\\Documents"]}])"),
-        ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])"),
-        ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])"),
+        // A new account's log-in, page by page: back to the remembered accounts, a new account, its
+        // e-mail address and password, the sync folder (with a look at the virtual-drive pages and
+        // back), what to synchronise, the end. The engine and the settings then hold the new account
+        // until the next step logs the demo user in again from the remembered accounts.
+        ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])",
+                 {ClickButton(nullptr, kLoginBack), ClickButton(L"login-newaccount", CDiskListPage::kIdNewAccount),
+                  TypeInto(kLoginAccount, L"new@example.com"), TypeInto(kLoginPassword, L"tessaly-demo"),
+                  ClickButton(L"login-bindpath", kLoginButton, IDC_NEXT), ClickButton(L"login-vdpath", kVirtualDriveLink),
+                  ClickButton(L"login-createvd", IDC_NEXT), ClickButton(nullptr, kPageBack), ClickButton(nullptr, kPageBack),
+                  ClickButton(L"login-selectsync", IDC_NEXT), ClickButton(L"login-finish", IDC_NEXT)}),
+        ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])",
+                 {ClickAt(nullptr, CDiskListPage::kIdList, 60, 20), TypeInto(kLoginPassword, L"tessaly-demo"),
+                  ClickButton(nullptr, kLoginButton)}),
         ByEngine(L"login-virtualdisk", R"([{"call": "ShowLoginWizard", "args": [{"kind": 4}]}])"),
         {L"sidewindow", Door::Explorer, 0, 0, 0, nullptr, {}},
         {L"explorer-propertypage", Door::ShellPage, 0, 0, 0, nullptr, {}},
         {L"explorer-contextmenu", Door::ShellMenu, 0, 0, 0, nullptr, {}},
+        // The photo backup wizard page by page, as the user goes: the award has come, the search
+        // has found the albums, the tab of the albums backed up earlier, then the backup itself
+        // (which adds albums to the sync folder; no later window shows them).
+        ByCommand(L"photobackup", kCmdPhotoBackup,
+                  {ClickButton(L"photobackup-albums", IDOK, IDOK), ClickAt(L"photobackup-backedup", CPhotoBackupTaskPage::IDC_TAB, 490, 14),
+                   ClickAt(nullptr, CPhotoBackupTaskPage::IDC_TAB, 163, 14), ClickButton(L"photobackup-finish", IDOK, 1364)}),
+        // The user asks for a synchronisation and opens the sync activity window while it runs: it
+        // shows what is under way. The engine goes on synchronising to the end of the tour.
+        AfterSyncNow(R"({"timeline": [{"type": "ZNST_Sync", "sync": {"upload": 3, "download": 2, "extraSeconds": 42,
+                          "remainBytes": 3670016, "transfers": [
+            {"direction": 0, "size": 4194304, "done": 2516582, "speed": 384, "name": "report.docx",
+             "path": "C:\\Tessaly\\report.docx", "action": "Upload"},
+            {"direction": 0, "size": 2097152, "done": 524288, "speed": 192, "name": "photo.jpg",
+             "path": "C:\\Tessaly\\photo.jpg", "action": "Upload"},
+            {"direction": 1, "size": 524288, "done": 209715, "speed": 96, "name": "海.jpg",
+             "path": "C:\\Tessaly\\Photos\\2026\\海.jpg", "action": "Download"}]}}]})",
+                     "ZNST_Sync",
+                     FillsAfter(CSyncListDlg::kRefreshMs + 500, ByCommand(L"syncactivity-syncing", kCmdShowSyncList))),
         // Last: these two leave only by logging the user out.
         LeftOpen(ByEngine(L"rebindpath", R"([{"call": "ShowRebindPathDlg", "args": ["C:\\Tessaly"]}])")),
         LeftOpen(ByMessage(L"relogin", WM_MAIN_NEEDRELOGIN)),
@@ -275,7 +411,16 @@ bool ComposeScenario(const std::wstring& strBase, const std::wstring& strOut, co
         return false;
     Json::Value sequence(Json::arrayValue);
     for (const Step& step : Steps()) {
-        if (step.door != Door::Engine || !Visited(step, strOnly))
+        if (!Visited(step, strOnly))
+            continue;
+        if (step.szSyncNowReply) {
+            Json::Value reply;
+            std::istringstream text(step.szSyncNowReply);
+            if (!Json::parseFromStream(reader, text, &reply, &strErrors))
+                return false;
+            sequence.append(reply);
+        }
+        if (step.door != Door::Engine)
             continue;
         Json::Value calls;
         std::istringstream text(step.szEngine);
@@ -419,9 +564,13 @@ private:
         return szFile;
     }
 
+    // The first window shown since, leaving out those the mouse goes through (a frame's shadow,
+    // which stands beside its window and holds none of its controls).
     static HWND NewWindow(const std::vector<HWND>& before, DWORD dwPid)
     {
         for (HWND hWnd : tour::VisibleWindowsOf(dwPid)) {
+            if (GetWindowLongW(hWnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)
+                continue;
             bool bKnown = false;
             for (HWND hOld : before)
                 bKnown = bKnown || hOld == hWnd;
@@ -440,7 +589,7 @@ private:
     void RunStep(Program& program, const Step& step);
     void RunShellStep(const Step& step);
     void RunExplorerStep(const Program& program, const Step& step);
-    void NotOpened(const Step& step);
+    void NotOpened(const wchar_t* szName, const wchar_t* szProblem = L"no window appeared");
     static void Close(HWND hWnd, Shot* pShot);
 
     std::wstring m_strOut;
@@ -487,11 +636,11 @@ void Tour::Close(HWND hWnd, Shot* pShot)
         pShot->problems.push_back(L"the window did not close");
 }
 
-void Tour::NotOpened(const Step& step)
+void Tour::NotOpened(const wchar_t* szName, const wchar_t* szProblem)
 {
     Shot missing;
-    missing.strFile = NextFile(step.szName);
-    missing.problems.push_back(L"no window appeared");
+    missing.strFile = NextFile(szName);
+    missing.problems.push_back(szProblem);
     m_shots.push_back(missing);
 }
 
@@ -521,7 +670,7 @@ void Tour::RunShellStep(const Step& step)
     if (step.door == Door::ShellPage) {
         HWND hSheet = OpenPropertySheet();
         if (!hSheet)
-            return NotOpened(step);
+            return NotOpened(step.szName);
         TakeShot(step.szName, hSheet, nullptr);
         DestroyWindow(hSheet);
         return;
@@ -543,7 +692,7 @@ void Tour::RunShellStep(const Step& step)
     if (hMenu)
         DestroyMenu(hMenu);
     if (!visit.bShown)
-        NotOpened(step);
+        NotOpened(step.szName);
 }
 
 // The side window lives in the Explorer windows that show the sync folder: the tour opens one
@@ -562,7 +711,7 @@ void Tour::RunExplorerStep(const Program& program, const Step& step)
         WaitFor(kWindowBoundMs, [&] { return (hFrame = tour::FindExplorer(kSyncFolder)) != nullptr; });
     if (!hFrame || !WaitFor(kWindowBoundMs, [&] { return placed(CTabPosition::kExpandedWidth); })) {
         tour::AskExplorer(program.hMain, tour::kExplorerClose, L"");
-        return NotOpened(step);
+        return NotOpened(step.szName);
     }
     TakeShot(step.szName, hFrame, nullptr, hSide);
     tour::AskExplorer(program.hMain, tour::kExplorerSelect, L"report.docx");
@@ -589,19 +738,34 @@ void Tour::RunStep(Program& program, const Step& step)
     if (step.door == Door::Explorer)
         return RunExplorerStep(program, step);
     const DWORD dwPid = program.pi.dwProcessId;
+    if (step.szSyncNowReply) {
+        const std::wstring strCalls = m_strOut + L"calls.log";
+        const std::string strState = std::string("\"state\":\"") + step.szSyncNowState + "\"";
+        const size_t nSeen = CountInFile(strCalls, strState);
+        PostMessageW(program.hMain, WM_COMMAND, MAKEWPARAM(kCmdSyncNow, 0), 0);
+        WaitFor(kWindowBoundMs, [&] { return CountInFile(strCalls, strState) > nSeen; });
+    }
     std::vector<HWND> before = tour::VisibleWindowsOf(dwPid);
     HWND hWnd = nullptr;
     if (OpenDoor(program, step))
         WaitFor(kWindowBoundMs, [&] { return (hWnd = NewWindow(before, dwPid)) != nullptr; });
     if (!hWnd)
-        return NotOpened(step);
+        return NotOpened(step.szName);
     WaitFor(kPaintBoundMs, [&] { return StandsOnScreen(hWnd); });
     tour::Pause(step.dwFillsAfterMs);
     TakeShot(step.szName, hWnd, nullptr);
     for (const Page& page : step.pages) {
         tour::Picture last = tour::SettledPicture(hWnd, 0);
-        TurnPage(hWnd, page);
-        TakeShot(page.szName, hWnd, &last);
+        HWND hActedOn = TurnPage(hWnd, page);
+        if (!page.szName)  // the next action waits for what this one did
+            WaitFor(kPaintBoundMs, [&] { return !(tour::SettledPicture(hWnd, 0) == last); });
+        if (page.nReadyId != 0 &&
+            !WaitFor(kWindowBoundMs, [&] { return IsReady(hWnd, page.nReadyId, hActedOn); })) {
+            NotOpened(page.szName ? page.szName : step.szName, L"the page did not come within its time");
+            continue;
+        }
+        if (page.szName)
+            TakeShot(page.szName, hWnd, &last);
     }
     // Whatever the step opened is closed again, front first.
     for (int nRound = 0; nRound < 4 && !step.bLeftOpen; ++nRound) {

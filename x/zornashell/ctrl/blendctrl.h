@@ -383,7 +383,18 @@ template <class T, class TBase = WTL::CStaticT<ATL::CWindow>>
 class ATL_NO_VTABLE CBlendPictureBoxT
     : public ATL::CWindowImpl<T, TBase, ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>>,
       public CTransparentImpl<T> {
+    using WindowBase = ATL::CWindowImpl<T, TBase, ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN>>;
+
 public:
+    // Takes over a static of a dialog template. It shows the picture only, and its style says so:
+    // the template's text is no caption.
+    BOOL SubclassWindow(HWND hWnd)
+    {
+        if (!WindowBase::SubclassWindow(hWnd))
+            return FALSE;
+        this->ModifyStyle(SS_TYPEMASK, SS_OWNERDRAW);
+        return TRUE;
+    }
     // FALSE when the picture cannot be loaded (the previous one is gone either way).
     BOOL LoadImage(LPCWSTR pszName, LPCWSTR pszType, HMODULE hModule = nullptr)
     {

@@ -91,6 +91,9 @@ LRESULT CPhotoBackupTaskPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     RECT rcTab = {0, kTabTop, rcClient.right, kTabBottom};
     m_tab.SetItemSize(kTabItem.cx, kTabItem.cy);
     m_tab.Create(m_hWnd, rcTab, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, IDC_TAB);
+    // The strip moves itself to the page's origin when it is created: it goes back below the band
+    // of the status and the totals.
+    m_tab.SetWindowPos(nullptr, &rcTab, SWP_NOZORDER | SWP_NOACTIVATE);
     RECT rcPage = kTabPageRect;
     m_pageNew.Create(m_tab, rcPage, nullptr, 0, 0, 0);
     m_pageBackuped.Create(m_tab, rcPage, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0);

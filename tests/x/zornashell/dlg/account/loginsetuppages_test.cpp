@@ -572,6 +572,20 @@ TEST_F(DiskPageTest, LocationPageListsTheDrivesOnceAndGoesBack)
     EXPECT_EQ(std::vector<int>{LOGINPAGE_BINDPATH}, m_frame->pages);
 }
 
+// The drive list, the widest control of the location page, ends inside the page: the drive's text
+// and the list's arrow are not cut off at the wizard's edge.
+TEST_F(DiskPageTest, LocationPageKeepsItsControlsInsideThePage)
+{
+    StartDisk("");
+    Open<CLoginVDPathPage>(LOGINPAGE_VDPATH);
+    RECT rcPage = {};
+    ::GetClientRect(Page(), &rcPage);
+    for (UINT nId : {CLoginVDPathPage::kIdDrives, CLoginVDPathPage::kIdSize}) {
+        const RECT rc = ClientRectOf(nId);
+        EXPECT_LE(rc.right, rcPage.right) << nId;
+    }
+}
+
 TEST_F(DiskPageTest, PasswordPageChecksThePasswords)
 {
     struct Case {

@@ -152,6 +152,48 @@ TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
     }
 }
 
+// The finish page paints its two pictures at fixed places: the one at (315, 43) stays inside the
+// 81-pixel header band, the one at (231, 167) ends before the title (x 297) and above the result
+// line (y 240), so neither covers a text.
+TEST(PhotoFinishPictures, LeaveTheHeaderBandTitleAndResultLineFree)
+{
+    CGdiPlusStartup gdiplus;
+    CGdiPlusBitmapResource band, mark;
+    ASSERT_TRUE(band.Load(798, RT_RCDATA));
+    ASSERT_TRUE(mark.Load(805, RT_RCDATA));
+    EXPECT_LE(43 + static_cast<int>(band.GetBitmap()->GetHeight()), 81);
+    EXPECT_LE(231 + static_cast<int>(mark.GetBitmap()->GetWidth()), 297);
+    EXPECT_LE(167 + static_cast<int>(mark.GetBitmap()->GetHeight()), 240);
+}
+
+// The album tabs' captions stand out from the tab pictures behind them: the white caption of the
+// chosen tab and the light grey (204) one of the other tab.
+TEST(PhotoPictures, TabCaptionsStandOutFromTheirBackgrounds)
+{
+    CGdiPlusStartup gdiplus;
+    const struct {
+        UINT nImage;
+        int nRows;  // the rows behind the captions, from the top
+        int nCaption;
+    } cases[] = {{820, 28, 255}, {819, 28, 204}};
+    for (const auto& c : cases) {
+        CGdiPlusBitmapResource picture;
+        ASSERT_TRUE(picture.Load(c.nImage, RT_RCDATA)) << c.nImage;
+        Gdiplus::Bitmap* pBitmap = picture.GetBitmap();
+        double dSum = 0;
+        int nCount = 0;
+        for (int y = 0; y < c.nRows; ++y) {
+            for (UINT x = 0; x < pBitmap->GetWidth(); ++x) {
+                Gdiplus::Color colour;
+                pBitmap->GetPixel(static_cast<INT>(x), y, &colour);
+                dSum += 0.299 * colour.GetR() + 0.587 * colour.GetG() + 0.114 * colour.GetB();
+                ++nCount;
+            }
+        }
+        EXPECT_GT(c.nCaption - dSum / nCount, 70.0) << c.nImage;
+    }
+}
+
 // The white title and award line stand on a header band dark enough to read them: at the left end of
 // their rows (y 13 and 52 and the lines below), white has a contrast of 3 to 1 at the least.
 TEST_F(PhotoWizard, TheIntroductionsWhiteTextsCanBeRead)

@@ -295,6 +295,20 @@ TEST_F(PhotoDriver, TheBackedUpTabHidesTheButtonsAndShowsTheAwardLine)
     EXPECT_TRUE(m_page.GetAwardBlockText().IsEmpty());
 }
 
+TEST_F(PhotoDriver, TheAlbumTabsStandBelowTheHeaderBandOfStatusAndTotals)
+{
+    Scenario();
+    OpenAndScan();
+    // The band above shows the busy picture, the status and the totals; the tabs take the rest
+    // down to the buttons.
+    RECT rcTab = {};
+    ::GetWindowRect(m_page.GetDlgItem(CPhotoBackupTaskPage::IDC_TAB), &rcTab);
+    ::MapWindowPoints(nullptr, m_page, reinterpret_cast<POINT*>(&rcTab), 2);
+    EXPECT_EQ(0, rcTab.left);
+    EXPECT_EQ(81, rcTab.top);
+    EXPECT_EQ(494, rcTab.bottom);
+}
+
 TEST_F(PhotoDriver, TickedAlbumsAreCopiedOldestFirstWithoutReplacingAFile)
 {
     // Two albums named "Trip" go into one folder; the older one is copied first, so the newer
