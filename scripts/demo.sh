@@ -38,9 +38,16 @@ EOF
 
 # The stand-in of the WebBrowser control (outside/webbrowser) for the embedded pages: Wine has no
 # HTML engine. Registered for the browser's class id in the prefix's machine-wide classes: Wine's
-# class lookup does not see the per-user ones.
+# class lookup does not see the per-user ones. It serves the service's pages of the demo from
+# outside/webbrowser/site (VELTA_WEBSITE, read in the program's process); the pages an
+# installation holds beside the program (the check-in page) are laid into the bin folder, which
+# the program records as its install folder.
 register_browser_standin() {
     local bin=$1 key='HKLM\Software\Classes\CLSID\{8856F961-340A-11D0-A96B-00C04FD705A2}\InprocServer32'
     "$WINE" reg add "$key" /ve /d "$(winepath_of "$bin/webbrowserstandin.dll")" /f >/dev/null 2>&1 || true
     "$WINE" reg add "$key" /v ThreadingModel /d Apartment /f >/dev/null 2>&1 || true
+    VELTA_WEBSITE=$(winepath_of "$REPO/outside/webbrowser/site")
+    export VELTA_WEBSITE
+    mkdir -p "$bin/res"
+    cp -R "$REPO/outside/webbrowser/installed/res/." "$bin/res/"
 }

@@ -12,6 +12,9 @@
 #include "stub_IWebBrowser2.h"
 #include "outside/common/sinkpoint.h"
 
+#include <shlwapi.h>
+
+#include <fstream>
 #include <mutex>
 #include <new>
 
@@ -29,12 +32,47 @@ std::mutex g_lock;
 std::map<std::wstring, std::shared_ptr<CPageDouble>> g_pages;
 std::vector<std::wstring> g_navigations;
 bool g_bServeEveryAddress = false;
+bool g_bServeFiles = false;
+std::wstring g_siteFolder;
+constexpr size_t kMaxPageFileBytes = 1 << 20;
 
 std::shared_ptr<CPageDouble> FindPage(const std::wstring& url)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     auto it = g_pages.find(url);
     return it == g_pages.end() ? nullptr : it->second;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    const DWORD dwAttributes = ::GetFileAttributesW(path.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The page of a file address, or of the site folder's file for a web address; null when none.
+std::shared_ptr<CPageDouble> PageFromFile(const std::wstring& url)
+{
+    std::wstring siteFolder;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (!g_bServeFiles) return nullptr;
+        siteFolder = g_siteFolder;
+    }
+    const std::wstring path = PageFileFor(url, siteFolder);
+    if (path.empty()) return nullptr;
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::string bytes(kMaxPageFileBytes, '\0');
+    file.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    auto page = std::make_shared<CPageDouble>();
+    page->SetText(ReadPageText(bytes));
+    const std::vector<PageText::ExternalCall> calls = page->Text().calls;
+    if (!calls.empty()) {
+        page->OnLoaded([calls](CPageContext& context) {
+            for (const PageText::ExternalCall& call : calls) context.CallExternal(call.method, call.args);
+        });
+    }
+    return page;
 }
 
 const wchar_t kWindowClass[] = L"TessalyStandInBrowser";
@@ -492,14 +530,7 @@ public:
         if (uMsg == WM_PAINT) {
             PAINTSTRUCT ps;
             HDC hdc = ::BeginPaint(hWnd, &ps);
-            RECT rc;
-            ::GetClientRect(hWnd, &rc);
-            ::FillRect(hdc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-            if (pThis) {
-                rc.left += 8;
-                rc.top += 8;
-                ::DrawTextW(hdc, pThis->m_location.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_WORDBREAK);
-            }
+            if (pThis) pThis->Paint(hWnd, hdc);
             ::EndPaint(hWnd, &ps);
             return 0;
         }
@@ -507,6 +538,50 @@ public:
     }
 
 private:
+    static constexpr int kMargin = 8;
+
+    // The page's text in the font of the window that hosts the control (the title and headings
+    // in bold), or the page's address when it has no text.
+    void Paint(HWND hWnd, HDC hdc) const
+    {
+        RECT rc;
+        ::GetClientRect(hWnd, &rc);
+        ::FillRect(hdc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        HFONT hFont = nullptr;
+        for (HWND hHost = ::GetParent(hWnd); hHost && !hFont; hHost = ::GetParent(hHost))
+            hFont = reinterpret_cast<HFONT>(::SendMessageW(hHost, WM_GETFONT, 0, 0));
+        if (!hFont) hFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+        LOGFONTW lf = {};
+        ::GetObjectW(hFont, sizeof(lf), &lf);
+        lf.lfWeight = FW_BOLD;
+        HFONT hBold = ::CreateFontIndirectW(&lf);
+        lf.lfHeight = lf.lfHeight * 5 / 4;
+        HFONT hTitle = ::CreateFontIndirectW(&lf);
+        HGDIOBJ hOld = ::SelectObject(hdc, hFont);
+        ::SetBkMode(hdc, TRANSPARENT);
+        ::SetTextColor(hdc, RGB(0x20, 0x20, 0x20));
+        ::InflateRect(&rc, -kMargin, -kMargin);
+        const PageText* pText = m_pLoaded ? &m_pLoaded->m_page->m_text : nullptr;
+        std::vector<PageText::Block> blocks;
+        if (pText && !pText->title.empty()) blocks.push_back({pText->title, true});
+        if (pText) blocks.insert(blocks.end(), pText->blocks.begin(), pText->blocks.end());
+        if (blocks.empty()) blocks.push_back({m_location, false});
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const PageText::Block& block = blocks[i];
+            HFONT hBlockFont = !block.bHeading ? hFont : (i == 0 && !pText->title.empty() ? hTitle : hBold);
+            ::SelectObject(hdc, hBlockFont ? hBlockFont : hFont);
+            RECT rcBlock = rc;
+            const int cy = ::DrawTextW(hdc, block.text.c_str(), -1, &rcBlock,
+                                       DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+            rcBlock.right = rc.right;
+            ::DrawTextW(hdc, block.text.c_str(), -1, &rcBlock, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+            rc.top += cy + kMargin;
+        }
+        ::SelectObject(hdc, hOld);
+        for (HFONT hMade : {hBold, hTitle})
+            if (hMade) ::DeleteObject(hMade);
+    }
+
     static void RegisterWindowClass()
     {
         static const bool s_done = [] {
@@ -591,6 +666,7 @@ private:
         m_pending.erase(m_pending.begin());
         if (FireBeforeNavigate(url)) return;
         std::shared_ptr<CPageDouble> page = FindPage(url);
+        if (!page) page = PageFromFile(url);
         if (!page && g_bServeEveryAddress) page = std::make_shared<CPageDouble>();
         if (!page) {
             FireNavigateError(url);
@@ -725,6 +801,51 @@ void ServeEveryAddress(bool bServe)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     g_bServeEveryAddress = bServe;
+}
+
+void ServePageFiles(bool bServe, const std::wstring& siteFolder)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_bServeFiles = bServe;
+    g_siteFolder = siteFolder;
+}
+
+std::wstring PageFileFor(const std::wstring& url, const std::wstring& siteFolder)
+{
+    std::wstring path;
+    const size_t colon = url.find(L':');
+    const std::wstring scheme = colon == std::wstring::npos ? std::wstring() : url.substr(0, colon);
+    if (scheme.size() == 1 || ::PathIsUNCW(url.c_str())) {  // a full path
+        path = url;
+    } else if (_wcsicmp(scheme.c_str(), L"file") == 0) {
+        wchar_t szPath[MAX_PATH * 2] = {};
+        DWORD cch = ARRAYSIZE(szPath);
+        if (FAILED(::PathCreateFromUrlW(url.c_str(), szPath, &cch, 0))) return std::wstring();
+        path = szPath;
+    } else if ((_wcsicmp(scheme.c_str(), L"http") == 0 || _wcsicmp(scheme.c_str(), L"https") == 0) &&
+               !siteFolder.empty() && url.compare(colon + 1, 2, L"//") == 0) {
+        std::wstring rest = url.substr(colon + 3);
+        rest = rest.substr(0, rest.find_first_of(L"?#"));
+        const size_t slash = rest.find(L'/');
+        std::wstring host = rest.substr(0, slash);
+        host = host.substr(0, host.find(L':'));
+        std::wstring local = slash == std::wstring::npos ? L"/" : rest.substr(slash);
+        if (local.back() == L'/') local += L"index.html";
+        if (host.empty() || host.find_first_of(L"\\@") != std::wstring::npos) return std::wstring();
+        for (wchar_t& c : local)
+            if (c == L'/') c = L'\\';
+        path = siteFolder;
+        if (path.back() != L'\\') path += L'\\';
+        path += host + local;
+    } else {
+        return std::wstring();
+    }
+    // A page never reaches outside its folder.
+    std::wstring steps = L"\\" + path + L"\\";
+    for (wchar_t& c : steps)
+        if (c == L'/') c = L'\\';
+    if (steps.find(L"\\..\\") != std::wstring::npos) return std::wstring();
+    return FileExists(path) ? path : std::wstring();
 }
 
 HRESULT GetStandInClassObject(REFCLSID rclsid, REFIID riid, void** ppv)

@@ -15,10 +15,13 @@
 // GetIDsOfNames and called with Invoke (arguments in reverse order). An address without a page
 // fires NavigateError with the status INET_E_RESOURCE_NOT_FOUND.
 //
-// The control's window paints the address of the page it shows, so that a screenshot tells where
-// it is. scripts/run registers the stand-in's server DLL (webbrowserstandin.dll) in the Wine
-// prefix's per-user classes for the browser's class id.
+// The control's window paints the page's text (pagetext.h) in its host window's font, or the
+// page's address when the page has no text, so that a screenshot tells what it shows.
+// scripts/run registers the stand-in's server DLL (webbrowserstandin.dll) in the Wine prefix's
+// classes for the browser's class id; there the pages come from files (ServePageFiles).
 #pragma once
+
+#include "pagetext.h"
 
 #include <windows.h>
 #include <oaidl.h>
@@ -44,6 +47,9 @@ public:
     void AddFrame(const std::wstring& url) { m_frames.push_back(url); }
     // Run once the page is complete (after DocumentComplete), with the page's context.
     void OnLoaded(std::function<void(CPageContext&)> fn) { m_onLoaded = std::move(fn); }
+    // What the control's window shows of the page (none: its address).
+    void SetText(PageText text) { m_text = std::move(text); }
+    const PageText& Text() const { return m_text; }
 
     // The calls made on the page's script, as "name(a,b)", in order.
     std::vector<std::wstring> ScriptCalls() const { return m_calls; }
@@ -60,6 +66,7 @@ private:
     std::function<void(CPageContext&)> m_onLoaded;
     std::vector<std::wstring> m_calls;
     std::vector<UINT> m_forwarded;
+    PageText m_text;  // what the control's window shows
 };
 
 // A loaded page (or frame) as its script sees the world.
@@ -89,6 +96,15 @@ std::vector<std::wstring> Navigations();
 // With the flag, an address without a page is shown as an empty page instead of failing (the
 // stand-in's server DLL sets it for scripts/run, where there are no page doubles).
 void ServeEveryAddress(bool bServe);
+
+// Pages from files, for an address without a page double: a file address (a full path or a file:
+// address) shows that file; a web address (http or https) the file <siteFolder>\<host>\<path>,
+// "index.html" where the path ends in "/" (no site folder: none). An address whose path climbs
+// out ("..") or whose file is missing has no page. The page shows its text, and its literal calls
+// on window.external are made once it is complete (pagetext.h).
+void ServePageFiles(bool bServe, const std::wstring& siteFolder = std::wstring());
+// The file that serves the address (empty: none), as ServePageFiles finds it.
+std::wstring PageFileFor(const std::wstring& url, const std::wstring& siteFolder);
 
 // The stand-in's class object, for the server DLL's DllGetClassObject.
 HRESULT GetStandInClassObject(REFCLSID rclsid, REFIID riid, void** ppv);

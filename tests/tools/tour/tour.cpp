@@ -3,7 +3,8 @@
 // Starts velta.exe of its own folder with the engine stand-in, waits until the demo user is logged
 // in and the first synchronisation has ended, then opens each window in turn through the doors the
 // program has (its tray icon and tray commands, its private messages, the engine's calls on the
-// program, the Explorer extension's objects), waits until it has painted, saves it as
+// program, an Explorer window on the sync folder, the Explorer extension's objects), waits until
+// it has painted, saves it as
 // NN-name.png, looks at it (shown, painted, every control's text fits) and closes it. Ends with
 // index.html, a contact sheet of every picture with the window's title and size. Every wait is
 // bounded. The exit code is 0 when every window opened and passed, 1 otherwise, 2 when the program
@@ -39,6 +40,7 @@ constexpr DWORD kCloseBoundMs = 5000;
 constexpr DWORD kPollMs = 100;
 constexpr DWORD kExitBoundMs = 20000;
 constexpr UINT kMenuShownMs = 300;  // the context menu's timer: it has been shown by then
+constexpr int kMinSide = 8;  // pixels: a window smaller than this shows nothing a user could read
 const wchar_t kSyncFolder[] = L"C:\\Tessaly";  // the demo installation's (scripts/demo.sh)
 const wchar_t kSyncedFile[] = L"C:\\Tessaly\\report.docx";
 
@@ -95,6 +97,18 @@ bool WaitFor(DWORD dwBoundMs, const std::function<bool()>& bDone)
     }
 }
 
+// Whether the window stands wholly on the screen with a size a user can see (a window whose page
+// was to give its size is 1 x 1 pixels, or out of sight, until it has).
+bool StandsOnScreen(HWND hWnd)
+{
+    RECT rc = {};
+    if (!GetWindowRect(hWnd, &rc))
+        return false;
+    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return rc.right - rc.left >= kMinSide && rc.bottom - rc.top >= kMinSide && rc.left >= x && rc.top >= y &&
+           rc.right <= x + GetSystemMetrics(SM_CXVIRTUALSCREEN) && rc.bottom <= y + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+}
+
 // ---- The doors ----
 
 struct Program {
@@ -110,6 +124,7 @@ enum class Door {
     TrayMenu, // a right click on the tray icon
     ShellPage,  // the extension's property page, on the sheet of the sync folder
     ShellMenu,  // the extension's context menu, for a file of the sync folder
+    Explorer,   // an Explorer window on the sync folder, which the program gives its side window
 };
 
 // A further page of a window: a message posted to the window shown (BM_CLICK: a click on its
@@ -218,6 +233,9 @@ const std::vector<Step>& Steps()
         ByEngine(L"whatsnew", R"([{"call": "ShowFirstGuide", "args": [1]}])"),
         ByEngine(L"balloon", R"([{"call": "ShowBalloon", "args": [0, "Tessaly", "report.docx をアップロードしました。", "", 8000, false]}])"),
         ByEngine(L"balloon-syncfailed", R"([{"call": "ShowBalloon", "args": [10, "Tessaly", "2 件のファイルを同期できませんでした。", "", 8000, false]}])"),
+        // The balloons whose body is a page of the service: the page gives them their size and place.
+        ByEngine(L"balloon-web", R"([{"call": "ShowBalloon", "args": [2, "Tessaly", "https://www.tessaly.example/client/notice/", "", 4000, false]}])"),
+        ByEngine(L"updateoffer", R"([{"call": "ShowBalloon", "args": [8, "Tessaly", "https://download.tessaly.example/client/update/", "", 0, false]}])"),
         ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。|不要なファイルを削除してください。", "", 1, 0]}])"),
         ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["1003*C:\\Tessaly\\report.docx"]}])"),
         ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
@@ -229,6 +247,7 @@ const std::vector<Step>& Steps()
         ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])"),
         ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])"),
         ByEngine(L"login-virtualdisk", R"([{"call": "ShowLoginWizard", "args": [{"kind": 4}]}])"),
+        {L"sidewindow", Door::Explorer, 0, 0, 0, nullptr, {}},
         {L"explorer-propertypage", Door::ShellPage, 0, 0, 0, nullptr, {}},
         {L"explorer-contextmenu", Door::ShellMenu, 0, 0, 0, nullptr, {}},
         // Last: these two leave only by logging the user out.
@@ -299,7 +318,8 @@ bool OpenDoor(Program& program, const Step& step)
                             WM_RBUTTONUP) != FALSE;
     case Door::ShellPage:
     case Door::ShellMenu:
-        return false;  // in this process (Tour::RunShellStep)
+    case Door::Explorer:
+        return false;  // Tour::RunShellStep, Tour::RunExplorerStep
     }
     return false;
 }
@@ -411,11 +431,14 @@ private:
     }
 
 public:
-    void TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike);
+    // hProbe: the window whose texts are probed, when it is not hWnd (the side window inside
+    // the Explorer window).
+    void TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe = nullptr);
 
 private:
     void RunStep(Program& program, const Step& step);
     void RunShellStep(const Step& step);
+    void RunExplorerStep(const Program& program, const Step& step);
     void NotOpened(const Step& step);
     static void Close(HWND hWnd, Shot* pShot);
 
@@ -424,7 +447,7 @@ private:
     std::vector<Shot> m_shots;
 };
 
-void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike)
+void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnlike, HWND hProbe)
 {
     Shot shot;
     shot.strFile = NextFile(szName);
@@ -436,11 +459,13 @@ void Tour::TakeShot(const wchar_t* szName, HWND hWnd, const tour::Picture* pUnli
     shot.nHeight = picture.height;
     if (!IsWindow(hWnd) || !IsWindowVisible(hWnd))
         shot.problems.push_back(L"the window is not shown");
+    else if (!StandsOnScreen(hWnd))
+        shot.problems.push_back(L"the window stands off the screen or has no size");
     if (!tour::SavePng(picture, m_strOut + shot.strFile))
         shot.problems.push_back(L"no picture could be saved");
     else if (tour::ClientIsFlat(hWnd, picture))
         shot.problems.push_back(L"the window shows one flat colour");
-    for (const std::wstring& str : tour::TextsThatDoNotFit(hWnd, m_strOut + L"probe.txt"))
+    for (const std::wstring& str : tour::TextsThatDoNotFit(hProbe ? hProbe : hWnd, m_strOut + L"probe.txt"))
         shot.problems.push_back(L"text cut off: " + str);
     m_shots.push_back(shot);
 }
@@ -520,10 +545,48 @@ void Tour::RunShellStep(const Step& step)
         NotOpened(step);
 }
 
+// The side window lives in the Explorer windows that show the sync folder: the tour opens one
+// (tourexplorer.h), waits until the program has put its side window in, and shows it idle, with a
+// file selected (its buttons then act on that file) and narrowed by its splitter button.
+void Tour::RunExplorerStep(const Program& program, const Step& step)
+{
+    HWND hFrame = nullptr;
+    HWND hSide = nullptr;
+    auto placed = [&](int nWidth) {
+        RECT rc = {};
+        hSide = tour::ExplorerGuest(hFrame);
+        return hSide && GetWindowRect(hSide, &rc) && rc.right - rc.left == nWidth;
+    };
+    if (tour::AskExplorer(program.hMain, tour::kExplorerOpen, kSyncFolder))
+        WaitFor(kWindowBoundMs, [&] { return (hFrame = tour::FindExplorer(kSyncFolder)) != nullptr; });
+    if (!hFrame || !WaitFor(kWindowBoundMs, [&] { return placed(CTabPosition::kExpandedWidth); })) {
+        tour::AskExplorer(program.hMain, tour::kExplorerClose, L"");
+        return NotOpened(step);
+    }
+    TakeShot(step.szName, hFrame, nullptr, hSide);
+    tour::AskExplorer(program.hMain, tour::kExplorerSelect, L"report.docx");
+    const bool bTaken = WaitFor(kWindowBoundMs, [&] {
+        ControlSearch search = {kCmdShareSelected, nullptr};
+        EnumChildWindows(hSide, &FindControl, reinterpret_cast<LPARAM>(&search));
+        return search.hFound && IsWindowEnabled(search.hFound);
+    });
+    TakeShot(L"sidewindow-selected", hFrame, nullptr, hSide);
+    if (!bTaken)
+        m_shots.back().problems.push_back(L"the side window's buttons did not take up the selected file");
+    TurnPage(hSide, {nullptr, BM_CLICK, CBridgePanel::kSplitterId});
+    const bool bNarrowed = WaitFor(kWindowBoundMs, [&] { return placed(CTabPosition::kNarrowWidth); });
+    TakeShot(L"sidewindow-collapsed", hFrame, nullptr, hSide);
+    if (!bNarrowed)
+        m_shots.back().problems.push_back(L"the splitter button did not narrow the side window");
+    tour::AskExplorer(program.hMain, tour::kExplorerClose, L"");
+}
+
 void Tour::RunStep(Program& program, const Step& step)
 {
     if (step.door == Door::ShellPage || step.door == Door::ShellMenu)
         return RunShellStep(step);
+    if (step.door == Door::Explorer)
+        return RunExplorerStep(program, step);
     const DWORD dwPid = program.pi.dwProcessId;
     std::vector<HWND> before = tour::VisibleWindowsOf(dwPid);
     HWND hWnd = nullptr;
@@ -531,6 +594,7 @@ void Tour::RunStep(Program& program, const Step& step)
         WaitFor(kWindowBoundMs, [&] { return (hWnd = NewWindow(before, dwPid)) != nullptr; });
     if (!hWnd)
         return NotOpened(step);
+    WaitFor(kPaintBoundMs, [&] { return StandsOnScreen(hWnd); });
     tour::Pause(step.dwFillsAfterMs);
     TakeShot(step.szName, hWnd, nullptr);
     for (const Page& page : step.pages) {

@@ -1,6 +1,8 @@
 // tourprobe.dll: the hook the tour puts on a window's thread (tourprobe.h).
 #include "tourprobe.h"
 
+#include "tourexplorer.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -157,13 +159,36 @@ void ProbeWindow(HWND hWnd)
     CloseHandle(hFile);
 }
 
+void RunExplorerCommand(WPARAM eCommand, ATOM atom)
+{
+    static tour::ExplorerWindow& explorer = *new tour::ExplorerWindow;  // never torn down at exit
+    wchar_t szText[256] = {};
+    if (atom)
+        GlobalGetAtomNameW(atom, szText, _countof(szText));
+    switch (eCommand) {
+    case tour::kExplorerOpen: {
+        // The window's procedures are this module's: it stays loaded when the hook goes.
+        HMODULE hSelf = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&RunExplorerCommand), &hSelf);
+        explorer.Open(szText);
+        break;
+    }
+    case tour::kExplorerSelect: explorer.Select(szText); break;
+    case tour::kExplorerClose: explorer.Close(); break;
+    }
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK TourProbeHook(int nCode, WPARAM wParam, LPARAM lParam)
 {
     static const UINT uProbe = RegisterWindowMessageW(tour::kProbeMessageName);
+    static const UINT uExplorer = RegisterWindowMessageW(tour::kExplorerMessageName);
     const auto* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (nCode == HC_ACTION && pMsg && pMsg->message == uProbe)
         ProbeWindow(pMsg->hwnd);
+    if (nCode == HC_ACTION && pMsg && pMsg->message == uExplorer)
+        RunExplorerCommand(pMsg->wParam, static_cast<ATOM>(pMsg->lParam));
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }

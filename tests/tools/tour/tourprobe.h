@@ -14,4 +14,9 @@ constexpr wchar_t kProbeMessageName[] = L"TessalyTourProbe";
 constexpr wchar_t kProbeFileVariable[] = L"TESSALY_TOUR_PROBE";
 constexpr char kProbeHookExport[] = "TourProbeHook";
 
+// The Explorer window the probe shows in the probed process (tourexplorer.h): the message's
+// wParam is the command, its lParam a global atom of the command's text (the folder, the item).
+constexpr wchar_t kExplorerMessageName[] = L"TessalyTourExplorer";
+enum ExplorerCommand : WPARAM { kExplorerOpen = 1, kExplorerSelect, kExplorerClose };
+
 }  // namespace tour

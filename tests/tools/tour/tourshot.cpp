@@ -164,7 +164,12 @@ bool ClientIsFlat(HWND hWnd, const Picture& picture)
     return true;
 }
 
-std::vector<std::wstring> TextsThatDoNotFit(HWND hWnd, const std::wstring& strProbeFile)
+namespace {
+
+enum class ProbeCall { NotSet, NotAnswered, Answered };
+
+// Sends the message to hWnd while the probe is hooked into the window's thread.
+ProbeCall SendThroughProbe(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     static HMODULE hProbe = [] {
         wchar_t szPath[MAX_PATH] = {};
@@ -176,14 +181,58 @@ std::vector<std::wstring> TextsThatDoNotFit(HWND hWnd, const std::wstring& strPr
     HHOOK hHook = pfnHook ? SetWindowsHookExW(WH_CALLWNDPROC, pfnHook, hProbe, GetWindowThreadProcessId(hWnd, nullptr))
                           : nullptr;
     if (!hHook)
-        return {L"the text probe could not be set on the window's thread"};
-    DeleteFileW(strProbeFile.c_str());
+        return ProbeCall::NotSet;
     DWORD_PTR result = 0;
-    const BOOL bAnswered = SendMessageTimeoutW(hWnd, RegisterWindowMessageW(kProbeMessageName), 0, 0, SMTO_ABORTIFHUNG,
-                                               kProbeMs, &result);
+    const BOOL bAnswered = SendMessageTimeoutW(hWnd, uMsg, wParam, lParam, SMTO_ABORTIFHUNG, kProbeMs, &result);
     UnhookWindowsHookEx(hHook);
+    return bAnswered ? ProbeCall::Answered : ProbeCall::NotAnswered;
+}
+
+HWND ChildOf(HWND hParent, const wchar_t* szClass)
+{
+    return hParent ? FindWindowExW(hParent, nullptr, szClass, nullptr) : nullptr;
+}
+
+}  // namespace
+
+bool AskExplorer(HWND hProgramWnd, ExplorerCommand eCommand, const std::wstring& strText)
+{
+    const ATOM atom = strText.empty() ? 0 : GlobalAddAtomW(strText.c_str());
+    const ProbeCall call =
+        SendThroughProbe(hProgramWnd, RegisterWindowMessageW(kExplorerMessageName), eCommand, atom);
+    if (atom)
+        GlobalDeleteAtom(atom);
+    return call == ProbeCall::Answered;
+}
+
+HWND FindExplorer(const std::wstring& strFolder)
+{
+    const HWND hFrame = FindWindowW(L"CabinetWClass", strFolder.c_str());
+    return hFrame && IsWindowVisible(hFrame) ? hFrame : nullptr;
+}
+
+HWND ExplorerGuest(HWND hFrame)
+{
+    const HWND hContainer =
+        ChildOf(ChildOf(ChildOf(hFrame, L"ShellTabWindowClass"), L"DUIViewWndClassName"), L"DirectUIHWND");
+    for (HWND hChild = hContainer ? GetWindow(hContainer, GW_CHILD) : nullptr; hChild;
+         hChild = GetWindow(hChild, GW_HWNDNEXT)) {
+        wchar_t szClass[32] = {};
+        GetClassNameW(hChild, szClass, _countof(szClass));
+        if (IsWindowVisible(hChild) && lstrcmpW(szClass, L"CtrlNotifySink") != 0)
+            return hChild;
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> TextsThatDoNotFit(HWND hWnd, const std::wstring& strProbeFile)
+{
+    DeleteFileW(strProbeFile.c_str());
+    const ProbeCall call = SendThroughProbe(hWnd, RegisterWindowMessageW(kProbeMessageName), 0, 0);
+    if (call == ProbeCall::NotSet)
+        return {L"the text probe could not be set on the window's thread"};
     HANDLE hFile = CreateFileW(strProbeFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (!bAnswered || hFile == INVALID_HANDLE_VALUE) {
+    if (call != ProbeCall::Answered || hFile == INVALID_HANDLE_VALUE) {
         if (hFile != INVALID_HANDLE_VALUE)
             CloseHandle(hFile);
         return {L"the text probe did not answer"};

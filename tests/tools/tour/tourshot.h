@@ -3,6 +3,8 @@
 // control's text fit the control).
 #pragma once
 
+#include "tourprobe.h"
+
 #include <windows.h>
 
 #include <string>
@@ -45,5 +47,13 @@ bool ClientIsFlat(HWND hWnd, const Picture& picture);
 std::vector<std::wstring> TextsThatDoNotFit(HWND hWnd, const std::wstring& strProbeFile);
 
 std::wstring TextOf(HWND hWnd);
+
+// The Explorer window that the probe shows in the process of hProgramWnd, on that window's
+// thread (tourexplorer.h): opens it on a folder, selects an item of it, or closes it.
+bool AskExplorer(HWND hProgramWnd, ExplorerCommand eCommand, const std::wstring& strText);
+// The shown Explorer window on that folder, or null.
+HWND FindExplorer(const std::wstring& strFolder);
+// The window that is not Explorer's own in the frame's view container (the side window), or null.
+HWND ExplorerGuest(HWND hFrame);
 
 }  // namespace tour

@@ -8,6 +8,9 @@ namespace {
 
 // The hover time asked of TrackMouseEvent.
 constexpr DWORD kHoverMs = 30;
+// A description wider than the room for it: wrapped at words, and inside words where a word is
+// wider than the room (as an edit control does).
+constexpr UINT kWrapFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
 
 HCURSOR HandCursor()
 {
@@ -183,14 +186,20 @@ LRESULT CCoolButton::OnEnable(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
-SIZE CCoolButton::MeasureText(HDC hDC, const CString& strText, HFONT hFont) const
+SIZE CCoolButton::MeasureText(HDC hDC, const CString& strText, HFONT hFont, int nWrapWidth) const
 {
     SIZE size = {0, 0};
     if (strText.IsEmpty())
         return size;
     const HFONT hUse = hFont != nullptr ? hFont : reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
     const HGDIOBJ hOld = hUse != nullptr ? ::SelectObject(hDC, hUse) : nullptr;
-    ::GetTextExtentPoint32W(hDC, strText, strText.GetLength(), &size);
+    if (nWrapWidth > 0) {
+        RECT rc = {0, 0, nWrapWidth, 0};
+        ::DrawTextW(hDC, strText, strText.GetLength(), &rc, kWrapFormat | DT_CALCRECT);
+        size = SIZE{rc.right, rc.bottom};
+    } else {
+        ::GetTextExtentPoint32W(hDC, strText, strText.GetLength(), &size);
+    }
     if (hOld != nullptr)
         ::SelectObject(hDC, hOld);
     return size;
@@ -241,23 +250,31 @@ void CCoolButton::DoPaint(HDC hDC)
     Gdiplus::Bitmap* pWidthImage = Loaded(m_Image) ? Loaded(m_Image) : Loaded(m_DisabledImage);
     const int nIconWidth = pWidthImage != nullptr ? static_cast<int>(pWidthImage->GetWidth()) : 0;
     const SIZE sizeTitle = MeasureText(hDC, m_strTitle, m_hTitleFont);
-    const SIZE sizeDescription = MeasureText(hDC, m_strDescription, m_hDescriptionFont);
+    SIZE sizeDescription = MeasureText(hDC, m_strDescription, m_hDescriptionFont);
     const int x = nIconWidth + m_nImageMargin + m_nTextGap;
+    // A description too long for the room right of the icon is wrapped there (between characters
+    // too: Japanese has no spaces), and its lines are centred with the title as one block.
+    UINT uDescriptionFormat = DT_SINGLELINE | DT_VCENTER;
+    const int cxRoom = cx - x;
+    if (cxRoom > 0 && sizeDescription.cx > cxRoom) {
+        uDescriptionFormat = kWrapFormat;
+        sizeDescription = MeasureText(hDC, m_strDescription, m_hDescriptionFont, cxRoom);
+    }
     const int y = (cy - sizeTitle.cy - sizeDescription.cy - m_nLineGap) / 2;
     const HFONT hWindowFont = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
-    auto drawLine = [&](const CString& strText, HFONT hFont, const Gdiplus::Color& color, RECT rcText) {
+    auto drawText = [&](const CString& strText, HFONT hFont, const Gdiplus::Color& color, RECT rcText, UINT uFormat) {
         const HFONT hUse = hFont != nullptr ? hFont : hWindowFont;
         const HGDIOBJ hOld = hUse != nullptr ? ::SelectObject(hDC, hUse) : nullptr;
         ::SetTextColor(hDC, ToColorRef(color));
-        ::DrawTextW(hDC, strText, strText.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER);
+        ::DrawTextW(hDC, strText, strText.GetLength(), &rcText, uFormat);
         if (hOld != nullptr)
             ::SelectObject(hDC, hOld);
     };
-    drawLine(m_strTitle, m_hTitleFont, bEnabled ? m_crTitle : m_crDisabledTitle,
-             RECT{x, y, x + sizeTitle.cx, y + sizeTitle.cy});
+    drawText(m_strTitle, m_hTitleFont, bEnabled ? m_crTitle : m_crDisabledTitle,
+             RECT{x, y, x + sizeTitle.cx, y + sizeTitle.cy}, DT_SINGLELINE | DT_VCENTER);
     if (!m_strDescription.IsEmpty()) {
         const int y2 = y + sizeTitle.cy + m_nLineGap;
-        drawLine(m_strDescription, m_hDescriptionFont, m_crDescription,
-                 RECT{x, y2, x + sizeDescription.cx, y2 + sizeDescription.cy});
+        drawText(m_strDescription, m_hDescriptionFont, m_crDescription,
+                 RECT{x, y2, x + sizeDescription.cx, y2 + sizeDescription.cy}, uDescriptionFormat);
     }
 }

@@ -64,7 +64,8 @@ private:
     LRESULT OnEnable(UINT, WPARAM, LPARAM, BOOL&);
     void Redraw();
     void InvalidateErase();
-    SIZE MeasureText(HDC hDC, const CString& strText, HFONT hFont) const;
+    // One line; or, with a wrap width, the lines the text takes at that width.
+    SIZE MeasureText(HDC hDC, const CString& strText, HFONT hFont, int nWrapWidth = 0) const;
 
     Gdiplus::Color m_crHover1{255, 219, 240, 253};
     Gdiplus::Color m_crBk;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -389,6 +390,42 @@ TEST_F(CommandPanelTest, DisabledButtonShowsNoHoverShape)
     share.EnableWindow(FALSE);
     uitest::ClientPicture disabled(share);
     EXPECT_EQ(RGB(247, 253, 254), disabled.At(x, y));
+}
+
+// The share of a picture's visible pixels that are in colour (channels more than 40 apart).
+double ColouredShare(UINT nId)
+{
+    CGdiPlusBitmapResource image;
+    if (!image.Load(nId, RT_RCDATA))
+        return -1.0;
+    Gdiplus::Bitmap* pBitmap = image.GetBitmap();
+    int nVisible = 0, nColoured = 0;
+    for (UINT y = 0; y < pBitmap->GetHeight(); ++y) {
+        for (UINT x = 0; x < pBitmap->GetWidth(); ++x) {
+            Gdiplus::Color c;
+            pBitmap->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &c);
+            if (c.GetA() == 0)
+                continue;
+            ++nVisible;
+            const int nMax = std::max({c.GetR(), c.GetG(), c.GetB()});
+            const int nMin = std::min({c.GetR(), c.GetG(), c.GetB()});
+            nColoured += nMax - nMin > 40 ? 1 : 0;
+        }
+    }
+    return nVisible ? static_cast<double>(nColoured) / nVisible : 0.0;
+}
+
+// The buttons' pictures tell by their colour whether a button can be used on the selected file:
+// the enabled picture in colour, the disabled one grey.
+TEST(CommandPicturesTest, EnabledInColourDisabledGrey)
+{
+    const struct {
+        UINT nEnabled, nDisabled;
+    } pictures[] = {{653, 654}, {656, 655}, {658, 657}};  // share, history, public link
+    for (const auto& p : pictures) {
+        EXPECT_GE(ColouredShare(p.nEnabled), 0.1) << "picture " << p.nEnabled;
+        EXPECT_EQ(0.0, ColouredShare(p.nDisabled)) << "picture " << p.nDisabled;
+    }
 }
 
 // ---- The frame ----

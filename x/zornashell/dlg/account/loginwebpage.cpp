@@ -89,7 +89,9 @@ void SetUpCommandButton(CCmdButton& button, HWND hPage, UINT nId, UINT nImage, b
 {
     button.SubclassWindow(::GetDlgItem(hPage, nId));
     button.SetFont(ThemeFont(kFontNormal));
+    // Without a text colour index the caption would not be drawn at all.
     button.AddTextColor(Argb(kPageText));
+    button.SetTextColorIndexes(0, -1, -1, -1);
     button.SetBkColor(kPageBack);
     if (nImage)
         button.AddImage(nImage, kPngType);

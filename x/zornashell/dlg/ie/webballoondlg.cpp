@@ -19,7 +19,7 @@ LRESULT CWebBalloonDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     Navigate(m_strMessage, TRUE);
     if (m_pModalResult) PlaceAtCorner(500);
     ShowWindow(SW_HIDE);
-    SetTimer(kPageTimer, kPageTimeout);
+    SetTimer(kPageTimer, m_nPageTimeout);
     return TRUE;
 }
 

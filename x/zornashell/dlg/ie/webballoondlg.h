@@ -69,6 +69,8 @@ public:
         return S_OK;
     }
     BOOL IsClosed() const { return m_bClosed; }
+    // How long the page may take to give its size (kPageTimeout unless set).
+    void SetPageTimeout(UINT nMilliseconds) { m_nPageTimeout = nMilliseconds; }
     int GetHeight()
     {
         RECT rc = {};
@@ -144,6 +146,7 @@ protected:
     LPVOID m_pCommandContext = nullptr;
     bool m_bClosed = false;
     int m_nTicks = 0;  // this balloon's close-timer ticks
+    UINT m_nPageTimeout = kPageTimeout;
 };
 
 class CWebBalloonDlg : public CBalloonBase<CIEWndBaseDlg<CWebBalloonDlg, 231>> {

@@ -13,6 +13,7 @@ constexpr int kButtonBitmapId = 989;
 constexpr int kStateBitmapId = 393;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr int kCheckBoxStyle = 0x100;
+constexpr int kLabelInset = 2;  // between the label rectangle and the name drawn in it
 
 // The common-controls library is version 6 or later (the themed one).
 bool IsCommonControls6()
@@ -573,13 +574,17 @@ LRESULT CColumnTreeCtrl::DrawColumnTexts(NMTVCUSTOMDRAW* pcd)
     CString strFirst = FieldOf(strText, 0);
     if (strText.Find(L'\t') >= 0)
         strFirst = strText.Left(strText.Find(L'\t'));
+    // Measured without the ellipsis: measuring into an empty rectangle would shorten the name to
+    // "..." before it is ever drawn. The ellipsis only applies where the first column cuts it.
     RECT rcCalc = {0, 0, 0, 0};
-    ::DrawTextW(hDC, strFirst, strFirst.GetLength(), &rcCalc, uFormat | DT_CALCRECT);
+    ::DrawTextW(hDC, strFirst, strFirst.GetLength(), &rcCalc, (uFormat & ~DT_END_ELLIPSIS) | DT_CALCRECT);
     const int cxFirst = m_nColumns > 0 ? m_arrWidths[0] : 0;
-    RECT rc = {rcLabel.left, rcLabel.top, rcLabel.left + rcCalc.right, rcLabel.bottom};
+    // The text sits kLabelInset inside the label: the rectangle is that much wider on each side
+    // than the text, so that only the first column's edge can shorten it.
+    RECT rc = {rcLabel.left, rcLabel.top, rcLabel.left + rcCalc.right + 2 * kLabelInset, rcLabel.bottom};
     if (rc.right > cxFirst)
         rc.right = cxFirst;
-    ::InflateRect(&rc, -2, -1);
+    ::InflateRect(&rc, -kLabelInset, -1);
     HFONT hUnderline = nullptr;
     HGDIOBJ hOldFont = nullptr;
     if ((m_Tree.GetStyle() & TVS_TRACKSELECT) &&

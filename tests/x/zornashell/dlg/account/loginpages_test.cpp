@@ -198,6 +198,23 @@ TEST_F(LoginPageTest, AccountPageOffersWhatFitsTheAccount)
     page.DestroyWindow();
 }
 
+// The link-like buttons under the form (register, open folder, proxy, forgotten password) show
+// their captions in the page's text colour, right of their pictures.
+TEST_F(LoginPageTest, AccountPageButtonsShowTheirCaptions)
+{
+    Start("");
+    CLoginAuthPage page;
+    Open(page);
+    for (UINT nId : {1261u, 1241u, 1300u, 1251u}) {
+        const HWND hButton = page.GetDlgItem(nId);
+        uitest::ClientPicture picture(hButton);
+        // Sized to fit: the right half is caption only, whatever picture sits at the left.
+        const RECT rcCaption = {picture.Width() / 2, 0, picture.Width(), picture.Height()};
+        EXPECT_GT(picture.Count(RGB(102, 102, 102), rcCaption), 10) << nId;
+    }
+    page.DestroyWindow();
+}
+
 // ---- The registration page -----------------------------------------------------------------------
 
 TEST_F(LoginPageTest, RegistrationChecksItsFieldsBeforeTheRequest)

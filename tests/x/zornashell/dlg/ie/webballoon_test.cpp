@@ -96,6 +96,21 @@ TEST_F(WebBalloonTest, ThePageSizeShowsTheBalloonAndUnknownCommandsGoToTheContex
     EXPECT_THAT(m_context.m_results, ElementsAre(L"0 subscribe plan-2", L"8"));
 }
 
+TEST_F(WebBalloonTest, APageThatNeverGivesItsSizeEndsTheBalloonUnseenAfterTheTimeOut)
+{
+    bool bLoaded = false;
+    m_balloon.SetPageTimeout(50);
+    Show(L"", 0, [&](webstandin::CPageContext&) { bLoaded = true; });
+    ASSERT_TRUE(PumpUntil([&] { return bLoaded; }));
+    bool bSeen = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        bSeen = bSeen || m_balloon.IsVisible();
+        return !m_balloon.IsWindow();
+    }));
+    EXPECT_FALSE(bSeen) << "never shown at 1 x 1 pixels";
+    EXPECT_THAT(m_context.m_results, ElementsAre(L"8"));
+}
+
 TEST_F(WebBalloonTest, APageThatCannotBeLoadedEndsTheBalloonWithZero)
 {
     m_balloon.SetPageOrigins(TestOrigins());

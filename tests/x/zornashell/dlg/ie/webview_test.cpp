@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,26 @@ TEST_F(WebViewTest, InvokeOutsideTheTableCallsNothingAndArgumentsArriveLastFirst
     EXPECT_EQ(S_OK, dlg.Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr));
     EXPECT_THAT(dlg.m_calls, ElementsAre(L"Echo a|b"));
     EXPECT_STREQ(L"a|b", result.bstrVal);
+}
+
+// The stand-in serves scripts/run's pages from files: a page of the demo site reaches the program
+// with the calls its script makes.
+TEST_F(WebViewTest, APageFileCallsTheProgramAsItsScriptDoes)
+{
+    testsupport::TempFolder site;
+    ::CreateDirectoryW((site / kOurHost).c_str(), nullptr);
+    std::ofstream((site / kOurHost + L"\\index.html").c_str())
+        << "<p>text</p><script>window.external.Echo('x', \"y\"); window.external.Count();</script>";
+    struct Serving {
+        explicit Serving(const std::wstring& folder) { webstandin::ServePageFiles(true, folder); }
+        ~Serving() { webstandin::ServePageFiles(false); }
+    } serving(site.Path());
+
+    CTestPageDlg dlg;
+    ASSERT_EQ(S_OK, dlg.Open(nullptr));
+    dlg.Navigate((L"https://" + std::wstring(kOurHost) + L"/").c_str(), TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return dlg.m_calls.size() == 2; }));
+    EXPECT_THAT(dlg.m_calls, ElementsAre(L"Echo x|y", L"Count 0"));
 }
 
 // ---- Calls into page script ----

@@ -204,4 +204,52 @@ TEST_F(ColumnTreeTest, RowsArePaintedWithTheirShadingCheckBoxesAndColumnTexts)
     EXPECT_GT(inked(0, 240, rcSecond), 5) << "the name";
 }
 
+// A name that fits its column is drawn whole in the tree's font, not shortened to an ellipsis:
+// its ink spans as wide as the same name drawn plainly in that font.
+TEST_F(ColumnTreeTest, NamesThatFitTheirColumnAreDrawnWhole)
+{
+    ThreeColumns();
+    // A font of the dialog's kind, unlike the device context's own.
+    const HFONT hFont = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                      L"MS UI Gothic");
+    m_tree.GetTreeCtrl().SetFont(hFont);
+    const wchar_t* const names[] = {L"Documents", L"Photos\t2\t0.50MB\t", L"共有されたファイル"};
+    std::vector<HTREEITEM> items;
+    for (const wchar_t* szName : names)
+        items.push_back(Insert(szName));
+    uitest::PumpMessages();
+
+    CCustomTreeChildCtrl& tree = m_tree.GetTreeCtrl();
+    uitest::ClientPicture picture(tree);
+    // Columns from x on in which a row of the rectangle holds dark ink: first and last.
+    auto inkSpan = [](const uitest::ClientPicture& pic, const RECT& rc) {
+        int nFirst = -1, nLast = -2;
+        for (int x = rc.left; x < rc.right; ++x)
+            for (int y = rc.top; y < rc.bottom; ++y) {
+                const COLORREF cr = pic.At(x, y);
+                if (GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 300) {
+                    nFirst = nFirst < 0 ? x : nFirst;
+                    nLast = x;
+                }
+            }
+        return nLast - nFirst + 1;
+    };
+    // The plain rendering: a static control of the tree's font, painted the same way.
+    const HWND hPlain = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 240,
+                                          40, m_hParent, nullptr, nullptr, nullptr);
+    ::SendMessageW(hPlain, WM_SETFONT, reinterpret_cast<WPARAM>(tree.GetFont()), FALSE);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::wstring strName = std::wstring(names[i]).substr(0, std::wstring(names[i]).find(L'\t'));
+        ::SetWindowTextW(hPlain, strName.c_str());
+        uitest::ClientPicture plain(hPlain, RGB(255, 255, 255));
+        RECT rcLabel = {};
+        ASSERT_TRUE(tree.GetItemRect(items[i], &rcLabel, TRUE));
+        EXPECT_NEAR(inkSpan(plain, RECT{0, 0, 240, 40}),
+                    inkSpan(picture, RECT{rcLabel.left, rcLabel.top, 240, rcLabel.bottom}), 1)
+            << "item " << i;
+    }
+    ::DestroyWindow(hPlain);
+    ::DeleteObject(hFont);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "dlg/mainwndmsg.h"
 #include "enginesession.h"
+#include "support/uitest.h"
+#include "uitheme/uitheme.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,59 @@ TEST_F(SyncAssistant, SwitchesShowTheEngineRecordOnlyOnceTheToolLibraryRuns)
     ASSERT_TRUE(m_dlg.m_btnClose.IsWindow());
     EXPECT_EQ(IDCANCEL, m_dlg.m_btnClose.GetDlgCtrlID());
     EXPECT_EQ(Text(880), m_dlg.m_btnClose.m_strCaption);
+}
+
+// Pixels of the colour in the text drawn on one line, on white, in the font.
+int TextInk(const CString& strText, HFONT hFont, COLORREF cr)
+{
+    const int cx = 2000, cy = 60;
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* pBits = nullptr;
+    const HDC hDC = ::CreateCompatibleDC(nullptr);
+    const HBITMAP hBitmap = ::CreateDIBSection(hDC, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    const HGDIOBJ hOldBitmap = ::SelectObject(hDC, hBitmap);
+    const HGDIOBJ hOldFont = ::SelectObject(hDC, hFont);
+    RECT rc = {0, 0, cx, cy};
+    ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetBkMode(hDC, TRANSPARENT);
+    ::SetTextColor(hDC, cr);
+    ::DrawTextW(hDC, strText, strText.GetLength(), &rc, DT_SINGLELINE);
+    ::GdiFlush();
+    const DWORD dwInk = (GetRValue(cr) << 16) | (GetGValue(cr) << 8) | GetBValue(cr);
+    int n = 0;
+    for (int i = 0; i < cx * cy; ++i)
+        n += (static_cast<const DWORD*>(pBits)[i] & 0xFFFFFF) == dwInk ? 1 : 0;
+    ::SelectObject(hDC, hOldFont);
+    ::SelectObject(hDC, hOldBitmap);
+    ::DeleteObject(hBitmap);
+    ::DeleteDC(hDC);
+    return n;
+}
+
+// Each panel shows the whole description of its feature, however long: as much of its grey ink
+// as the same text drawn on one line leaves.
+TEST_F(SyncAssistant, PanelsShowTheirWholeDescriptions)
+{
+    Open(kBothOn, TRUE);
+    const COLORREF crDescription = RGB(128, 128, 128);
+    const HFONT hFont = CUITheme::Instance().GetFont(4);
+    const struct {
+        CCoolButton* pPanel;
+        UINT nTitle;
+        UINT nDescription;
+    } panels[] = {{&m_dlg.m_IEPanel, 943, 944}, {&m_dlg.m_MsnPanel, 945, 946}};
+    for (const auto& panel : panels) {
+        const int nShown = uitest::ClientPicture(*panel.pPanel).Count(crDescription);
+        panel.pPanel->SetText(Text(panel.nTitle), L"");
+        const int nWithout = uitest::ClientPicture(*panel.pPanel).Count(crDescription);
+        const int nWhole = TextInk(Text(panel.nDescription), hFont, crDescription);
+        EXPECT_GE(nShown - nWithout, nWhole * 97 / 100) << panel.nDescription << ": " << nWhole << " in all";
+    }
 }
 
 TEST_F(SyncAssistant, TurningOnStartsTheFeatureRecordsItAndTellsTheMainWindow)
