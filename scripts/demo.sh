@@ -9,7 +9,14 @@ DEMO_ROOT='C:\\Tessaly'  # as a .reg file writes it
 
 demo_install() {
     local root=$WINEPREFIX/drive_c/Tessaly
-    mkdir -p "$root/Documents" "$root/Photos/2026" "$root/.velta/cache"
+    mkdir -p "$root/Documents" "$root/Photos/2026"
+    # The engine's cache, outside the sync folder as the engine keeps it, past the 500 MB at which
+    # the program suggests clearing it (sparse files: nothing is written).
+    local cache=$WINEPREFIX/drive_c/ProgramData/Tessaly/Cache
+    mkdir -p "$cache"
+    truncate -s 419430400 "$cache/0001.blk"
+    truncate -s 209715200 "$cache/0002.blk"
+    truncate -s 1048576 "$cache/0003.blk"
     # The files the engine's history and first synchronisation name, at their sizes.
     printf '議事録\r\n- 来週の打ち合わせは火曜日\r\n' > "$root/notes.txt"
     truncate -s 1048576 "$root/notes.txt"

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
+#include <ctime>
 
 namespace velta {
 
@@ -173,13 +175,65 @@ void RecentSyncRecordFromJson(const Json::Value& v, RecentSyncRecord* p)
     CopyText(p->szName, TextOf(v, "name"));
     CopyText(p->szPath, TextOf(v, "path"));
     CopyText(p->szAction, TextOf(v, "action"));
-    CopyText(p->szTime, TextOf(v, "time"));
+    const std::wstring time = TextOf(v, "time");
+    __time64_t t = 0;
+    CopyText(p->szTime, RelativeTime(time, _time64(nullptr), &t) ? std::to_wstring(t) : time);
     p->dSize = DoubleOf(v, "size", 0);
     p->bUpload = IntOf(v, "upload", 0);
     p->bNew = IntOf(v, "new", 0);
     p->nDeleteState = IntOf(v, "deleteState", 0);
     p->nSyncState = IntOf(v, "syncState", 0);
     p->nBatchCount = IntOf(v, "batchCount", 0);
+}
+
+bool RelativeTime(const std::wstring& text, __time64_t now, __time64_t* pTime)
+{
+    if (text.compare(0, 3, L"now") != 0)
+        return false;
+    if (text.size() == 3) {
+        *pTime = now;
+        return true;
+    }
+    if (text[3] != L'-')
+        return false;
+    size_t nDigits = 4;
+    long long nCount = 0;
+    for (; nDigits < text.size() && iswdigit(text[nDigits]) && nCount < 100000000; ++nDigits)
+        nCount = nCount * 10 + (text[nDigits] - L'0');
+    if (nDigits == 4)
+        return false;
+    const std::wstring unit = text.substr(nDigits);
+    const struct {
+        const wchar_t* name;
+        long long seconds;
+    } kUnits[] = {{L"", 1}, {L"s", 1}, {L"m", 60}, {L"h", 3600}, {L"d", 86400}};
+    for (const auto& u : kUnits) {
+        if (unit == u.name) {
+            *pTime = now - nCount * u.seconds;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring VersionEntry(const std::wstring& entry, __time64_t now)
+{
+    const size_t nFirst = entry.find(L'|');
+    const size_t nSecond = nFirst == std::wstring::npos ? std::wstring::npos : entry.find(L'|', nFirst + 1);
+    __time64_t t = 0;
+    if (nSecond == std::wstring::npos || !RelativeTime(entry.substr(nFirst + 1, nSecond - nFirst - 1), now, &t))
+        return entry;
+    // Seconds since 1970 to the FILETIME epoch (1601), in 100 ns units.
+    const ULONGLONG ullTicks = (static_cast<ULONGLONG>(t) + 11644473600ULL) * 10000000ULL;
+    FILETIME ftUtc = {static_cast<DWORD>(ullTicks), static_cast<DWORD>(ullTicks >> 32)};
+    FILETIME ftLocal = {};
+    SYSTEMTIME st = {};
+    if (!FileTimeToLocalFileTime(&ftUtc, &ftLocal) || !FileTimeToSystemTime(&ftLocal, &st))
+        return entry;
+    wchar_t szTime[32] = {};
+    swprintf(szTime, 32, L"%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+             st.wSecond);
+    return entry.substr(0, nFirst + 1) + szTime + entry.substr(nSecond);
 }
 
 void LoginRequestFromJson(const Json::Value& v, LoginRequest* p)

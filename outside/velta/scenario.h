@@ -20,7 +20,16 @@ std::string StateTypeName(int32_t type);
 //  "text": "...", "updateType": "P", "unbind": {...}}. FALSE with a reason for a bad type.
 bool StateFromJson(const Json::Value& value, ZornaState* pState, std::string* pError);
 
+// A record's "time" is seconds since 1970 as text, or a time relative to the moment the record is
+// made (see RelativeTime), written out as seconds.
 void RecentSyncRecordFromJson(const Json::Value& value, RecentSyncRecord* pRecord);
+
+// "now", "now-90", "now-15m", "now-2h", "now-3d": that long before `now` (seconds, minutes, hours,
+// days), so that a demo's records stay recent. FALSE for any other text.
+bool RelativeTime(const std::wstring& text, __time64_t now, __time64_t* pTime);
+// A history version "name|time|version" whose time is relative: the time as the engine writes it,
+// local "YYYY-MM-DD hh:mm:ss". Other entries stay as they are.
+std::wstring VersionEntry(const std::wstring& entry, __time64_t now);
 void LoginRequestFromJson(const Json::Value& value, LoginRequest* pRequest);
 void ExplorerInfoFromJson(const Json::Value& value, ExplorerInfo* pInfo);
 

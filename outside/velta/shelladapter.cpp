@@ -9,6 +9,8 @@
 #include "scenario.h"
 #include "scenariofile.h"
 
+#include <algorithm>
+#include <ctime>
 #include <initializer_list>
 
 namespace velta {
@@ -848,8 +850,18 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetHistoryVersions(LPCWSTR szPath, CStr
 {
     CCall call(m_engine, 93, "GetHistoryVersions", {T(szPath), Given(pstrList)});
     HRESULT hr = call.ReplyHr();
-    if (SUCCEEDED(hr))
-        PutString(pstrList, call.ReplyList("list", L'*'));
+    if (SUCCEEDED(hr)) {
+        // A version written relative to now ("report.docx|now-4d|3") gets its time of day here.
+        const std::wstring list = call.ReplyList("list", L'*');
+        const __time64_t now = _time64(nullptr);
+        std::wstring versions;
+        for (size_t nAt = 0; nAt <= list.size() && !list.empty();) {
+            const size_t nEnd = std::min(list.find(L'*', nAt), list.size());
+            versions += (nAt ? L"*" : L"") + VersionEntry(list.substr(nAt, nEnd - nAt), now);
+            nAt = nEnd + 1;
+        }
+        PutString(pstrList, versions);
+    }
     return call.Done(hr);
 }
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Fails when a ship binary imports a DLL or function that Windows XP SP3 lacks.
 
-    checkimports.py <objdump> <deny list> <bin folder> <binary>...
+    checkimports.py [--reason TEXT] <objdump> <deny list> <bin folder> <binary>...
 
 Reads each binary's import table with the toolchain's objdump. The deny list holds one entry a
 line: a DLL name ("dwmapi.dll") denies the whole DLL, any other name the function in whatever
 DLL imports it; "#" starts a comment. A missing binary fails the check too: the ship tree must
-have been built.
+have been built. --reason says why the list's names are denied ("Windows XP lacks" unless given).
 """
 import os
 import subprocess
@@ -50,6 +50,10 @@ def imports_of(objdump, binary):
 
 
 def main(argv):
+    reason = "Windows XP lacks"
+    if len(argv) > 2 and argv[1] == "--reason":
+        reason = argv[2]
+        argv = argv[:1] + argv[3:]
     if len(argv) < 5:
         print(__doc__)
         return 2
@@ -63,13 +67,13 @@ def main(argv):
             continue
         for dll, function in imports_of(objdump, path):
             if function is None and dll.lower() in deny_dlls:
-                failures.append(f"{name}: imports {dll}, which Windows XP lacks")
+                failures.append(f"{name}: imports {dll}, which {reason}")
             elif function in deny_functions:
-                failures.append(f"{name}: imports {dll}!{function}, which Windows XP lacks")
+                failures.append(f"{name}: imports {dll}!{function}, which {reason}")
     for failure in failures:
         print(failure)
     if not failures:
-        print(f"{len(binaries)} binaries import nothing that Windows XP lacks")
+        print(f"{len(binaries)} binaries import nothing that {reason}")
     return 1 if failures else 0
 
 

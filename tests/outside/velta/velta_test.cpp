@@ -6,6 +6,10 @@
 #include <rpc/ipc/ipc.h>
 #include <rpc/ipc/ipcserver.h>
 
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -226,6 +230,123 @@ TEST_F(VeltaTest, RepliesComeFromTheScenarioAndEveryCallIsLogged)
     EXPECT_EQ(GetCurrentThreadId(), first["tid"].asUInt());
     EXPECT_TRUE(requests[1]["args"][1].isNull());  // a null body stays null
     EXPECT_EQ(11, m_files.CallLog("adapter", "GetSpaceInfo")[0]["pos"].asInt());
+}
+
+// Local "YYYY-MM-DD hh:mm:ss" to seconds since 1970; -1 when the text is not such a time.
+__time64_t LocalTimeOf(const std::wstring& text)
+{
+    SYSTEMTIME st = {};
+    wchar_t chRest = 0;
+    if (swscanf(text.c_str(), L"%4hu-%2hu-%2hu %2hu:%2hu:%2hu%lc", &st.wYear, &st.wMonth, &st.wDay, &st.wHour,
+                &st.wMinute, &st.wSecond, &chRest) != 6)
+        return -1;
+    FILETIME ftLocal = {}, ftUtc = {};
+    if (!SystemTimeToFileTime(&st, &ftLocal) || !LocalFileTimeToFileTime(&ftLocal, &ftUtc))
+        return -1;
+    const ULONGLONG ullTicks = (static_cast<ULONGLONG>(ftUtc.dwHighDateTime) << 32) | ftUtc.dwLowDateTime;
+    return static_cast<__time64_t>(ullTicks / 10000000ULL) - 11644473600LL;
+}
+
+// The records' times and the versions' times, as the engine hands them out.
+struct HandedTimes {
+    std::vector<std::wstring> records;
+    std::vector<std::wstring> versions;
+};
+
+HandedTimes TimesOf(IShellAdapter* pAdapter)
+{
+    HandedTimes times;
+    RecentSyncRecordList history, recent;
+    EXPECT_EQ(S_OK, pAdapter->GetHistoryRecords(&history, 100));
+    EXPECT_EQ(S_OK, pAdapter->GetRecentRecords(&recent));
+    for (const RecentSyncRecordList* pList : {&history, &recent})
+        for (const RecentSyncRecord& record : *pList)
+            times.records.push_back(record.szTime);
+    CString strList;
+    EXPECT_EQ(S_OK, pAdapter->GetHistoryVersions(L"C:\\Tessaly\\report.docx", &strList));
+    for (int nAt = 0; nAt >= 0 && !strList.IsEmpty();) {
+        const CString strEntry = strList.Tokenize(L"*", nAt);
+        const int nBar = strEntry.Find(L'|');
+        if (nAt >= 0)
+            times.versions.push_back(strEntry.Mid(nBar + 1, strEntry.Find(L'|', nBar + 1) - nBar - 1).GetString());
+    }
+    return times;
+}
+
+// A scenario writes times relative to the moment the engine hands a record or a version out, so that
+// a demo's history stays recent; other times stay as they are written.
+TEST_F(VeltaTest, RelativeTimesAreHandedOutAsTimesBeforeNow)
+{
+    const struct {
+        const char* written;
+        long long ago;  // seconds before now, or -1: handed out as written
+    } kCases[] = {{"now", 0},           {"now-90", 90},  {"now-15m", 900}, {"now-2h", 7200},
+                  {"now-3d", 259200},    {"1700000000", -1}, {"now+5", -1},  {"now-", -1},
+                  {"now-2w", -1},        {"nowhere", -1}};
+    Json::Value scenario;
+    for (const auto& c : kCases) {
+        Json::Value record;
+        record["name"] = "report.docx";
+        record["time"] = c.written;
+        scenario["history"].append(record);
+        scenario["replies"]["GetHistoryVersions"]["list"].append(std::string("report.docx|") + c.written + "|1");
+    }
+    ASSERT_EQ(S_OK, Init(Json::FastWriter().write(scenario)));
+
+    const __time64_t before = _time64(nullptr);
+    const HandedTimes times = TimesOf(m_pAdapter);
+    const __time64_t after = _time64(nullptr);
+    ASSERT_EQ(std::size(kCases), times.records.size());
+    ASSERT_EQ(std::size(kCases), times.versions.size());
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.written);
+        const std::wstring written(c.written, c.written + strlen(c.written));
+        if (c.ago < 0) {
+            EXPECT_EQ(written, times.records[i]);
+            EXPECT_EQ(written, times.versions[i]);
+            continue;
+        }
+        const long long record = _wtoi64(times.records[i].c_str());
+        EXPECT_TRUE(before - c.ago <= record && record <= after - c.ago) << times.records[i];
+        // Versions carry the engine's local time of day; the text keeps whole seconds.
+        const __time64_t version = LocalTimeOf(times.versions[i]);
+        EXPECT_TRUE(before - c.ago <= version && version <= after - c.ago) << times.versions[i];
+    }
+}
+
+// The demo installation's scenario shows what a user synchronised lately: every record and version
+// within the last month, none in the future.
+TEST_F(VeltaTest, TheDemoScenarioShowsRecentTimes)
+{
+    ASSERT_EQ(S_OK, Init(testsupport::ReadFileBytes(testsupport::BinDir() + L"velta_demo_scenario.json")));
+    const __time64_t before = _time64(nullptr);
+    const HandedTimes times = TimesOf(m_pAdapter);
+    const __time64_t after = _time64(nullptr);
+    const __time64_t kMonth = 30 * 86400;
+    EXPECT_FALSE(times.records.empty());
+    EXPECT_FALSE(times.versions.empty());
+    for (const std::wstring& record : times.records) {
+        const long long t = _wtoi64(record.c_str());
+        EXPECT_TRUE(before - kMonth <= t && t <= after) << record;
+    }
+    for (const std::wstring& version : times.versions) {
+        const __time64_t t = LocalTimeOf(version);
+        EXPECT_TRUE(before - kMonth <= t && t <= after) << version;
+    }
+}
+
+// The demo's cache folder lies outside its sync folder, as the engine keeps it: the program refuses
+// to scan or clean a cache inside the sync folder, and its cache dialogs would only say so.
+TEST(VeltaDemoScenario, KeepsTheCacheOutsideTheSyncFolder)
+{
+    Json::Value scenario;
+    ASSERT_TRUE(Json::Reader().parse(testsupport::ReadFileBytes(testsupport::BinDir() + L"velta_demo_scenario.json"),
+                                     scenario));
+    const std::string sync = scenario["account"]["bindPath"].asString() + "\\";
+    const std::string cache = scenario["account"]["cachePath"].asString() + "\\";
+    ASSERT_GT(sync.size(), 1u);
+    EXPECT_NE(0, _strnicmp(cache.c_str(), sync.c_str(), sync.size())) << cache;
 }
 
 TEST_F(VeltaTest, SecretsAreNotWrittenToTheCallLog)

@@ -236,13 +236,14 @@ const std::vector<Step>& Steps()
         // The balloons whose body is a page of the service: the page gives them their size and place.
         ByEngine(L"balloon-web", R"([{"call": "ShowBalloon", "args": [2, "Tessaly", "https://www.tessaly.example/client/notice/", "", 4000, false]}])"),
         ByEngine(L"updateoffer", R"([{"call": "ShowBalloon", "args": [8, "Tessaly", "https://download.tessaly.example/client/update/", "", 0, false]}])"),
-        ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。|不要なファイルを削除してください。", "", 1, 0]}])"),
+        ByEngine(L"message", R"([{"call": "ShowMessageDlg", "args": ["Tessaly", "同期フォルダーの空き容量が少なくなっています。", "不要なファイルを削除してください。", 1, 0]}])"),
         ByEngine(L"history", R"([{"call": "OpenHistoryVersDlg", "args": ["1003*C:\\Tessaly\\report.docx"]}])"),
         ByEngine(L"publink", R"([{"call": "OpenPublinkDlg", "args": ["C:\\Tessaly\\photo.jpg", 0]}])"),
         ByEngine(L"share", R"([{"call": "OpenShareSettingDlg", "args": ["1001", "session", "demo@example.com"]}])",
                  {{L"share-list", BM_CLICK, 3}}),
         ByEngine(L"compressedfix", R"([{"call": "ShowCompressedFixDlg", "args": ["C:\\Tessaly\\Documents"]}])"),
-        ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\Tessaly\\.velta\\cache"]}])"),
+        // Its status line fills when the count of the cache ends, a moment after it opens.
+        FillsAfter(500, ByEngine(L"clearcache", R"([{"call": "ShowClearCacheDlg", "args": ["C:\\ProgramData\\Tessaly\\Cache"]}])")),
         ByEngine(L"keepshared", R"([{"call": "AskKeepSharedFiles", "args": ["C:\\Tessaly\\Documents"]}])"),
         ByEngine(L"login", R"([{"call": "ShowLoginWizard", "args": [{"kind": 0}]}])"),
         ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])"),

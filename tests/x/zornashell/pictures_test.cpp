@@ -48,6 +48,9 @@ const PictureSize kSizes[] = {
     {647, 7, 43},    // splitter
     {682, 88, 23},   // slide switch track and knob
     {683, 44, 23},
+    {686, 83, 23},   // the assistant's switch: track and knob, on and off
+    {687, 83, 23},
+    {690, 83, 23},
 };
 
 class Pictures : public ::testing::Test {

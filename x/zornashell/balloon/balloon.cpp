@@ -10,8 +10,8 @@ constexpr UINT kMinimizeImages[] = {785, 786, 787};
 CImageCaptionButton::CImageCaptionButton()
 {
     for (int i = 0; i < 3; ++i) {
-        m_imgClose[i].Load(kCloseImages[i], RT_RCDATA);
-        m_imgMinimize[i].Load(kMinimizeImages[i], RT_RCDATA);
+        m_nPendingClose[i] = kCloseImages[i];
+        m_nPendingMinimize[i] = kMinimizeImages[i];
     }
 }
 
@@ -29,18 +29,24 @@ bool CImageCaptionButton::ModifyState(DWORD dwRemove, DWORD dwAdd)
 
 void CImageCaptionButton::LoadImages(UINT nNormal, UINT nPressed, UINT nHot)
 {
-    m_imgClose[0].Load(nNormal, RT_RCDATA);
-    m_imgClose[1].Load(nPressed, RT_RCDATA);
-    m_imgClose[2].Load(nHot, RT_RCDATA);
+    const UINT nIds[] = {nNormal, nPressed, nHot};
+    for (int i = 0; i < 3; ++i) {
+        m_imgClose[i].Empty();
+        m_nPendingClose[i] = nIds[i];
+    }
 }
 
 void CImageCaptionButton::DoPaint(HDC hDC)
 {
-    CGdiPlusBitmapResource* pImages = m_nHitCode == HTCLOSE       ? m_imgClose
-                                      : m_nHitCode == HTMINBUTTON ? m_imgMinimize
-                                                                  : nullptr;
-    if (pImages) {
-        CGdiPlusBitmapResource& image = (m_dwState & kPressed) ? pImages[1] : (m_dwState & kHot) ? pImages[2] : pImages[0];
+    const bool bClose = m_nHitCode == HTCLOSE;
+    if (bClose || m_nHitCode == HTMINBUTTON) {
+        const int nSlot = (m_dwState & kPressed) ? 1 : (m_dwState & kHot) ? 2 : 0;
+        CGdiPlusBitmapResource& image = (bClose ? m_imgClose : m_imgMinimize)[nSlot];
+        UINT& nPending = (bClose ? m_nPendingClose : m_nPendingMinimize)[nSlot];
+        if (nPending != 0) {
+            image.Load(nPending, RT_RCDATA);  // tried once: a picture that does not decode is not drawn
+            nPending = 0;
+        }
         if (Gdiplus::Bitmap* pBitmap = image.GetBitmap()) {
             const INT nSide = static_cast<INT>(pBitmap->GetWidth());
             Gdiplus::Graphics graphics(hDC);

@@ -48,7 +48,10 @@ public:
     static constexpr DWORD kPressed = 0x4;
     static constexpr DWORD kHot = 0x200;
 
-    // Loads the close pictures 782, 783, 784 and the minimise pictures 785, 786, 787.
+    // Names the close pictures 782, 783, 784 and the minimise pictures 785, 786, 787. Each picture
+    // is decoded when the button first draws it: the main window holds balloons from the start,
+    // and decoding twelve pictures there (every balloon window replaces the close ones anyway)
+    // kept the tray icon waiting.
     CImageCaptionButton();
     virtual ~CImageCaptionButton();
     CImageCaptionButton(const CImageCaptionButton&) = delete;
@@ -56,7 +59,7 @@ public:
 
     // state = add | (state & ~remove); true (and dirty) when it changed.
     bool ModifyState(DWORD dwRemove, DWORD dwAdd);
-    // Reloads the three close pictures (RT_RCDATA).
+    // Replaces the three close pictures (RT_RCDATA), decoded when drawn.
     void LoadImages(UINT nNormal, UINT nPressed, UINT nHot);
     // The picture of the state at the button's top-left corner, a square as wide as the picture.
     virtual void DoPaint(HDC hDC);
@@ -64,6 +67,8 @@ public:
     bool m_bDirty = true;
     CGdiPlusBitmapResource m_imgClose[3];     // normal, pressed, hot
     CGdiPlusBitmapResource m_imgMinimize[3];  // normal, pressed, hot
+    UINT m_nPendingClose[3] = {};             // the picture each slot decodes when first drawn; 0 once done
+    UINT m_nPendingMinimize[3] = {};
     RECT m_rcButton = {};                     // client coordinates
     int m_nHitCode = HTCLOSE;                 // HTCLOSE: the close pictures; HTMINBUTTON: the minimise ones
     DWORD m_dwState = 0;

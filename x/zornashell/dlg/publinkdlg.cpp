@@ -628,14 +628,43 @@ LRESULT CPublinkEncryptionDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     Release(m_btnCreate);
     Release(m_btnClose);
     m_fontScaler.Detach();
+    m_backgroundBrushes.clear();
     bHandled = FALSE;
     return 0;
 }
 
-LRESULT CPublinkEncryptionDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM, BOOL&)
+LRESULT CPublinkEncryptionDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-    return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    // The choices fill their own background: with the colour of the gradient behind each one, not
+    // a white box. The gradient runs from top to bottom, so one colour matches a control's height.
+    const HWND hControl = reinterpret_cast<HWND>(lParam);
+    WTL::CBrush& brush = m_backgroundBrushes[hControl];
+    if (brush.IsNull())
+        brush.CreateSolidBrush(BackgroundBehind(hControl));
+    return reinterpret_cast<LRESULT>(static_cast<HBRUSH>(brush));
+}
+
+COLORREF CPublinkEncryptionDlg::BackgroundBehind(HWND hControl)
+{
+    RECT rcClient = {};
+    GetClientRect(&rcClient);
+    RECT rc = {};
+    ::GetWindowRect(hControl, &rc);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rc), 2);
+    const HDC hScreen = ::GetDC(nullptr);
+    WTL::CDC dc;
+    dc.CreateCompatibleDC(hScreen);
+    WTL::CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(hScreen, rcClient.right, rcClient.bottom);
+    ::ReleaseDC(nullptr, hScreen);
+    if (dc.IsNull() || bitmap.IsNull())
+        return RGB(255, 255, 255);
+    const HBITMAP hOld = dc.SelectBitmap(bitmap);
+    DoPaint(WTL::CDCHandle(dc));
+    const COLORREF cr = ::GetPixel(dc, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    dc.SelectBitmap(hOld);
+    return cr == CLR_INVALID ? RGB(255, 255, 255) : cr;
 }
 
 void CPublinkEncryptionDlg::DoPaint(WTL::CDCHandle dc)

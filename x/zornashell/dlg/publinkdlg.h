@@ -27,6 +27,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 // What the main window hands both dialogs.
@@ -200,6 +201,8 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCtlColorStatic(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCreate(WORD, WORD, HWND, BOOL&);
+    // The colour DoPaint gives the middle of the control.
+    COLORREF BackgroundBehind(HWND hControl);
     LRESULT OnCloseButton(WORD, WORD, HWND, BOOL&);
     LRESULT OnMode(WORD, WORD, HWND, BOOL&);
 
@@ -215,4 +218,6 @@ private:
     CGdiPlusBitmapResource m_bmpIcon;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
+    // Per control that paints its own background, a brush of the dialog's colour behind it.
+    std::map<HWND, WTL::CBrush> m_backgroundBrushes;
 };

@@ -251,5 +251,55 @@ TEST_F(BalloonWindowTest, ASecondShowReplacesTheContextAndSaysSo)
     EXPECT_TRUE(m_log.Contains("*ASSERT*: m_pContext == 0"));
 }
 
+// The caption button decodes a picture only when it draws it (the main window holds balloons from
+// the start), and then draws the one its hit code, state and last LoadImages name.
+TEST_F(BalloonTest, TheCaptionButtonDecodesOnlyThePictureItDraws)
+{
+    struct Row {
+        const char* szCase;
+        int nHitCode;
+        DWORD dwState;
+        bool bReplaced;  // LoadImages(789, 790, 791) before painting
+        UINT nExpected;
+    } const rows[] = {
+        {"close", HTCLOSE, 0, false, 782},
+        {"close pressed", HTCLOSE, CImageCaptionButton::kPressed | CImageCaptionButton::kHot, false, 783},
+        {"minimise hot", HTMINBUTTON, CImageCaptionButton::kHot, false, 787},
+        {"replaced close hot", HTCLOSE, CImageCaptionButton::kHot, true, 791},
+        {"replaced, minimise", HTMINBUTTON, 0, true, 785},
+    };
+    auto decoded = [](const CImageCaptionButton& button) {
+        int n = 0;
+        for (int i = 0; i < 3; ++i)
+            n += (button.m_imgClose[i].GetBitmap() != nullptr) + (button.m_imgMinimize[i].GetBitmap() != nullptr);
+        return n;
+    };
+    const RECT rcButton = {3, 4, 23, 24};
+    for (const Row& row : rows) {
+        CImageCaptionButton button;
+        if (row.bReplaced)
+            button.LoadImages(789, 790, 791);
+        EXPECT_EQ(0, decoded(button)) << row.szCase;
+        button.m_nHitCode = row.nHitCode;
+        button.ModifyState(0, row.dwState);
+        button.m_rcButton = rcButton;
+        atltest::PixelCanvas painted(30, 30, RGB(0, 128, 0));
+        button.DoPaint(painted.Dc());
+        EXPECT_EQ(1, decoded(button)) << row.szCase;
+
+        CGdiPlusBitmapResource expected(row.nExpected, RT_RCDATA);
+        ASSERT_NE(nullptr, expected.GetBitmap()) << row.szCase;
+        atltest::PixelCanvas drawn(30, 30, RGB(0, 128, 0));
+        const INT nSide = static_cast<INT>(expected.GetBitmap()->GetWidth());
+        Gdiplus::Graphics(drawn.Dc()).DrawImage(expected.GetBitmap(), Gdiplus::Rect(rcButton.left, rcButton.top, nSide, nSide));
+        int nDiffering = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                nDiffering += painted.At(x, y) != drawn.At(x, y);
+        EXPECT_EQ(0, nDiffering) << row.szCase;
+        EXPECT_NE(30 * 30, painted.Count(RGB(0, 128, 0))) << row.szCase;
+    }
+}
+
 }  // namespace
 }  // namespace balloontest

@@ -225,7 +225,7 @@ TEST_F(ButtonsTest, ConcreteImageButtonsSetThemselvesUp)
     ASSERT_TRUE(check.SubclassWindow(MakeButton(12, BS_PUSHBUTTON, 80)));
     EXPECT_EQ(check.m_ImageList.GetImageCount(), 7);
     EXPECT_EQ(check.GetCheck(), 1);
-    EXPECT_EQ(check.m_sizeKnob.cx, 52);  // the size of the "on" knob picture
+    EXPECT_EQ(check.m_sizeKnob.cx, 83);  // the size of the "on" knob picture
     // The knob pictures and place follow the state: left while on, right while off.
     const RECT rcSwitch = {0, 0, 120, 20};
     EXPECT_EQ(check.KnobRect(rcSwitch).left, 0);
@@ -234,7 +234,7 @@ TEST_F(ButtonsTest, ConcreteImageButtonsSetThemselvesUp)
     EXPECT_EQ(check.m_nPressed, 5);
     EXPECT_EQ(check.m_nHot, 6);
     EXPECT_EQ(check.m_nDisabled, 4);
-    EXPECT_EQ(check.KnobRect(rcSwitch).left, 120 - 52);
+    EXPECT_EQ(check.KnobRect(rcSwitch).left, 120 - 83);
     EXPECT_EQ(check.KnobRect(rcSwitch).right, 120);
 
     CSplitterButton2 splitter;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -268,6 +269,32 @@ TEST_F(PublinkDlgTest, ThePasswordDialogKeepsItsControlsInsideItsPicture)
         ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rc), 2);
         EXPECT_LE(rc.right, rcClient.right) << ::GetDlgCtrlID(hCtrl);
         EXPECT_LE(rc.bottom, rcClient.bottom) << ::GetDlgCtrlID(hCtrl);
+    }
+    dlg.DestroyWindow();
+}
+
+// The two choices stand on the dialog's gradient without a white box: beside their text they show
+// the colour the dialog paints behind them.
+TEST_F(PublinkDlgTest, ThePasswordChoicesShowTheDialogsBackground)
+{
+    Bind(Json::Value(Json::objectValue));
+    CPublinkEncryptionDlg dlg(m_session->Gateway());
+    ASSERT_TRUE(dlg.Create(m_owner, Info((m_folder.Path() + L"a.txt").c_str(), 0)) != NULL);
+    const uitest::ClientPicture background(dlg);
+    for (int nId : {CPublinkEncryptionDlg::IDC_NO_PASSWORD, CPublinkEncryptionDlg::IDC_WITH_PASSWORD}) {
+        const HWND hChoice = dlg.GetDlgItem(nId);
+        RECT rc = {};
+        ::GetWindowRect(hChoice, &rc);
+        ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&rc), 2);
+        const uitest::ClientPicture choice(hChoice);
+        const int x = choice.Width() - 2;  // right of the text
+        const int y = choice.Height() / 2;
+        const COLORREF crChoice = choice.At(x, y);
+        const COLORREF crBehind = background.At(rc.left + x, rc.top + y);
+        const int nDistance = std::abs(GetRValue(crChoice) - GetRValue(crBehind)) +
+                              std::abs(GetGValue(crChoice) - GetGValue(crBehind)) +
+                              std::abs(GetBValue(crChoice) - GetBValue(crBehind));
+        EXPECT_LE(nDistance, 3) << nId << std::hex << ": " << crChoice << " on " << crBehind;
     }
     dlg.DestroyWindow();
 }

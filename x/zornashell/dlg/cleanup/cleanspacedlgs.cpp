@@ -11,6 +11,8 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr ULONGLONG kKeptSize = 524288000ULL;  // 500 MiB
@@ -106,7 +108,7 @@ void CCleanDlgFrame::PaintBackground(HDC hDC, HWND hDlg, int yLine)
     graphics.DrawLine(&pen, 32, yLine, 348, yLine);
 }
 
-void CCleanDlgFrame::PaintBlock(HDC hDC, const CGdiPlusBitmap& picture, int y, LPCWSTR szTitle, LPCWSTR szLine,
+void CCleanDlgFrame::PaintBlock(HDC hDC, HWND hDlg, const CGdiPlusBitmap& picture, int y, LPCWSTR szTitle, LPCWSTR szLine,
                                 LPCWSTR szRed, BOOL bLineFormatted)
 {
     int cxPicture = 0;
@@ -125,15 +127,26 @@ void CCleanDlgFrame::PaintBlock(HDC hDC, const CGdiPlusBitmap& picture, int y, L
         DrawLine(hDC, szRed, nRight, y, cyPicture, kAmountColour);
     ::SelectObject(hDC, CUITheme::Instance().GetFont(0));
     const int yLine = y + kLineGap;
-    if (bLineFormatted) {
+    // The block grows to the right for a longer text, but not past the window's margin: a text
+    // wider than that (the explanation of a refused cache folder) wraps onto further lines.
+    RECT rcClient = {};
+    ::GetClientRect(hDlg, &rcClient);
+    const int nRightLimit = rcClient.right > kPictureLeft ? rcClient.right - kPictureLeft : kTextRight;
+    const SIZE size = TextSize(hDC, szLine);
+    const int cxRed = szRed ? TextSize(hDC, szRed).cx : 0;
+    if (bLineFormatted && x + size.cx + cxRed <= nRightLimit) {
         const int nLineRight = DrawLine(hDC, szLine, x, yLine, 0, RGB(0, 0, 0));
         if (szRed)
             DrawLine(hDC, szRed, nLineRight, yLine, 0, kAmountColour);
     } else {
-        const SIZE size = TextSize(hDC, szLine);
-        RECT rc = {x, yLine, x + (size.cx > kTextRight - x ? size.cx : kTextRight - x), yLine + size.cy};
+        const int nRight = x + size.cx <= kTextRight ? kTextRight : std::min<int>(x + size.cx, nRightLimit);
+        RECT rc = {x, yLine, nRight, yLine + size.cy};
         ::SetTextColor(hDC, RGB(0, 0, 0));
-        ::DrawTextW(hDC, szLine, -1, &rc, DT_NOPREFIX);
+        ::DrawTextW(hDC, szLine, -1, &rc, DT_NOPREFIX | DT_WORDBREAK | DT_CALCRECT);
+        rc.right = nRight;
+        ::DrawTextW(hDC, szLine, -1, &rc, DT_NOPREFIX | DT_WORDBREAK);
+        if (szRed)
+            DrawLine(hDC, szRed, x, rc.bottom, 0, kAmountColour);
     }
     ::SelectObject(hDC, hOld);
 }
@@ -294,9 +307,9 @@ LRESULT CCleanDiskDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 void CCleanDiskDlg::DoPaint(WTL::CDCHandle dc)
 {
     PaintBackground(dc, m_hWnd, 110);
-    PaintBlock(dc, m_DiskPicture, 48, m_strTexts[kDiskTitle], m_strTexts[kDiskLine], nullptr, TRUE);
+    PaintBlock(dc, m_hWnd, m_DiskPicture, 48, m_strTexts[kDiskTitle], m_strTexts[kDiskLine], nullptr, TRUE);
     const CString strAmount = GetAmountText();
-    PaintBlock(dc, m_CachePicture, 128, m_strTexts[kCacheTitle], m_strTexts[kCacheLine],
+    PaintBlock(dc, m_hWnd, m_CachePicture, 128, m_strTexts[kCacheTitle], m_strTexts[kCacheLine],
                m_strFolder.IsEmpty() ? nullptr : strAmount.GetString(), TRUE);
 }
 
@@ -377,6 +390,6 @@ LRESULT CCleanSpaceDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 void CCleanSpaceDlg::DoPaint(WTL::CDCHandle dc)
 {
     PaintBackground(dc, m_hWnd, 80);
-    PaintBlock(dc, m_CapacityPicture, 48, LoadResString(10015), L"", nullptr, TRUE);
-    PaintBlock(dc, m_RecyclePicture, 90, LoadResString(10011), LoadResString(10016), nullptr, FALSE);
+    PaintBlock(dc, m_hWnd, m_CapacityPicture, 48, LoadResString(10015), L"", nullptr, TRUE);
+    PaintBlock(dc, m_hWnd, m_RecyclePicture, 90, LoadResString(10011), LoadResString(10016), nullptr, FALSE);
 }

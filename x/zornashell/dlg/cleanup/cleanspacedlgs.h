@@ -47,8 +47,9 @@ protected:
     void DestroyFrame();
     // A text block right of a picture at (36, y): the first line in the title font, single line and
     // vertically centred over the picture's height, optionally followed in red by szRed; the second
-    // 30 pixels lower in the normal font, also optionally followed by szRed.
-    void PaintBlock(HDC hDC, const CGdiPlusBitmap& picture, int y, LPCWSTR szTitle, LPCWSTR szLine, LPCWSTR szRed,
+    // 30 pixels lower in the normal font, also optionally followed by szRed, wrapped within the
+    // dialog's right margin when it is wider.
+    void PaintBlock(HDC hDC, HWND hDlg, const CGdiPlusBitmap& picture, int y, LPCWSTR szTitle, LPCWSTR szLine, LPCWSTR szRed,
                     BOOL bLineFormatted);
     void PaintBackground(HDC hDC, HWND hDlg, int yLine);
     static void PlaceButton(CNormalBtn& button, HWND hDlg, int nId, UINT nTextId, int x, int y, int cx, int cy);

@@ -6,7 +6,11 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kMinFriendWidth = 100;
 
 CString LoadText(UINT nId)
 {
@@ -29,6 +33,13 @@ BOOL CSharedList::Initialise()
     if (!CListImpl<CSharedList>::Initialise())
         return FALSE;
     ModifyStyleEx(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, 0, SWP_FRAMECHANGED);
+    // With the page's font the list can be narrower than its columns: the friends column gives up
+    // the difference, so that the remove column shows whole without sideways scrolling.
+    RECT rc = {};
+    GetClientRect(&rc);
+    const int nOthers = GetColumnWidth(COL_VIEW) + GetColumnWidth(COL_EDIT) + GetColumnWidth(COL_REMOVE);
+    if (rc.right > 0 && GetColumnWidth(COL_FRIEND) + nOthers > rc.right)
+        SetColumnWidth(COL_FRIEND, std::max<int>(rc.right - nOthers, kMinFriendWidth));
     return TRUE;
 }
 

@@ -5,7 +5,12 @@
 
 #include "maintenancetest.h"
 #include "support/testsupport.h"
+#include "support/uitest.h"
 #include "zorna/config.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +26,22 @@ using maintenancetest::WindowText;
 using testing::ElementsAre;
 
 constexpr ULONGLONG kGiB = 1073741824ULL;
+
+// Text the dialog paints itself (black on the pale background; pictures and buttons aside).
+bool IsText(COLORREF cr)
+{
+    return GetRValue(cr) < 100 && GetGValue(cr) < 100 && GetBValue(cr) < 100;
+}
+
+// How many pixels of the rectangle of the painted client area are text.
+int TextPixels(const uitest::ClientPicture& picture, const RECT& rc)
+{
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            n += IsText(picture.At(x, y)) ? 1 : 0;
+    return n;
+}
 
 TEST(FreeableCacheTest, AmountsAboveFiveHundredMiBAndFiveThousandFiles)
 {
@@ -127,14 +148,24 @@ TEST_F(CleanDiskTest, AFolderThatIsNotTheEnginesCacheIsNeitherScannedNorCleaned)
     Host().strSyncRoot = m_temp.Path().c_str();
     m_dlg.SetCachePath(m_strCache.c_str());
     std::string strLine;
+    int nInMargin = -1;
+    int nBelowFirstLine = -1;
     ModalDriver driver({[&] {
         strLine = Utf8(m_dlg.GetText(3).GetString());
+        // The explanation is longer than the window is wide: it wraps, clear of the right edge,
+        // instead of running off it.
+        const uitest::ClientPicture picture(m_dlg);
+        const int cx = picture.Width();
+        nInMargin = TextPixels(picture, RECT{cx - 24, 0, cx, picture.Height()});
+        nBelowFirstLine = TextPixels(picture, RECT{90, 178, cx, 215});
         m_dlg.SendMessage(WM_COMMAND, CCleanDiskDlg::kFreeId);
         m_dlg.PostMessage(WM_COMMAND, IDOK);
         return true;
     }});
     m_dlg.DoModal(nullptr);
     EXPECT_EQ("キャッシュフォルダを確認できないため、キャッシュファイルは削除されませんでした。", strLine);
+    EXPECT_EQ(0, nInMargin);
+    EXPECT_GT(nBelowFirstLine, 0);
     EXPECT_TRUE(Host().Calls().empty());
     EXPECT_TRUE(Exists(m_strCache + L"big"));
 }
@@ -179,6 +210,33 @@ TEST(CleanSpaceTest, RecycleBinGoesToTheOwnerAndThePlanPageToTheBrowser)
     EXPECT_EQ(0u, calls[0].find(L"ShellExecute open|https://")) << Utf8(calls[0]);
     EXPECT_NE(std::wstring::npos, calls[0].find(L"/static/plan/index.html|(null)|1"));
     owner.DestroyWindow();
+}
+
+// The first block (the capacity picture, its text) ends above the dashed divider: between the divider
+// and the second block there is only the background, as at the left margin of the same row.
+TEST(CleanSpaceTest, TheFirstBlockEndsAboveTheDivider)
+{
+    Host().Reset();
+    CCleanSpaceDlg dlg;
+    std::vector<std::string> strays;
+    ModalDriver driver({[&] {
+        if (!dlg.IsWindow())
+            return false;
+        const uitest::ClientPicture picture(dlg);
+        for (int y = 81; y < 90; ++y) {
+            const COLORREF crMargin = picture.At(16, y);
+            for (int x = 32; x < 348; ++x) {
+                const COLORREF cr = picture.At(x, y);
+                if (std::abs(GetRValue(cr) - GetRValue(crMargin)) + std::abs(GetGValue(cr) - GetGValue(crMargin)) +
+                        std::abs(GetBValue(cr) - GetBValue(crMargin)) > 24 && strays.size() < 5)
+                    strays.push_back(std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+        dlg.PostMessage(WM_CLOSE);
+        return true;
+    }});
+    dlg.DoModal(nullptr);
+    EXPECT_THAT(strays, testing::IsEmpty());
 }
 
 TEST(CacheRemindTest, ThresholdFromTheSettingsAndTheButtonsOnlyAskTheEngine)

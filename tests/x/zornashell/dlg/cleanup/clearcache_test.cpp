@@ -1,10 +1,15 @@
 // The clear-cache dialog on a real cache folder: the scan's totals decide the status line and the
 // clear button; clearing goes through the question, the deletion and a new scan; a folder that is
 // not the engine's cache is neither scanned nor cleaned.
+#include "dlg/cleanup/cachefullreminddlg.h"
 #include "dlg/cleanup/clearcachedlg.h"
 
 #include "maintenancetest.h"
 #include "support/testsupport.h"
+#include "support/uitest.h"
+
+#include <cstdlib>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +23,24 @@ using maintenancetest::ModalDriver;
 using maintenancetest::Utf8;
 using maintenancetest::WindowText;
 using testing::ElementsAre;
+
+// The first place where two neighbouring pixels of the painted background differ sharply (a seam
+// where one tile meets the next, a frame's edge), as "x,y"; empty when it is smooth everywhere.
+std::string FirstSharpStep(HWND hWnd)
+{
+    constexpr int kSharp = 24;  // per colour channel; a gradient changes by a unit or two a pixel
+    const uitest::ClientPicture picture(hWnd);
+    auto sharp = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) > kSharp || std::abs(GetGValue(a) - GetGValue(b)) > kSharp ||
+               std::abs(GetBValue(a) - GetBValue(b)) > kSharp;
+    };
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if ((x > 0 && sharp(picture.At(x, y), picture.At(x - 1, y))) ||
+                (y > 0 && sharp(picture.At(x, y), picture.At(x, y - 1))))
+                return std::to_string(x) + "," + std::to_string(y);
+    return std::string();
+}
 
 constexpr char kSmall[] = "現在、キャッシュファイルを削除する必要はありません。";
 
@@ -153,6 +176,25 @@ TEST_F(ClearCacheTest, FolderThatIsNotTheEnginesCacheIsNotTouched)
     EXPECT_FALSE(bOpenEnabled);
     EXPECT_TRUE(Host().Calls().empty());
     EXPECT_TRUE(Exists(m_strCache + L"\\big"));
+}
+
+// The cache dialogs' background, a picture tiled over the client area, is smooth: no line where one
+// tile meets the next, no frame.
+TEST_F(ClearCacheTest, TheCacheDialogsBackgroundHasNoSeams)
+{
+    std::string strClear = "not painted";
+    ModalDriver driver({[&] {
+                            strClear = FirstSharpStep(m_dlg);
+                            return true;
+                        },
+                        Close()});
+    m_dlg.DoModal(nullptr, reinterpret_cast<LPARAM>(m_strCache.c_str()));
+    EXPECT_EQ("", strClear);
+
+    CCacheFullRemindDlg remind;
+    ASSERT_TRUE(remind.Create(nullptr, 0));
+    EXPECT_EQ("", FirstSharpStep(remind));
+    remind.DestroyWindow();
 }
 
 }  // namespace

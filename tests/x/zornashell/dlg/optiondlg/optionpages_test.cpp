@@ -205,6 +205,32 @@ TEST_F(OptionSheetTest, NetworkPageLoadsTheStoredTypeAndSwitchesPorts)
     EXPECT_EQ(0u, GetRegDword(L"ProxyServerType", 99, FALSE)) << "types without a server are written unchecked";
 }
 
+// Every proxy type shows whole in the closed list, the browser's settings with its long name too.
+TEST_F(OptionSheetTest, NetworkPageShowsEveryProxyTypeWhole)
+{
+    Start();
+    Run(COptionSheet::kNetworkOnly, 0, [&](COptionSheet& sheet) {
+        const HWND hType = ::GetDlgItem(sheet.NetworkPage(), COptPageProxy::kType);
+        COMBOBOXINFO info = {sizeof(info)};
+        ASSERT_TRUE(::GetComboBoxInfo(hType, &info));
+        const HDC hDC = ::GetDC(hType);
+        const HGDIOBJ hOld = ::SelectObject(hDC, reinterpret_cast<HFONT>(::SendMessageW(hType, WM_GETFONT, 0, 0)));
+        const int nCount = static_cast<int>(::SendMessageW(hType, CB_GETCOUNT, 0, 0));
+        EXPECT_GT(nCount, 0);
+        for (int i = 0; i < nCount; ++i) {
+            WCHAR szText[128] = {};
+            ::SendMessageW(hType, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(szText));
+            SIZE size = {};
+            ::GetTextExtentPoint32W(hDC, szText, lstrlenW(szText), &size);
+            EXPECT_LE(size.cx, info.rcItem.right - info.rcItem.left) << i;
+        }
+        ::SelectObject(hDC, hOld);
+        ::ReleaseDC(hType, hDC);
+        sheet.SendMessage(PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        m_bAccepted = true;
+    });
+}
+
 TEST_F(OptionSheetTest, NetworkTestAsksTheEngineUpToThreeTimes)
 {
     const std::string kFail = R"({"hr": -2147467259})", kOk = R"({"hr": 0})";

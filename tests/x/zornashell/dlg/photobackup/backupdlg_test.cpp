@@ -1,8 +1,10 @@
 // The sync assistant on real windows against the engine and tool stand-ins: the switches' states
 // when the dialog opens, turning each feature on and off through the tool library and the engine,
-// the balloon at the main window, and the failure notices with their texts and offsets.
+// the balloon at the main window, the failure notices with their texts and offsets, and what the
+// switches and panels show.
 #include "dlg/photobackup/backupdlg.h"
 
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/mainwndmsg.h"
 #include "enginesession.h"
 #include "support/uitest.h"
@@ -210,6 +212,70 @@ TEST_F(SyncAssistant, PanelsShowTheirWholeDescriptions)
         const int nWhole = TextInk(Text(panel.nDescription), hFont, crDescription);
         EXPECT_GE(nShown - nWithout, nWhole * 97 / 100) << panel.nDescription << ": " << nWhole << " in all";
     }
+}
+
+// The assistant's template as the font scaler lays it out, with no control of its own.
+class LaidOutAssistant : public ATL::CDialogImpl<LaidOutAssistant> {
+public:
+    enum { IDD = CBackupDlg::IDD };
+    BEGIN_MSG_MAP(LaidOutAssistant)
+    END_MSG_MAP()
+};
+
+SIZE WindowSize(HWND hWnd)
+{
+    RECT rc = {};
+    ::GetWindowRect(hWnd, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+SIZE TextSize(HWND hWnd, HFONT hFont, const CString& strText)
+{
+    const HDC hDC = ::GetDC(hWnd);
+    const HGDIOBJ hOld = ::SelectObject(hDC, hFont);
+    SIZE size = {};
+    ::GetTextExtentPoint32W(hDC, strText, strText.GetLength(), &size);
+    ::SelectObject(hDC, hOld);
+    ::ReleaseDC(hWnd, hDC);
+    return size;
+}
+
+// Each switch keeps the place the dialog lays out for it and shows its whole label, on and off:
+// the text, measured in the label font, fits inside the knob it is centred on, and the knob inside
+// the switch.
+TEST_F(SyncAssistant, SwitchesKeepTheirPlaceAndShowTheirWholeLabels)
+{
+    LaidOutAssistant layout;
+    ASSERT_NE(nullptr, layout.Create(nullptr));
+    CDlgFontScaler scaler;
+    ASSERT_TRUE(scaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), layout, CBackupDlg::IDD, 96.0));
+
+    Open("{}", FALSE);
+    const HFONT hFont = CUITheme::Instance().GetFont(4);
+    for (CImageCheckBox* pSwitch : {&m_dlg.m_IESwitch, &m_dlg.m_MsnSwitch}) {
+        const int nId = pSwitch->GetDlgCtrlID();
+        const SIZE laidOut = WindowSize(layout.GetDlgItem(nId));
+        const SIZE shown = WindowSize(*pSwitch);
+        EXPECT_EQ(laidOut.cx, shown.cx) << nId;
+        EXPECT_EQ(laidOut.cy, shown.cy) << nId;
+
+        RECT rcClient = {};
+        pSwitch->GetClientRect(&rcClient);
+        for (int nState : {0, 1}) {
+            pSwitch->SetCheck(nState);
+            const SIZE text = TextSize(*pSwitch, hFont, nState != 0 ? pSwitch->m_strOnLabel : pSwitch->m_strOffLabel);
+            const RECT rcKnob = pSwitch->KnobRect(rcClient);
+            const std::string where = std::to_string(nId) + " state " + std::to_string(nState) + ": label " +
+                                      std::to_string(text.cx) + " x " + std::to_string(text.cy) + ", knob " +
+                                      std::to_string(rcKnob.left) + ".." + std::to_string(rcKnob.right) + " x " +
+                                      std::to_string(rcKnob.bottom) + " in " + std::to_string(rcClient.right);
+            EXPECT_LE(text.cx, rcKnob.right - rcKnob.left) << where;
+            EXPECT_LE(text.cy, rcKnob.bottom - rcKnob.top) << where;
+            EXPECT_GE(rcKnob.left, rcClient.left) << where;
+            EXPECT_LE(rcKnob.right, rcClient.right) << where;
+        }
+    }
+    layout.DestroyWindow();
 }
 
 TEST_F(SyncAssistant, TurningOnStartsTheFeatureRecordsItAndTellsTheMainWindow)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,6 +149,25 @@ TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
             row.awards.empty() ? photopage::Text(10084) : MakeAwardText(L"3221225472", L"1048576", TRUE);
         EXPECT_EQ(std::wstring(strExpected), std::wstring(m_pIntro->GetAwardBlockText())) << row.szValues;
         TearDown();
+    }
+}
+
+// The white title and award line stand on a header band dark enough to read them: at the left end of
+// their rows (y 13 and 52 and the lines below), white has a contrast of 3 to 1 at the least.
+TEST_F(PhotoWizard, TheIntroductionsWhiteTextsCanBeRead)
+{
+    Open(R"("GetAwardInfo": {"values": ["", "", ""]})");
+    const uitest::ClientPicture picture(m_pIntro->m_hWnd);
+    auto luminance = [](COLORREF cr) {
+        auto linear = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(GetRValue(cr)) + 0.7152 * linear(GetGValue(cr)) + 0.0722 * linear(GetBValue(cr));
+    };
+    for (int y : {16, 24, 56, 64}) {
+        const COLORREF cr = picture.At(4, y);
+        EXPECT_GE(1.05 / (luminance(cr) + 0.05), 3.0) << "row " << y << std::hex << ": " << cr;
     }
 }
 

@@ -147,6 +147,19 @@ TEST_F(ShareListPageTest, TheSharesAndRecentFriendsLoadAndAddressesAreAdded)
     EXPECT_EQ(CShareNavigatorPage::PAGE_FINISH, m_wizard->GetCurrentPage());
 }
 
+// The columns of the accounts shared with fit the list: the remove column shows whole, with no
+// sideways scrolling.
+TEST_F(ShareListPageTest, TheSharedAccountsColumnsFitTheList)
+{
+    RECT rc = {};
+    m_page->m_listShared.GetClientRect(&rc);
+    int nTotal = 0;
+    for (int nColumn = 0; nColumn < m_page->m_listShared.GetColumnCount(); ++nColumn)
+        nTotal += m_page->m_listShared.GetColumnWidth(nColumn);
+    EXPECT_LE(nTotal, rc.right);
+    EXPECT_EQ(50, m_page->m_listShared.GetColumnWidth(CSharedList::COL_REMOVE));
+}
+
 TEST_F(ShareListPageTest, EnterAndSpacesInTheEntries)
 {
     // Enter in the address entry adds instead of committing; in the filter it does nothing.
