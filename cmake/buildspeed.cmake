@@ -44,6 +44,29 @@ else()
 endif()
 option(TESSALY_PCH "Shared precompiled headers" ${_pch_default})
 
+# tessaly_own_targets(<out variable>): every target of the project's own that compiles code (the
+# third-party libraries and GoogleTest left out), in every folder.
+function(tessaly_own_targets out_var)
+    set(_dirs ${PROJECT_SOURCE_DIR})
+    set(_own)
+    while(_dirs)
+        list(POP_FRONT _dirs _dir)
+        get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(_target ${_targets})
+            get_target_property(_type ${_target} TYPE)
+            get_target_property(_folder ${_target} FOLDER)
+            get_target_property(_srcdir ${_target} SOURCE_DIR)
+            if(_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+               AND NOT _folder STREQUAL "thirdparty" AND _srcdir MATCHES "^${PROJECT_SOURCE_DIR}(/|$)")
+                list(APPEND _own ${_target})
+            endif()
+        endforeach()
+        get_property(_sub DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND _dirs ${_sub})
+    endwhile()
+    set(${out_var} ${_own} PARENT_SCOPE)
+endfunction()
+
 # tessaly_share_pch(): called once at the end of the top-level list, when every target exists.
 function(tessaly_share_pch)
     if(NOT TESSALY_PCH)
@@ -52,28 +75,10 @@ function(tessaly_share_pch)
     add_library(tessaly_pch_product STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/pch.cpp)
     target_precompile_headers(tessaly_pch_product PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/product.h>)
-    set(_dirs ${PROJECT_SOURCE_DIR})
-    set(_targets)
-    while(_dirs)
-        list(POP_FRONT _dirs _dir)
-        get_property(_t DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
-        list(APPEND _targets ${_t})
-        get_property(_sub DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
-        list(APPEND _dirs ${_sub})
-    endwhile()
-
+    tessaly_own_targets(_targets)
     set(_have_test_pch FALSE)
     foreach(_target ${_targets})
         if(_target MATCHES "^tessaly_pch_")
-            continue()
-        endif()
-        get_target_property(_type ${_target} TYPE)
-        if(NOT _type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-            continue()
-        endif()
-        get_target_property(_folder ${_target} FOLDER)
-        get_target_property(_srcdir ${_target} SOURCE_DIR)
-        if(_folder STREQUAL "thirdparty" OR NOT _srcdir MATCHES "^${PROJECT_SOURCE_DIR}(/|$)")
             continue()
         endif()
         # C++ only: a C source would need a C header of its own.
@@ -104,5 +109,129 @@ function(tessaly_share_pch)
         else()
             target_precompile_headers(${_target} REUSE_FROM tessaly_pch_product)
         endif()
+    endforeach()
+endfunction()
+
+# Unity builds: the C++ sources of each of our programs, DLLs and object libraries are compiled
+# in batches, one translation unit per batch, so windows.h, the standard library and GoogleTest
+# are parsed once per batch instead of once per file. A batch file includes its sources by paths relative to itself, so the
+# compiler cache finds its entries from any checkout of the same layout (CMake's own unity files
+# name the sources by absolute path). A source that cannot share a translation unit with its
+# neighbours is left out with the source property SKIP_UNITY_BUILD_INCLUSION; so is every source
+# with compile flags or definitions of its own. Sources in several targets are compiled in each.
+option(TESSALY_UNITY "Compile the sources of each target in batches" ON)
+set(TESSALY_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
+
+# Sources compiled on their own: each defines a file-local name (in an anonymous namespace or
+# static) that a neighbour in its batch defines too, or uses a name that a neighbour's macros
+# take over (<windowsx.h> turns SelectFont and SubclassWindow into macros). A source that fails
+# to compile only in a batch goes here. The trap that compiles: two file-local functions of one
+# name with different parameters become overloads, and a call may silently reach the other
+# file's function (appcalls.cpp and engine.cpp of the engine stand-in each have a LogError).
+# A source that defines GUIDs through <initguid.h> gets none when a neighbour included the header
+# first.
+set(TESSALY_UNITY_ALONE
+    outside/velta/appcalls.cpp
+    outside/velta/replyflow.cpp
+    tests/x/zornashell/balloon/balloonmanager_test.cpp
+    tests/x/zornashell/ctrl/blenddisplay_test.cpp
+    tests/x/zornashell/ctrl/list/listpaint_test.cpp
+    tests/x/zornashell/ctrl/list/listtitletip_test.cpp
+    tests/x/zornashell/dlg/cleanup/accountrepair_test.cpp
+    tests/x/zornashell/dlg/optiondlg/diskpageactions_test.cpp
+    tests/x/zornashell/dlg/optiondlg/selectivedlg_test.cpp
+    tests/x/zornashell/dlg/photobackup/photobackuptaskpage_test.cpp
+    tests/x/zornashell/dlg/photobackup/photobackuptexts_test.cpp
+    tests/x/zornashell/dlg/publinkdlg_test.cpp
+    tests/x/zornashell/dlg/sync/synclistdlg_test.cpp
+    tests/x/zornashell/neighbours/testballoon.cpp
+    tests/x/zornashell/neighbours/testmaintenance.cpp
+    tests/x/zornashell/oneshot_test.cpp
+    tests/x/zornashell/zornahelper/accounthistory_test.cpp
+    x/zornashell/dlg/maindlgrequests.cpp)
+
+# tessaly_unity_build(): called once at the end of the top-level list, when every target exists,
+# before tessaly_share_pch().
+function(tessaly_unity_build)
+    if(NOT TESSALY_UNITY)
+        return()
+    endif()
+    tessaly_own_targets(_targets)
+    foreach(_target ${_targets})
+        get_target_property(_type ${_target} TYPE)
+        # A static library stays one object a source: a program takes from it only the objects
+        # it needs, and the tests rely on that to link doubles of their own in place of the
+        # classes around the one they test (a batch would pull the real ones in beside them).
+        if(_type STREQUAL "STATIC_LIBRARY")
+            continue()
+        endif()
+        get_target_property(_srcdir ${_target} SOURCE_DIR)
+        get_target_property(_bindir ${_target} BINARY_DIR)
+        get_target_property(_sources ${_target} SOURCES)
+        set(_kept)
+        set(_batched)
+        foreach(_s ${_sources})
+            set(_in FALSE)
+            if(_s MATCHES "\\.(cpp|cc|cxx)$" AND NOT _s MATCHES "\\$<")
+                get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_srcdir})
+                file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
+                if(_rel IN_LIST TESSALY_UNITY_ALONE)
+                    set(_in FALSE)
+                else()
+                    set(_in TRUE)
+                endif()
+                foreach(_p SKIP_UNITY_BUILD_INCLUSION GENERATED COMPILE_DEFINITIONS COMPILE_OPTIONS
+                           COMPILE_FLAGS INCLUDE_DIRECTORIES OBJECT_DEPENDS HEADER_FILE_ONLY)
+                    get_property(_v SOURCE ${_abs} TARGET_DIRECTORY ${_target} PROPERTY ${_p})
+                    if(_v)
+                        set(_in FALSE)
+                    endif()
+                endforeach()
+            endif()
+            if(_in)
+                list(APPEND _batched ${_abs})
+            else()
+                list(APPEND _kept ${_s})
+            endif()
+        endforeach()
+        list(LENGTH _batched _count)
+        if(_count LESS 2)
+            continue()
+        endif()
+        # Batches of near-equal size, the sources in their listed order.
+        math(EXPR _nbatches "(${_count} + ${TESSALY_UNITY_BATCH} - 1) / ${TESSALY_UNITY_BATCH}")
+        set(_unitydir ${_bindir}/unity)
+        set(_i 0)
+        set(_batch 0)
+        set(_text "")
+        foreach(_abs ${_batched})
+            file(RELATIVE_PATH _rel ${_unitydir} ${_abs})
+            string(APPEND _text "#include \"${_rel}\"\n")
+            math(EXPR _i "${_i} + 1")
+            math(EXPR _end "(${_batch} + 1) * ${_count} / ${_nbatches}")
+            if(_i EQUAL _end)
+                set(_file ${_unitydir}/${_target}_${_batch}.cpp)
+                set(_old "")
+                if(EXISTS ${_file})
+                    file(READ ${_file} _old)
+                endif()
+                set(_text "// Generated by the build: one translation unit for these sources.\n${_text}")
+                if(NOT _old STREQUAL _text)
+                    file(WRITE ${_file} "${_text}")
+                endif()
+                list(APPEND _kept ${_file})
+                math(EXPR _batch "${_batch} + 1")
+                set(_text "")
+            endif()
+        endforeach()
+        # Batches of an earlier configuration that no longer exist.
+        file(GLOB _stale ${_unitydir}/${_target}_*.cpp)
+        foreach(_file ${_stale})
+            get_filename_component(_name ${_file} NAME)
+            if(_name MATCHES "^${_target}_[0-9]+\\.cpp$" AND NOT _file IN_LIST _kept)
+                file(REMOVE ${_file})
+            endif()
+        endforeach()
+        set_property(TARGET ${_target} PROPERTY SOURCES ${_kept})
     endforeach()
 endfunction()
