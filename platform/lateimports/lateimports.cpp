@@ -2,10 +2,11 @@
 //
 // Each DLL in a program's import table is loaded, with the DLLs it imports in turn, before the
 // program's first line runs, and every thread the program starts later passes through each of
-// them. The file dialogs (comdlg32, which brings the printing DLLs), the online check (wininet,
-// which brings the network DLLs), the protected store (crypt32), the process list (psapi) and one
-// gradient (msimg32) are not needed until the user or the engine asks for them, so they kept the
-// tray icon waiting for nothing.
+// them. The online check (wininet, which brings the network DLLs), the protected store (crypt32),
+// the process list (psapi) and one gradient (msimg32) are not needed until the user or the engine
+// asks for them, so they kept the tray icon waiting for nothing. (The file dialogs, comdlg32 with
+// the printing DLLs it brings, are loaded on first use by the platform layer's dialog runner,
+// WTL::RunFileDialog, in every binary.)
 //
 // This object stands in for the import entries of those functions, as platform/xpruntime does for
 // the runtime: the code calls them as usual, and the first call loads the DLL from the system
@@ -17,7 +18,6 @@
 // not link it import the DLLs as usual.
 #include <windows.h>
 
-#include <commdlg.h>
 #include <psapi.h>
 #include <wincrypt.h>
 #include <wininet.h>
@@ -84,8 +84,6 @@ TFunc Resolved(void** ppCache, LPCWSTR szDll, const char* szName)
     extern "C" ret WINAPI lateimport_call_##name params __asm__(LATE_IMPORT_NAME(name, bytes));      \
     extern "C" ret WINAPI lateimport_call_##name params { return Late##name args; }
 
-LATE_IMPORT(L"comdlg32.dll", BOOL, GetOpenFileNameW, 4, (LPOPENFILENAMEW pOfn), (pOfn))
-LATE_IMPORT(L"comdlg32.dll", BOOL, GetSaveFileNameW, 4, (LPOPENFILENAMEW pOfn), (pOfn))
 LATE_IMPORT(L"wininet.dll", BOOL, InternetGetConnectedState, 8, (LPDWORD pdwFlags, DWORD dwReserved),
             (pdwFlags, dwReserved))
 LATE_IMPORT(L"crypt32.dll", BOOL, CryptProtectData, 28,

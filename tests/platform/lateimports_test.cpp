@@ -2,6 +2,7 @@
 // before that call, and the call does what the system's function does.
 #include <windows.h>
 
+#include <atldlgs.h>
 #include <commdlg.h>
 #include <psapi.h>
 #include <wincrypt.h>
@@ -47,10 +48,12 @@ bool ProtectsAndUnprotects()
 }
 
 // A dialog that cannot start (no structure size) returns at once instead of waiting for a user.
+// The file dialogs are loaded by the platform layer's dialog runner, in every binary.
 bool RefusesABadDialog()
 {
     OPENFILENAMEW ofn = {};
-    return !GetSaveFileNameW(&ofn) && GetLastError() != ERROR_PROC_NOT_FOUND;
+    return !WTL::RunFileDialog(FALSE, &ofn) && GetLastError() != ERROR_PROC_NOT_FOUND &&
+           GetLastError() != ERROR_MOD_NOT_FOUND;
 }
 
 bool AnswersTheOnlineCheck()
@@ -88,7 +91,7 @@ TEST(LateImports, EachDllLoadsAtTheFirstCallAndTheCallWorks)
         {L"psapi.dll", "EnumProcesses", ListsThisProcess},
         {L"psapi.dll", "GetModuleFileNameExW", ReadsThisProgramsPath},
         {L"crypt32.dll", "CryptProtectData, CryptUnprotectData", ProtectsAndUnprotects},
-        {L"comdlg32.dll", "GetSaveFileNameW", RefusesABadDialog},
+        {L"comdlg32.dll", "GetSaveFileNameW (through the dialog runner)", RefusesABadDialog},
         {L"wininet.dll", "InternetGetConnectedState", AnswersTheOnlineCheck},
         {L"msimg32.dll", "GradientFill", PaintsAGradient},
     };

@@ -10,25 +10,24 @@
   loader then maps the image's pages from the file, and only the pages the program touches become
   resident; from any other layout it reads the whole image into private memory.
 """
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checkimports import parse_imports  # noqa: E402
 
 # Loaded on first use (the file dialogs of the platform layer).
 LOADED_ON_FIRST_USE = {"comdlg32.dll"}
 
 
-def headers_and_imports(objdump, binary):
-    out = subprocess.run([objdump, "-p", binary], check=True, capture_output=True, text=True).stdout
-    fields, dlls = {}, []
+def alignments(out):
+    fields = {}
     for line in out.splitlines():
-        text = line.strip()
-        if text.startswith("DLL Name:"):
-            dlls.append(text.split(":", 1)[1].strip().lower())
-        else:
-            parts = text.split()
-            if len(parts) == 2 and parts[0] in ("FileAlignment", "SectionAlignment"):
-                fields[parts[0]] = int(parts[1], 16)
-    return fields, dlls
+        parts = line.split()
+        if len(parts) == 2 and parts[0] in ("FileAlignment", "SectionAlignment"):
+            fields[parts[0]] = int(parts[1], 16)
+    return fields
 
 
 def main(argv):
@@ -38,7 +37,9 @@ def main(argv):
     objdump, bin_dir, binaries = argv[1], argv[2], argv[3:]
     failures = []
     for name in binaries:
-        fields, dlls = headers_and_imports(objdump, f"{bin_dir}/{name}")
+        out = subprocess.run([objdump, "-p", f"{bin_dir}/{name}"], check=True, capture_output=True, text=True).stdout
+        fields = alignments(out)
+        dlls = [dll.lower() for dll, function in parse_imports(out) if function is None]
         if fields.get("FileAlignment") != fields.get("SectionAlignment"):
             failures.append(f"{name}: file alignment {fields.get('FileAlignment', 0):#x} differs from its "
                             f"section alignment {fields.get('SectionAlignment', 0):#x}")

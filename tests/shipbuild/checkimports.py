@@ -29,7 +29,11 @@ def read_deny_list(path):
 
 def imports_of(objdump, binary):
     """(dll, function) pairs of the import table; function is None for the DLL itself."""
-    out = subprocess.run([objdump, "-p", binary], check=True, capture_output=True, text=True).stdout
+    return parse_imports(subprocess.run([objdump, "-p", binary], check=True, capture_output=True, text=True).stdout)
+
+
+def parse_imports(out):
+    """The import table's (dll, function) pairs from the text of `objdump -p`."""
     pairs, dll, in_members = [], None, False
     for line in out.splitlines():
         text = line.strip()

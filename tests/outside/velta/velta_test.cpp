@@ -1,5 +1,6 @@
 // The engine stand-in as a real DLL: its exports, the init results a scenario sets, the timeline
 // of state records, replies and the call log, and the calls it makes on the application object.
+#include "common/folderidentity.h"
 #include "outside/velta/fakeshellapp.h"
 #include "outside/velta/veltastandin.h"
 
@@ -362,13 +363,22 @@ TEST_F(VeltaTest, TheDemoScenarioShowsRecentTimes)
 // to scan or clean a cache inside the sync folder, and its cache dialogs would only say so.
 TEST(VeltaDemoScenario, KeepsTheCacheOutsideTheSyncFolder)
 {
+    auto U16 = [](const std::string& text) {
+        std::wstring wide(text.size(), L'\0');
+        wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                        static_cast<int>(wide.size())));
+        return wide;
+    };
     Json::Value scenario;
     ASSERT_TRUE(Json::Reader().parse(testsupport::ReadFileBytes(testsupport::BinDir() + L"velta_demo_scenario.json"),
                                      scenario));
-    const std::string sync = scenario["account"]["bindPath"].asString() + "\\";
-    const std::string cache = scenario["account"]["cachePath"].asString() + "\\";
-    ASSERT_GT(sync.size(), 1u);
-    EXPECT_NE(0, _strnicmp(cache.c_str(), sync.c_str(), sync.size())) << cache;
+    const std::wstring sync = U16(scenario["account"]["bindPath"].asString());
+    const std::wstring cache = U16(scenario["account"]["cachePath"].asString());
+    ASSERT_FALSE(sync.empty());
+    // Asked as the program asks before it cleans a cache: by the folders' identity, not their text.
+    BOOL bWithin = TRUE;
+    ASSERT_EQ(S_OK, IsFolderWithin(cache.c_str(), sync.c_str(), &bWithin)) << scenario["account"]["cachePath"];
+    EXPECT_FALSE(bWithin) << scenario["account"]["cachePath"];
 }
 
 TEST_F(VeltaTest, SecretsAreNotWrittenToTheCallLog)
