@@ -180,7 +180,8 @@ private:
 // Every request is answered exactly once, since a requester may wait on the answer: with the
 // balloon's end value when it ends itself, with 8 when its window goes without an end (destroyed
 // while still hidden, or with the window that owns it), and with 8 at once when its window cannot
-// be made (then Show fails). The page's own commands are passed on beside that answer.
+// be made (then Show fails). The page's own commands go to the context's callback beside that
+// answer and are never taken for it: a waiting requester is released only when the balloon ends.
 template <class T>
 class CBalloonAdaptor : public IBalloon2, public T {
 public:
@@ -257,9 +258,8 @@ private:
     static HRESULT OnCommand(LPCWSTR szCommand, LPCWSTR szContent, LPVOID pContext)
     {
         auto* pThis = static_cast<CBalloonAdaptor<T>*>(pContext);
-        if (pThis->m_pContext)
-            pThis->m_pContext->OnResult(kBalloonPageFailed, reinterpret_cast<WPARAM>(szCommand),
-                                        reinterpret_cast<LPARAM>(szContent));
+        if (pThis->m_pContext && !pThis->m_bAnswered)
+            pThis->m_pContext->OnPageCommand(szCommand, szContent);
         return S_OK;
     }
 };
