@@ -3,8 +3,8 @@
 // out, gives the balloon its size ("adjustcontainer"), reads the request's extra parameters
 // ("GetNormalData", "getbubbleparams") and ends the balloon with the user's choice:
 // 1 "commandok", 2 "commandcancel", 8 "windowclose" (or the close timer, or Close), 0 when the page
-// cannot be loaded. A command the balloon does not know goes to the request's context with result
-// 0 and the two texts.
+// cannot be loaded. A command the balloon does not know goes to the callback of the request's
+// context with result 0 and the two texts, and the balloon stays: it is not the request's answer.
 //
 // CBalloonBase<TBase> is the balloon dialog (IBalloon): the request, modal or modeless showing,
 // the corner placement, the close timer. CWebBalloonDlg is the page's script interface.
