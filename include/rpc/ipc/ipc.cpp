@@ -150,10 +150,10 @@ private:
 
 // Waits for a free instance within the step's share of the call's bound. (A wait of 0 would be
 // the pipe's own default time-out, so a spent bound does not wait at all.)
-bool WaitForInstance(LPCWSTR szPipeName, const CCallDeadline& deadline)
+bool WaitForInstance(LPCWSTR szPipeName, const CCallDeadline& deadline, const ClientCallOptions& options)
 {
     const DWORD dwWait = deadline.Limit(kPipeWaitMs);
-    return dwWait > 0 && CNamedPipe::Wait(szPipeName, dwWait);
+    return dwWait > 0 && CNamedPipe::Wait(szPipeName, dwWait, options.pfnWaitNamedPipe);
 }
 
 // Connects, sends the request and reads the whole reply into `reply` (steps that can fail without
@@ -179,11 +179,11 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
     bRet = szPipeName && *szPipeName &&
            pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
     if (!bRet) {
-        if (!WaitForInstance(szPipeName, deadline)) {
+        if (!WaitForInstance(szPipeName, deadline, options)) {
             hr = RPC_E_SERVER_DIED;  // nobody serves the pipe: the caller decides what that means
             goto Exit0;
         }
-        if (WaitForInstance(szPipeName, deadline)) {
+        if (WaitForInstance(szPipeName, deadline, options)) {
             bRet = pipe.Open(szPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, kClientOpenFlags);
             if (!bRet)
                 LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Ipc Server Pipe Busy");
@@ -193,7 +193,7 @@ HRESULT Exchange(LPCWSTR szPipeName, LPCWSTR szMethodPath, CParamStream& stream,
         bRet = CheckServer(pipe, options);
     ERROR_CHECK_BOOLEX(bRet, RPC_E_CONNECTION_TERMINATED);
     // The writes and reads get their own bound, and no more than what is left of the call's.
-    pipe.SetIoTimeout(deadline.Limit(options.dwReplyTimeoutMs), options.pfnTickCount);
+    pipe.SetIoTimeout(deadline.Limit(options.dwReplyTimeoutMs), options.pfnTickCount, options.pfnWaitForObject);
 
     stream.PushFrontFuncName(szMethodPath);
     nLength = stream.Flatten(&pBuf);

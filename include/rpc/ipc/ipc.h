@@ -48,7 +48,10 @@ struct ClientCallOptions {
     DWORD dwMaxReplyBytes = kMaxReplyBytes;
     // The session check (tests replace it); the user check is always made.
     BOOL (*pfnCheckServer)(DWORD dwServerProcessId) = IsServerInCallerSession;
-    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;  // the clock of the bounds
+    // The clock of the bounds, and the waits that run against it (see CNamedPipe).
+    DWORD(WINAPI* pfnTickCount)() = ::GetTickCount;
+    DWORD(WINAPI* pfnWaitForObject)(HANDLE, DWORD) = ::WaitForSingleObject;
+    BOOL(WINAPI* pfnWaitNamedPipe)(LPCWSTR, DWORD) = ::WaitNamedPipeW;
     // Bound of the whole call: the waits for a free instance, every write and every read.
     // INFINITE: each step has only its own bound. Callers on a window's thread set it, so a busy
     // or hung server costs them at most this long.

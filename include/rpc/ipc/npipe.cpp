@@ -22,7 +22,8 @@ bool BuildPipePath(LPCWSTR szPipeName, wchar_t (&szPath)[kMaxPipePath])
 
 CNamedPipe::CNamedPipe()
     : m_hPipe(INVALID_HANDLE_VALUE), m_hIoEvent(nullptr), m_bOverlapped(false), m_dwIoTimeout(INFINITE),
-      m_dwIoStart(0), m_pfnTickCount(::GetTickCount)
+      m_dwIoStart(0), m_pfnTickCount(::GetTickCount),
+      m_pfnWait(::WaitForSingleObject)
 {
 }
 
@@ -84,9 +85,10 @@ bool CNamedPipe::Read(void* pBuffer, DWORD dwCount, DWORD* pdwRead)
     return Transfer(false, pBuffer, dwCount, pdwRead);
 }
 
-void CNamedPipe::SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount)
+void CNamedPipe::SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount, PFNWAITFOROBJECT pfnWait)
 {
     m_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
+    m_pfnWait = pfnWait ? pfnWait : ::WaitForSingleObject;
     m_dwIoTimeout = dwTimeoutMs;
     m_dwIoStart = m_pfnTickCount();
 }
@@ -147,7 +149,7 @@ bool CNamedPipe::TransferOverlapped(bool bWrite, void* pBuffer, DWORD dwCount, D
     // The operation owns pBuffer and ov until it has completed: on a time-out it is cancelled and
     // then waited for, never abandoned. CancelIo cancels what this thread issued on the handle,
     // which is this operation: the object belongs to one thread.
-    bool bTimedOut = ::WaitForSingleObject(m_hIoEvent, dwWaitMs) != WAIT_OBJECT_0;
+    bool bTimedOut = m_pfnWait(m_hIoEvent, dwWaitMs) != WAIT_OBJECT_0;
     if (bTimedOut)
         ::CancelIo(m_hPipe);
     bRet = ::GetOverlappedResult(m_hPipe, &ov, pdwDone, bTimedOut);
@@ -156,10 +158,10 @@ bool CNamedPipe::TransferOverlapped(bool bWrite, void* pBuffer, DWORD dwCount, D
     return bRet != FALSE;
 }
 
-bool CNamedPipe::Wait(LPCWSTR szPipeName, DWORD dwTimeout)
+bool CNamedPipe::Wait(LPCWSTR szPipeName, DWORD dwTimeout, PFNWAITNAMEDPIPE pfnWait)
 {
     wchar_t szPath[kMaxPipePath];
-    return BuildPipePath(szPipeName, szPath) && ::WaitNamedPipeW(szPath, dwTimeout);
+    return BuildPipePath(szPipeName, szPath) && (pfnWait ? pfnWait : ::WaitNamedPipeW)(szPath, dwTimeout);
 }
 
 void CNamedPipe::Attach(HANDLE hPipe, bool bOverlapped)

@@ -35,13 +35,20 @@ public:
     bool IsOpen() const { return m_hPipe != INVALID_HANDLE_VALUE; }
     HANDLE GetHandle() const { return m_hPipe; }
 
-    // Waits up to dwTimeout ms for a free instance of "\\.\PIPE\<szPipeName>".
-    static bool Wait(LPCWSTR szPipeName, DWORD dwTimeout);
-
+    // The clock of the budgets and the waits measured against it: the system's, unless a test
+    // gives forms of its own (a clock that runs only while a wait runs out tells what a caller
+    // would be held, whatever the machine's load).
     typedef DWORD(WINAPI* PFNTICKCOUNT)();
+    typedef DWORD(WINAPI* PFNWAITFOROBJECT)(HANDLE hObject, DWORD dwMilliseconds);
+    typedef BOOL(WINAPI* PFNWAITNAMEDPIPE)(LPCWSTR szPipePath, DWORD dwMilliseconds);
+
+    // Waits up to dwTimeout ms for a free instance of "\\.\PIPE\<szPipeName>".
+    static bool Wait(LPCWSTR szPipeName, DWORD dwTimeout, PFNWAITNAMEDPIPE pfnWait = ::WaitNamedPipeW);
+
     // Starts the time budget of the Reads and Writes that follow on an overlapped handle
-    // (INFINITE, the default: no bound). The tick source is the system's unless a test gives one.
-    void SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount = ::GetTickCount);
+    // (INFINITE, the default: no bound).
+    void SetIoTimeout(DWORD dwTimeoutMs, PFNTICKCOUNT pfnTickCount = ::GetTickCount,
+                      PFNWAITFOROBJECT pfnWait = ::WaitForSingleObject);
 
     // Server side: takes a pipe instance the caller created (and keeps owning: Detach gives it
     // back before the object ends).
@@ -59,4 +66,5 @@ private:
     DWORD m_dwIoTimeout;
     DWORD m_dwIoStart;  // tick count when the budget started
     PFNTICKCOUNT m_pfnTickCount;
+    PFNWAITFOROBJECT m_pfnWait;
 };

@@ -139,6 +139,41 @@ Script NeverAnswer()
     return [](CServerSession& session) { session.ReadRequest(); };
 }
 
+namespace waitclock {
+namespace {
+std::atomic<DWORD> g_dwNow(1000000);
+
+// The real time a wait is given at least before the clock counts it as run out: a server that a
+// loaded machine keeps from answering for a while has still answered at once on the clock.
+constexpr DWORD kGraceMs = 2000;
+
+DWORD RealWaitMs(DWORD dwMs) { return dwMs < kGraceMs ? kGraceMs : dwMs; }
+}  // namespace
+
+DWORD WINAPI Now() { return g_dwNow; }
+
+void Move(DWORD dwMs) { g_dwNow += dwMs; }
+
+DWORD WINAPI WaitForObject(HANDLE hObject, DWORD dwMs)
+{
+    const DWORD dwResult = ::WaitForSingleObject(hObject, RealWaitMs(dwMs));
+    if (dwResult == WAIT_TIMEOUT)
+        Move(dwMs);
+    return dwResult;
+}
+
+BOOL WINAPI WaitNamedPipe(LPCWSTR szPipePath, DWORD dwMs)
+{
+    const BOOL bFree = ::WaitNamedPipeW(szPipePath, RealWaitMs(dwMs));
+    const DWORD dwError = ::GetLastError();
+    // A pipe nobody serves fails at once; any other failure waited its limit out.
+    if (!bFree && dwError != ERROR_FILE_NOT_FOUND)
+        Move(dwMs);
+    ::SetLastError(dwError);
+    return bFree;
+}
+}  // namespace waitclock
+
 CScriptedPipeServer::CScriptedPipeServer(std::wstring name, Script script, int nInstances)
     : m_name(std::move(name)), m_script(std::move(script)), m_hStopEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {

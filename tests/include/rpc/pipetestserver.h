@@ -117,6 +117,19 @@ Script ReplyRaw(std::vector<BYTE> bytes);
 // Read the request and never answer.
 Script NeverAnswer();
 
+// A clock for the bounds of pipe calls that runs only while a call waits: a wait that runs out
+// moves it on by its whole limit, one that ends sooner by nothing, and a test moves it on by what
+// it says has passed (a program that takes its time). Read before and after a call, it tells how
+// long the call would hold its caller, the same on an idle machine and a loaded one. The waits are
+// the system's, given at least two seconds of real time before they count as run out, so that a
+// loaded machine's late answer still counts as an answer. One per process.
+namespace waitclock {
+DWORD WINAPI Now();
+void Move(DWORD dwMs);
+DWORD WINAPI WaitForObject(HANDLE hObject, DWORD dwMs);
+BOOL WINAPI WaitNamedPipe(LPCWSTR szPipePath, DWORD dwMs);
+}  // namespace waitclock
+
 class CScriptedPipeServer {
 public:
     // Creates nInstances instances of the pipe before returning (so a client finds it at once) and

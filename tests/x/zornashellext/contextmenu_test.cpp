@@ -7,16 +7,15 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <functional>
+
 namespace shellexttest {
 namespace {
 
-// An Explorer request ends within its 0.5 s bound, but a loaded test machine can stretch the wall
-// time of one bound well past it; the tests allow ten bounds, which still catches a request that
-// waits out a worker's 60 s bound or a bound per item.
-constexpr DWORD kLoadedMachineBoundMs = 10 * kShellThreadRequestMs;
-
 using rpctest::Cat;
 using rpctest::Int;
+namespace waitclock = rpctest::waitclock;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -217,34 +216,108 @@ TEST_F(ContextMenuTest, WithoutTheProgramTheMenuStillOffersWhatNeedsNoAnswer)
 // menu holds Explorer's thread once for all of them, not once per item, and is not offered.
 class ContextMenuBoundTest : public ContextMenuTest {
 protected:
-    void ExpectOneBoundForTwentyItems(size_t nMaxRequests)
+    // How long, on the requests' clock, the menu held Explorer's thread.
+    DWORD BuildForTwentyItems(size_t nMaxRequests)
     {
         std::vector<std::wstring> paths;
         for (int i = 0; i < 20; ++i)
             paths.push_back(SyncPath(i % 2 ? L"a.txt" : L"b.txt"));
-        const DWORD dwStart = GetTickCount();
+        const DWORD dwStart = waitclock::Now();
         EXPECT_EQ(MAKE_HRESULT(SEVERITY_SUCCESS, 0, 0), Build(paths));
-        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
+        const DWORD dwHeld = waitclock::Now() - dwStart;
         EXPECT_LE(m_engine.Requests(L"isfilterpath").size(), nMaxRequests);
         EXPECT_EQ(0, GetMenuItemCount(m_hMenu));
         m_engine.Release();
+        return dwHeld;
     }
 };
 
 TEST_F(ContextMenuBoundTest, AProgramThatNeverAnswers)
 {
     m_engine.Hold(L"isfilterpath");
-    ExpectOneBoundForTwentyItems(1);
+    EXPECT_EQ(kShellThreadRequestMs, BuildForTwentyItems(1));
 }
 
 TEST_F(ContextMenuBoundTest, AProgramThatAnswersEachItemSlowly)
 {
     // Each answer takes a fifth of the bound and excludes the item, so the menu goes on asking.
+    // (The answer being read when the menu's time runs out may add its fifth after the menu has
+    // given up on it.)
+    constexpr DWORD kAnswerMs = kShellThreadRequestMs / 5;
     m_engine.Answer(L"isfilterpath", S_OK, [](CParamStream& s) {
-        Sleep(kShellThreadRequestMs / 5);
+        waitclock::Move(kAnswerMs);
         s.PushInt(1);
     });
-    ExpectOneBoundForTwentyItems(6);
+    EXPECT_LE(BuildForTwentyItems(6), kShellThreadRequestMs + kAnswerMs);
+}
+
+TEST_F(ContextMenuTest, AMenuCutShortByItsTimeLeavesTheProgramAskedAndItsCommandsSent)
+{
+    // A program that takes 130 ms over each answer: the menu over one file asks four questions and
+    // its time runs out during the last, which proves nothing against the program.
+    HANDLE hLastAnswer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> nStates{0};
+    const auto Slowly = [](std::function<void(CParamStream&)> push) {
+        return [push](CParamStream& s) {
+            waitclock::Move(130);
+            push(s);
+        };
+    };
+    m_engine.Answer(L"isfilterpath", S_OK, Slowly([](CParamStream& s) { s.PushInt(0); }));
+    m_engine.Answer(L"queryinfoforsharefile", S_OK, Slowly([](CParamStream& s) {
+        s.PushInt(1).PushString(L"sid-7").PushString(L"me@example.com").PushString(L"file-7");
+    }));
+    m_engine.Answer(L"queryfilestate", S_OK, [&](CParamStream& s) {
+        if (++nStates == 2)
+            WaitForSingleObject(hLastAnswer, 60000);
+        waitclock::Move(130);
+        s.PushInt(0x5);
+    });
+    Build({SyncPath(L"a.txt")});
+    EXPECT_THAT(Submenu(), ElementsAre(kShare, kHistory, kPublink, kRestore, kSync));
+    SetEvent(hLastAnswer);
+
+    // The next badge question reaches the program.
+    CComPtr<IShellIconOverlayIdentifier> spBadge = m_dll.Create<IShellIconOverlayIdentifier>(kClsidSynced);
+    ASSERT_TRUE(spBadge);
+    EXPECT_EQ(S_OK, spBadge->IsMemberOf(SyncPath(L"a.txt").c_str(), 0));
+    EXPECT_EQ(3u, m_engine.Requests(L"queryfilestate").size());
+
+    // So do the commands the user chooses a second later.
+    waitclock::Move(1000);
+    EXPECT_EQ(S_OK, Choose(kShare));
+    EXPECT_EQ(S_OK, Choose(kHistory));
+    EXPECT_EQ(S_OK, Choose(kPublink));
+    EXPECT_EQ(1u, m_engine.Requests(L"sharefilesetting").size());
+    EXPECT_EQ(1u, m_engine.Requests(L"showhistorydlg").size());
+    EXPECT_EQ(1u, m_engine.Requests(L"puboutlink").size());
+    CloseHandle(hLastAnswer);
+}
+
+TEST_F(ContextMenuTest, ACommandChosenWhileBadgesArePausedIsSentWithABoundOfItsOwn)
+{
+    Build({SyncPath(L"a.txt")});
+    // A badge question the program takes and never answers pauses the badges...
+    m_engine.Hold(L"queryfilestate");
+    CComPtr<IShellIconOverlayIdentifier> spBadge = m_dll.Create<IShellIconOverlayIdentifier>(kClsidSynced);
+    ASSERT_TRUE(spBadge);
+    EXPECT_EQ(S_FALSE, spBadge->IsMemberOf(SyncPath(L"a.txt").c_str(), 0));
+    EXPECT_EQ(S_FALSE, spBadge->IsMemberOf(SyncPath(L"b.txt").c_str(), 0));
+    EXPECT_EQ(3u, m_engine.Requests(L"queryfilestate").size());  // two from the menu
+
+    // ...but what the user then chooses from the menu is sent.
+    EXPECT_EQ(S_OK, Choose(kShare));
+    EXPECT_EQ(S_OK, Choose(kHistory));
+    EXPECT_EQ(1u, m_engine.Requests(L"sharefilesetting").size());
+    EXPECT_EQ(1u, m_engine.Requests(L"showhistorydlg").size());
+
+    // A command the program takes and never answers holds Explorer its own bound, no more.
+    m_engine.Hold(L"puboutlink");
+    const DWORD dwStart = waitclock::Now();
+    EXPECT_EQ(S_OK, Choose(kPublink));
+    EXPECT_EQ(kShellThreadRequestMs, waitclock::Now() - dwStart);
+    EXPECT_EQ(1u, m_engine.Requests(L"puboutlink").size());
+    m_engine.Release();
 }
 
 TEST_F(ContextMenuTest, CommandsSendTheirRequests)

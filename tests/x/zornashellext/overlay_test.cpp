@@ -89,22 +89,24 @@ TEST_F(OverlayTest, AHungProgramHoldsAFolderOfBadgesBackOnlyOnce)
 {
     // A program that takes the question and never answers. Explorer asks the three badges of each
     // of a folder's 100 files in turn on one thread; once a question has run out its bound, the
-    // rest get no badge at once. (The loop gives up early, so the old cost of a bound per
-    // question fails the test by its count instead of running for minutes.)
+    // rest get no badge at once. All of them together hold Explorer's thread one bound on the
+    // requests' clock. (The loop gives up once a second question reaches the program, so the old
+    // cost of a bound per question fails the test by its count instead of running for minutes.)
     m_engine.Hold(L"queryfilestate");
     std::vector<CComPtr<IShellIconOverlayIdentifier>> badges;
     for (const Badge& badge : kBadges)
         badges.push_back(m_dll.Create<IShellIconOverlayIdentifier>(badge.clsid));
     const std::wstring path = SyncPath(L"a.txt");
     int nAnswered = 0;
-    const DWORD dwStart = GetTickCount();
-    for (int i = 0; i < 100 && GetTickCount() - dwStart < 10 * kShellThreadRequestMs; ++i) {
+    const DWORD dwStart = rpctest::waitclock::Now();
+    for (int i = 0; i < 100 && m_engine.Requests(L"queryfilestate").size() <= 1; ++i) {
         for (const auto& spBadge : badges) {
             ASSERT_TRUE(spBadge);
             EXPECT_EQ(S_FALSE, spBadge->IsMemberOf(path.c_str(), 0));
             ++nAnswered;
         }
     }
+    EXPECT_EQ(kShellThreadRequestMs, rpctest::waitclock::Now() - dwStart);
     EXPECT_EQ(300, nAnswered);
     EXPECT_EQ(1u, m_engine.Requests(L"queryfilestate").size());
     m_engine.Release();

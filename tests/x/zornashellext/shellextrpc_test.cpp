@@ -12,16 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-// An Explorer request ends within its 0.5 s bound, but a loaded test machine can stretch the wall
-// time of one bound well past it; the tests allow ten bounds, which still catches a request that
-// waits out a worker's 60 s bound or a bound per item.
-constexpr DWORD kLoadedMachineBoundMs = 10 * kShellThreadRequestMs;
 
 using rpctest::Bytes;
 using rpctest::Cat;
@@ -53,26 +49,37 @@ void AnswerAsTheEngine(CServerSession& session)
     session.Reply(S_OK, reply);
 }
 
-// The clock of the bounds: the system's, moved on by what the test says has passed.
-DWORD g_dwClockOffset = 0;
-DWORD WINAPI TestClock() { return GetTickCount() + g_dwClockOffset; }
+namespace waitclock = rpctest::waitclock;
 
+// The bounds run on the clock that moves only while a request waits (and when the test says time
+// has passed), so what a request holds Explorer's thread is read off it exactly, however loaded
+// the machine is.
 class ShellExtRpcTest : public ::testing::Test {
 protected:
     ShellExtRpcTest()
     {
         SetSyncCenterPipeName(m_pipe.c_str());
         SetRegString(L"SyncRoot", L"D:\\Sync");
-        SetShellRequestClock(TestClock);
+        SetShellRequestClock(waitclock::Now);
+        SetShellRequestWaits(waitclock::WaitForObject, waitclock::WaitNamedPipe);
     }
     ~ShellExtRpcTest() override
     {
+        SetShellRequestWaits(nullptr, nullptr);
         SetShellRequestClock(nullptr);
         SetSyncCenterPipeName(nullptr);
     }
 
-    static void MoveClock(DWORD dwMs) { g_dwClockOffset += dwMs; }
+    static void MoveClock(DWORD dwMs) { waitclock::Move(dwMs); }
     static void PassThePause() { MoveClock(kShellThreadPauseMs); }
+    // Makes the request and returns how long it held the calling thread on the clock.
+    template <class F>
+    static DWORD Held(F request)
+    {
+        const DWORD dwStart = waitclock::Now();
+        request();
+        return waitclock::Now() - dwStart;
+    }
 
     std::vector<std::string> LogTexts() const { return m_log.ThreadTexts(); }
 
@@ -260,33 +267,41 @@ TEST_F(ShellExtRpcTest, FailuresAreLoggedAsEachMethodSays)
 TEST_F(ShellExtRpcTest, ExplorerThreadRequestsEndWithinTheirBound)
 {
     // A program that takes a request and never answers: the 60 s bound of a worker's request
-    // would hold Explorer; the shell thread's bound ends it.
+    // would hold Explorer; the shell thread's bound ends it. A command the user chose has the same
+    // bound of its own.
     {
-        CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer());
+        CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer(), 2);
         int nFlags = 7;
-        const DWORD dwStart = GetTickCount();
-        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, RpcQueryFileState(L"\\a", nFlags));
-        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(kShellThreadRequestMs, Held([&] { hr = RpcQueryFileState(L"\\a", nFlags); }));
+        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, hr);
         EXPECT_EQ(0, nFlags);
+        EXPECT_EQ(kShellThreadRequestMs, Held([&] { hr = RpcShowHistoryDlg(L"D:\\Sync\\a"); }));
+        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, hr);
     }
     PassThePause();
-    // A program whose every instance is busy: no badge, no wait beyond the bound.
+    // A program whose every instance is busy: no badge, and no wait beyond the bound (the pipe's
+    // own waits for a free instance are a second each).
     {
         CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer());
         const std::wstring path = L"\\\\.\\PIPE\\" + m_pipe;
         HANDLE hHolder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, hHolder);
         int nFiltered = 7;
-        const DWORD dwStart = GetTickCount();
-        EXPECT_EQ(RPC_E_SERVER_DIED, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
-        EXPECT_LT(GetTickCount() - dwStart, kLoadedMachineBoundMs);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(kShellThreadRequestMs, Held([&] { hr = RpcIsFilterPath(L"D:\\Sync\\a", nFiltered); }));
+        EXPECT_EQ(RPC_E_SERVER_DIED, hr);
+        EXPECT_EQ(kShellThreadRequestMs, Held([&] { hr = RpcFindDelFile(); }));
+        EXPECT_EQ(RPC_E_SERVER_DIED, hr);
         CloseHandle(hHolder);
     }
     PassThePause();
     // No program: at once, and nothing paused.
     {
         int nFlags = 7;
-        EXPECT_EQ(RPC_E_SERVER_DIED, RpcQueryFileState(L"\\a", nFlags));
+        HRESULT hr = S_OK;
+        EXPECT_EQ(0u, Held([&] { hr = RpcQueryFileState(L"\\a", nFlags); }));
+        EXPECT_EQ(RPC_E_SERVER_DIED, hr);
         EXPECT_EQ(0, nFlags);
         CScriptedPipeServer server(m_pipe, AnswerAsTheEngine);
         EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
@@ -336,6 +351,74 @@ TEST_F(ShellExtRpcTest, OneDeadlineBoundsAllRequestsOfAMenu)
     const CShellRequestDeadline next;
     EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
     EXPECT_EQ(3u, server.Requests().size());
+}
+
+TEST_F(ShellExtRpcTest, ARequestCutShortByItsMenuStartsNoPause)
+{
+    // A program that takes 130 ms over each answer, and is still at the fourth when the menu's
+    // time is spent: that request waited only what the menu had left.
+    std::atomic<int> nAsked{0};
+    CScriptedPipeServer server(
+        m_pipe,
+        [&](CServerSession& session) {
+            if (++nAsked == 4)
+                session.ReadRequest();
+            else
+                AnswerAsTheEngine(session);
+        },
+        2);
+    int nFlags = 7, nFiltered = 7;
+    CString strFileId, strSid, strEmail;
+    {
+        const CShellRequestDeadline deadline;
+        EXPECT_EQ(S_OK, RpcIsFilterPath(L"D:\\Sync\\a", nFiltered));
+        MoveClock(130);
+        EXPECT_EQ(S_OK, RpcQueryInfoForShareFile(L"D:\\Sync\\a", strFileId, strSid, strEmail));
+        MoveClock(130);
+        EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
+        MoveClock(130);
+        HRESULT hr = S_OK;
+        EXPECT_EQ(kShellThreadRequestMs - 3 * 130, Held([&] { hr = RpcQueryFileState(L"\\a", nFlags); }));
+        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, hr);
+    }
+    // The next badge question goes to the program, which answers it.
+    EXPECT_EQ(S_OK, RpcQueryFileState(L"\\a", nFlags));
+    EXPECT_EQ(5, nFlags);
+    EXPECT_EQ(5u, server.Requests().size());
+}
+
+TEST_F(ShellExtRpcTest, CommandsTheUserChoseAreSentDuringThePause)
+{
+    {
+        CScriptedPipeServer server(m_pipe, rpctest::NeverAnswer());
+        int nFlags = 0;
+        EXPECT_EQ(RPC_E_CLIENT_CANTUNMARSHAL_DATA, RpcQueryFileState(L"\\a", nFlags));
+    }
+    CScriptedPipeServer server(m_pipe, AnswerAsTheEngine);
+    MoveClock(kShellThreadPauseMs / 3);
+    int nFlags = 7;
+    EXPECT_EQ(SHELLRPC_E_PAUSED, RpcQueryFileState(L"\\a", nFlags));
+    const struct {
+        const wchar_t* method;
+        std::function<HRESULT()> command;
+    } commands[] = {
+        {L"sharefilesetting", [] { return RpcShareFileSetting(L"f", L"s", L"e@x"); }},
+        {L"showhistorydlg", [] { return RpcShowHistoryDlg(L"D:\\Sync\\a.txt"); }},
+        {L"puboutlink", [] { return RpcPubOutLink(L"D:\\Sync\\a.txt"); }},
+        {L"snapshotsync", [] { return RpcSnapshotSync(L"null"); }},
+        {L"prioritytask", [] { return RpcPriorityTask(L"D:\\Sync\\a.txt"); }},
+        {L"finddelfile", [] { return RpcFindDelFile(); }},
+        {L"synchelper", [] { return RpcSyncHelper(); }},
+    };
+    for (const auto& c : commands) {
+        EXPECT_EQ(S_OK, c.command()) << Utf8(c.method);
+        const auto requests = server.Requests();
+        ASSERT_FALSE(requests.empty()) << Utf8(c.method);
+        EXPECT_EQ(std::wstring(L"/synccenter/") + c.method, requests.back().methodPath);
+    }
+    EXPECT_EQ(7u, server.Requests().size());
+    // The badge questions are still paused.
+    EXPECT_EQ(SHELLRPC_E_PAUSED, RpcQueryFileState(L"\\a", nFlags));
 }
 
 }  // namespace

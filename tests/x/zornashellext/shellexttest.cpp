@@ -146,6 +146,13 @@ void CShellExtDll::SetInstanceMutexName(LPCWSTR szName)
 
 void CShellExtDll::SetElevatedHost(bool bElevated) { Export<void(__cdecl*)(int)>("TestSetElevatedHost")(bElevated); }
 
+void CShellExtDll::UseWaitClock()
+{
+    typedef void(__cdecl * PFNSETCLOCK)(DWORD(WINAPI*)(), DWORD(WINAPI*)(HANDLE, DWORD), BOOL(WINAPI*)(LPCWSTR, DWORD));
+    Export<PFNSETCLOCK>("TestSetRequestClock")(rpctest::waitclock::Now, rpctest::waitclock::WaitForObject,
+                                               rpctest::waitclock::WaitNamedPipe);
+}
+
 CScriptedEngine::CScriptedEngine(const std::wstring& pipeName) : m_hRelease(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     m_pServer = std::make_unique<rpctest::CScriptedPipeServer>(
@@ -278,6 +285,7 @@ ShellExtTest::ShellExtTest()
     m_dll.SetPipeName(m_pipe.c_str());
     m_dll.SetInstanceMutexName(m_mutex.c_str());
     m_dll.SetElevatedHost(false);
+    m_dll.UseWaitClock();
 }
 
 ShellExtTest::~ShellExtTest() { SetEnvironmentVariableW(L"TESSALY_STUB_LOG", nullptr); }

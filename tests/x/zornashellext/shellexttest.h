@@ -59,6 +59,8 @@ public:
     void SetPipeName(LPCWSTR szName);
     void SetInstanceMutexName(LPCWSTR szName);
     void SetElevatedHost(bool bElevated);
+    // The bounds and the pause of Explorer's requests run on rpctest::waitclock.
+    void UseWaitClock();
 
 private:
     template <class F>
@@ -117,7 +119,7 @@ std::vector<std::string> Texts(const std::vector<MenuItem>& items);
 
 // A test with its own HKEY_CURRENT_USER, a temp folder holding the sync folder "Sync" (files
 // a.txt and b.txt, folder dir), the settings the extension reads, a pipe and instance mutex of its
-// own, and the tests' DLL loaded.
+// own, and the tests' DLL loaded, its requests bounded on rpctest::waitclock.
 class ShellExtTest : public ::testing::Test {
 protected:
     ShellExtTest();

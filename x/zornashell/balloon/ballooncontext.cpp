@@ -12,6 +12,13 @@ int CBalloonContext::OnResult(int nResult, WPARAM wParam, LPARAM lParam)
     return m_pfnCallback ? m_pfnCallback(this, nResult, wParam, lParam) : 0;
 }
 
+int CBalloonContext::OnPageCommand(LPCWSTR szCommand, LPCWSTR szContent)
+{
+    return m_pfnCallback ? m_pfnCallback(this, kBalloonPageFailed, reinterpret_cast<WPARAM>(szCommand),
+                                         reinterpret_cast<LPARAM>(szContent))
+                         : 0;
+}
+
 CParamStream* CBalloonContext::GetParams()
 {
     return &m_params;

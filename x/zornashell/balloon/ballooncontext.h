@@ -38,7 +38,7 @@ enum eBalloonStype : int32_t {
 };
 
 // Result codes handed to a balloon's context.
-constexpr int kBalloonPageFailed = 0;  // a web balloon's page failed, or sent a command of its own
+constexpr int kBalloonPageFailed = 0;  // a web balloon's page failed (and, to the callback only, a page command)
 constexpr int kBalloonFirstLink = 1;
 constexpr int kBalloonSecondLink = 2;
 constexpr int kBalloonClosed = 8;      // closed without a choice, or the request was dropped
@@ -91,6 +91,10 @@ public:
 
     // Calls the callback with this context and the three values; 0 without a callback.
     virtual int OnResult(int nResult, WPARAM wParam, LPARAM lParam);
+    // A command of a web balloon's page while the balloon stays: the callback alone learns it,
+    // with kBalloonPageFailed and the two texts; it is not the request's answer, so a waiting
+    // requester goes on waiting. 0 without a callback.
+    virtual int OnPageCommand(LPCWSTR szCommand, LPCWSTR szContent);
     CParamStream* GetParams();
     LPVOID GetUserData();
 

@@ -445,19 +445,23 @@ HRESULT CMainDlg::ShowBalloon(int eBalloonStype, LPCWSTR szTile, LPCWSTR szMessa
     return S_OK;
 }
 
-int CMainDlg::OnBalloonResult(CBalloonContext* pContext, int nResult, WPARAM, LPARAM lParam)
+int CMainDlg::OnBalloonResult(CBalloonContext* pContext, int nResult, WPARAM wParam, LPARAM)
 {
     int nType = 0;
     if (!pContext)
         return 0;
     try {
+        // The type stays in the context: a web balloon's page may send several commands before
+        // the balloon ends with its answer.
         pContext->GetParams()->PopInt(nType);
+        pContext->GetParams()->PushInt(nType);
     } catch (const CParamStreamException&) {
         ASSERT(!L"the balloon's context holds its type");
         return 0;
     }
     CMainDlg* pThis = static_cast<CMainDlg*>(pContext->GetUserData());
-    LPCWSTR szResultText = reinterpret_cast<LPCWSTR>(lParam);
+    // A web balloon's page command comes as the first value, its content as the second.
+    LPCWSTR szResultText = reinterpret_cast<LPCWSTR>(wParam);
     if (nType == kBalloonWeb && szResultText && _wcsicmp(szResultText, kShowTaskDlg) == 0) {
         // Asks for the task list, which this program does not have.
         if (!pThis)

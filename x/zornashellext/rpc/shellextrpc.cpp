@@ -9,10 +9,13 @@
 
 namespace {
 
-// Whose thread a request runs on decides its bound (see the header).
-enum class Caller { ShellThread, Worker };
+// Who makes a request decides its bound (see the header): Explorer's thread asking for a badge or
+// a menu item, Explorer's thread carrying out the command the user chose, or one of our workers.
+enum class Caller { ShellThread, UserCommand, Worker };
 
 DWORD(WINAPI* volatile g_pfnTickCount)() = ::GetTickCount;
+DWORD(WINAPI* volatile g_pfnWaitForObject)(HANDLE, DWORD) = ::WaitForSingleObject;
+BOOL(WINAPI* volatile g_pfnWaitNamedPipe)(LPCWSTR, DWORD) = ::WaitNamedPipeW;
 
 DWORD Now() { return g_pfnTickCount(); }
 
@@ -25,7 +28,7 @@ std::mutex g_pauseLock;
 bool g_bPaused = false;
 DWORD g_dwPauseStart = 0;
 
-// The bound of the next request on Explorer's threads; 0 when it is not to be sent.
+// The bound of the next question on Explorer's threads; 0 when it is not to be sent.
 DWORD ShellThreadBound()
 {
     {
@@ -36,6 +39,13 @@ DWORD ShellThreadBound()
     }
     const DWORD dwLeft = t_pDeadline ? t_pDeadline->Left() : kShellThreadRequestMs;
     return dwLeft < kShellThreadRequestMs ? dwLeft : kShellThreadRequestMs;
+}
+
+void StartPause()
+{
+    std::lock_guard<std::mutex> lock(g_pauseLock);
+    g_bPaused = true;
+    g_dwPauseStart = Now();
 }
 
 bool IsTransportFailure(HRESULT hr)
@@ -51,22 +61,22 @@ HRESULT Call(LPCWSTR szMethodPath, CParamStream& stream, Caller caller)
     ClientCallOptions options;
     if (caller == Caller::Worker)
         return ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
-    const DWORD dwBound = ShellThreadBound();
+    const DWORD dwBound = caller == Caller::UserCommand ? kShellThreadRequestMs : ShellThreadBound();
     if (dwBound == 0) {
         stream.Clear();
         return SHELLRPC_E_PAUSED;
     }
     options.dwCallTimeoutMs = dwBound;
     options.pfnTickCount = g_pfnTickCount;
+    options.pfnWaitForObject = g_pfnWaitForObject;
+    options.pfnWaitNamedPipe = g_pfnWaitNamedPipe;
     const DWORD dwStart = Now();
     const HRESULT hr = ClientCall(GetSyncCenterPipeName(), szMethodPath, stream, &options);
-    // A program that is not there fails at once; one that took the whole bound and gave nothing
-    // starts the pause.
-    if (IsTransportFailure(hr) && Now() - dwStart >= dwBound) {
-        std::lock_guard<std::mutex> lock(g_pauseLock);
-        g_bPaused = true;
-        g_dwPauseStart = Now();
-    }
+    // A program that is not there fails at once; one that was given a request's whole bound and
+    // gave nothing starts the pause. A request its menu's deadline cut short says nothing about
+    // the program: each of a menu's questions may have been answered at once.
+    if (IsTransportFailure(hr) && dwBound == kShellThreadRequestMs && Now() - dwStart >= dwBound)
+        StartPause();
     return hr;
 }
 
@@ -178,6 +188,12 @@ void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)())
     g_pfnTickCount = pfnTickCount ? pfnTickCount : ::GetTickCount;
 }
 
+void SetShellRequestWaits(DWORD(WINAPI* pfnWaitForObject)(HANDLE, DWORD), BOOL(WINAPI* pfnWaitNamedPipe)(LPCWSTR, DWORD))
+{
+    g_pfnWaitForObject = pfnWaitForObject ? pfnWaitForObject : ::WaitForSingleObject;
+    g_pfnWaitNamedPipe = pfnWaitNamedPipe ? pfnWaitNamedPipe : ::WaitNamedPipeW;
+}
+
 CString ReadSyncRoot()
 {
     static CSyncRootSetting s_setting;
@@ -210,12 +226,12 @@ HRESULT QueryFileStateByPath(LPCWSTR szPath, int& nFlags)
 
 HRESULT RpcSnapshotSync(LPCWSTR szText)
 {
-    return CallWithStrings(L"/synccenter/snapshotsync", {szText}, Caller::ShellThread);
+    return CallWithStrings(L"/synccenter/snapshotsync", {szText}, Caller::UserCommand);
 }
 
 HRESULT RpcPriorityTask(LPCWSTR szPath)
 {
-    return CallWithStrings(L"/synccenter/prioritytask", {szPath}, Caller::ShellThread);
+    return CallWithStrings(L"/synccenter/prioritytask", {szPath}, Caller::UserCommand);
 }
 
 HRESULT RpcIsFilterPath(LPCWSTR szPath, int& nFiltered)
@@ -236,7 +252,7 @@ HRESULT RpcIsFilterPath(LPCWSTR szPath, int& nFiltered)
 
 HRESULT RpcShowHistoryDlg(LPCWSTR szPath)
 {
-    return CallWithStrings(L"/synccenter/showhistorydlg", {MakeSyncRootRelativePath(szPath)}, Caller::ShellThread);
+    return CallWithStrings(L"/synccenter/showhistorydlg", {MakeSyncRootRelativePath(szPath)}, Caller::UserCommand);
 }
 
 HRESULT RpcQueryFileState(LPCWSTR szRelPath, int& nFlags)
@@ -259,7 +275,7 @@ HRESULT RpcQueryFileState(LPCWSTR szRelPath, int& nFlags)
 HRESULT RpcShareFileSetting(LPCWSTR szFileId, LPCWSTR szSid, LPCWSTR szEmail)
 {
     HRESULT hr = E_FAIL;
-    CHECK_COM_MSG(CallWithStrings(L"/synccenter/sharefilesetting", {szFileId, szSid, szEmail}, Caller::ShellThread),
+    CHECK_COM_MSG(CallWithStrings(L"/synccenter/sharefilesetting", {szFileId, szSid, szEmail}, Caller::UserCommand),
                   L"打开共享设置对话框失败!");
 Exit0:
     return hr;
@@ -318,9 +334,9 @@ HRESULT RpcPopupDisk() { return TraceFailure(CallWithoutParams(L"/synccenter/pop
 
 HRESULT RpcPubOutLink(LPCWSTR szPath)
 {
-    return LogFailure(CallWithStrings(L"/synccenter/puboutlink", {szPath}, Caller::ShellThread));
+    return LogFailure(CallWithStrings(L"/synccenter/puboutlink", {szPath}, Caller::UserCommand));
 }
 
-HRESULT RpcSyncHelper() { return TraceFailure(CallWithoutParams(L"/synccenter/synchelper", Caller::ShellThread)); }
+HRESULT RpcSyncHelper() { return TraceFailure(CallWithoutParams(L"/synccenter/synchelper", Caller::UserCommand)); }
 
-HRESULT RpcFindDelFile() { return TraceFailure(CallWithoutParams(L"/synccenter/finddelfile", Caller::ShellThread)); }
+HRESULT RpcFindDelFile() { return TraceFailure(CallWithoutParams(L"/synccenter/finddelfile", Caller::UserCommand)); }

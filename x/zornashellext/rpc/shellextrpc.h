@@ -8,10 +8,11 @@
 // called from any thread at once; each request has its own connection.
 //
 // Requests made on Explorer's threads (badges, menus, commands) are bounded in total by
-// kShellThreadRequestMs, and all the requests of one menu together by the same bound
-// (CShellRequestDeadline); the three made on the extension's own workers (ending a share,
-// ejecting, the space query) only by the client's own bounds, since the program may run slow web
-// requests before it answers them.
+// kShellThreadRequestMs; the questions that build a menu are bounded all together by the same
+// bound (CShellRequestDeadline), while a command the user chose from it has a bound of its own.
+// The three made on the extension's own workers (ending a share, ejecting, the space query) have
+// only the client's own bounds, since the program may run slow web requests before it answers
+// them.
 #pragma once
 
 #include <atlstr.h>
@@ -23,15 +24,17 @@
 // program busy with other clients. When it runs out the badge or item is simply not shown.
 constexpr DWORD kShellThreadRequestMs = 500;
 
-// After a request on Explorer's threads has run out its bound, every request of Explorer's threads
-// fails at once with SHELLRPC_E_PAUSED for this long, then the next one goes to the program again.
+// After a request on Explorer's threads has waited its whole bound without an answer, every badge
+// and menu question fails at once with SHELLRPC_E_PAUSED for this long, then the next one goes to
+// the program again. A request cut short by its menu's deadline proves nothing about the program
+// and starts no pause; a command the user chose is sent whatever the pause.
 // A program that takes requests and does not answer would otherwise cost each badge question its
 // whole bound (Explorer asks three per item, one item after another on one thread: a folder of 100
 // files held its badges back for minutes). Three seconds cover the burst of questions of a folder
 // that Explorer asks at once, so a hung program costs at most one bound in three seconds of
 // Explorer's time, while a program that was only busy for a moment is asked again soon.
 constexpr DWORD kShellThreadPauseMs = 3000;
-// The result of a request of Explorer's threads that was not sent: the pause is on, or the
+// The result of a question of Explorer's threads that was not sent: the pause is on, or the
 // menu's deadline has run out. Callers take it like any other failed request.
 constexpr HRESULT SHELLRPC_E_PAUSED = RPC_E_TIMEOUT;
 
@@ -58,6 +61,10 @@ private:
 // The clock of the bounds and the pause of Explorer's threads (tests move it on); null restores
 // GetTickCount.
 void SetShellRequestClock(DWORD(WINAPI* pfnTickCount)());
+// The waits of Explorer's requests, measured against that clock (tests give forms that move it on
+// by what a wait ran out, so a bound is checked whatever the machine's load); null restores the
+// system's.
+void SetShellRequestWaits(DWORD(WINAPI* pfnWaitForObject)(HANDLE, DWORD), BOOL(WINAPI* pfnWaitNamedPipe)(LPCWSTR, DWORD));
 
 // File-state flags of "/synccenter/queryfilestate" (the engine sets them, the extension tests them).
 constexpr int FILESTATE_TRACKED = 0x1;       // the item belongs to the synchronised set

@@ -2,6 +2,9 @@
 // then asked of the engine, the dialogs and the other neighbours.
 #include "maindlgtest.h"
 
+#include "balloon/ballooncontext.h"
+#include "neighbourlog.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
@@ -242,6 +245,21 @@ TEST_F(MainDlgTest, BalloonTextAndReloginRequests)
     EXPECT_THAT(Calls(), ElementsAre("CBalloonManager::ShowBalloon 0|title|message|(null)|3000|none",
                                      "CReloginWnd::SetReloginInfo 7 9", "CReloginWnd::Show"));
     EXPECT_EQ("再度Tessalyにログインしてください", Utf8(Main().GetTooltipText().GetString()));
+}
+
+TEST_F(MainDlgTest, AWebBalloonsCallbackTakesEveryPageCommandAndTheAnswer)
+{
+    Start();
+    EXPECT_EQ(S_OK, Main().ShowBalloon(2, L"", L"https://www.tessaly.example/notice", L"", 0, nullptr));
+    const auto contexts = neighbours::BalloonContexts();
+    ASSERT_EQ(1u, contexts.size());
+    CBalloonContext* pContext = contexts.back();
+    // The task list the page asks for does not exist here: nothing happens, as often as it asks,
+    // and the balloon's type is still known for its answer.
+    EXPECT_EQ(0, pContext->OnPageCommand(L"showtaskdlg", L""));
+    EXPECT_EQ(0, pContext->OnPageCommand(L"ShowTaskDlg", L""));
+    EXPECT_EQ(E_NOTIMPL, pContext->OnResult(kBalloonFirstLink, 0, 0));
+    EXPECT_FALSE(appcoretest::LogHas(m_log, "*ASSERT*"));
 }
 
 }  // namespace

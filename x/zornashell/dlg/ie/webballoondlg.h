@@ -3,8 +3,8 @@
 // out, gives the balloon its size ("adjustcontainer"), reads the request's extra parameters
 // ("GetNormalData", "getbubbleparams") and ends the balloon with the user's choice:
 // 1 "commandok", 2 "commandcancel", 8 "windowclose" (or the close timer, or Close), 0 when the page
-// cannot be loaded. A command the balloon does not know goes to the request's context with result
-// 0 and the two texts.
+// cannot be loaded. A command the balloon does not know goes to the callback of the request's
+// context with result 0 and the two texts, and the balloon stays: it is not the request's answer.
 //
 // CBalloonBase<TBase> is the balloon dialog (IBalloon): the request, modal or modeless showing,
 // the corner placement, the close timer. CWebBalloonDlg is the page's script interface.
@@ -180,7 +180,8 @@ private:
 // Every request is answered exactly once, since a requester may wait on the answer: with the
 // balloon's end value when it ends itself, with 8 when its window goes without an end (destroyed
 // while still hidden, or with the window that owns it), and with 8 at once when its window cannot
-// be made (then Show fails). The page's own commands are passed on beside that answer.
+// be made (then Show fails). The page's own commands go to the context's callback beside that
+// answer and are never taken for it: a waiting requester is released only when the balloon ends.
 template <class T>
 class CBalloonAdaptor : public IBalloon2, public T {
 public:
@@ -257,9 +258,8 @@ private:
     static HRESULT OnCommand(LPCWSTR szCommand, LPCWSTR szContent, LPVOID pContext)
     {
         auto* pThis = static_cast<CBalloonAdaptor<T>*>(pContext);
-        if (pThis->m_pContext)
-            pThis->m_pContext->OnResult(kBalloonPageFailed, reinterpret_cast<WPARAM>(szCommand),
-                                        reinterpret_cast<LPARAM>(szContent));
+        if (pThis->m_pContext && !pThis->m_bAnswered)
+            pThis->m_pContext->OnPageCommand(szCommand, szContent);
         return S_OK;
     }
 };

@@ -28,6 +28,11 @@ public:
         m_results.push_back(text);
         return 0;
     }
+    int OnPageCommand(LPCWSTR szCommand, LPCWSTR szContent) override
+    {
+        m_results.push_back(L"command " + std::wstring(szCommand) + L" " + szContent);
+        return 0;
+    }
     std::vector<std::wstring> m_results;
 };
 
@@ -90,10 +95,10 @@ TEST_F(WebBalloonTest, ThePageSizeShowsTheBalloonAndUnknownCommandsGoToTheContex
     EXPECT_EQ(E_FAIL, m_pContext->CallExternal(L"GetNormalData", {}));
 
     EXPECT_EQ(S_OK, Click(L"Subscribe", L"plan-2"));
-    EXPECT_THAT(m_context.m_results, ElementsAre(L"0 subscribe plan-2"));
+    EXPECT_THAT(m_context.m_results, ElementsAre(L"command subscribe plan-2"));
     EXPECT_TRUE(m_balloon.IsWindow());  // the balloon stays
     m_balloon.Close();
-    EXPECT_THAT(m_context.m_results, ElementsAre(L"0 subscribe plan-2", L"8"));
+    EXPECT_THAT(m_context.m_results, ElementsAre(L"command subscribe plan-2", L"8"));
 }
 
 TEST_F(WebBalloonTest, APageThatNeverGivesItsSizeEndsTheBalloonUnseenAfterTheTimeOut)
@@ -140,10 +145,12 @@ private:
 // ends has failed already; it is left to the end of the process rather than joined for ever.
 class CWaitingRequester {
 public:
-    CWaitingRequester(CBalloonManager& manager, LPCWSTR szPage)
+    CWaitingRequester(CBalloonManager& manager, LPCWSTR szPage, BalloonCallback pfnCallback = nullptr,
+                      LPVOID pUserData = nullptr)
     {
-        m_thread = std::thread([this, &manager, szPage] {
-            manager.ShowBalloon(BST_WEB, L"", szPage, L"", 0, manager.CreateContext(nullptr, nullptr, &m_nResult));
+        m_thread = std::thread([this, &manager, szPage, pfnCallback, pUserData] {
+            manager.ShowBalloon(BST_WEB, L"", szPage, L"", 0, manager.CreateContext(pfnCallback, pUserData, &m_nResult));
+            m_nResultOnReturn = m_nResult;
             m_bReturned = true;
         });
     }
@@ -156,10 +163,15 @@ public:
     }
     bool Returned() const { return m_bReturned; }
     int Result() const { return m_nResult; }
+    // The answer as the requester found it when its wait ended (nothing may write it later).
+    int ResultOnReturn() const { return m_nResultOnReturn; }
+    // The requester's variable, as the balloon's callback sees it.
+    int ResultNow() const { return m_nResult; }
 
 private:
     std::atomic<bool> m_bReturned{false};
     int m_nResult = -1;
+    int m_nResultOnReturn = -1;
     std::thread m_thread;
 };
 
@@ -173,7 +185,10 @@ protected:
         CBalloonManager::SetForegroundFinder(&NoForeground);
         // The page never gives its size: the balloon stays hidden, waiting for it.
         m_page = AddPage(kOurPage);
-        m_page->OnLoaded([this](webstandin::CPageContext&) { m_bLoaded = true; });
+        m_page->OnLoaded([this](webstandin::CPageContext& ctx) {
+            m_pPage = &ctx;
+            m_bLoaded = true;
+        });
         ASSERT_TRUE(m_notify.Create(nullptr) != NULL);
         m_notify.m_pManager = &m_manager;
         ASSERT_EQ(S_OK, m_manager.Init(m_notify, CBalloonManager::kTrayIconId, nullptr));
@@ -200,6 +215,7 @@ protected:
     }
 
     std::shared_ptr<webstandin::CPageDouble> m_page;
+    webstandin::CPageContext* m_pPage = nullptr;
     bool m_bLoaded = false;
     bool m_bInit = true;
     CNotifyWindow m_notify;
@@ -215,6 +231,42 @@ TEST_F(WebBalloonRequestTest, ClosingAllBalloonsAtTheEndAnswersOneStillWaitingFo
     m_bInit = false;
     ASSERT_TRUE(PumpUntil([&] { return requester.Returned(); }));
     EXPECT_EQ(kBalloonClosed, requester.Result());
+}
+
+// What the balloon's callback was told, and the requester's variable at each call.
+struct CallbackLog {
+    const CWaitingRequester* pRequester = nullptr;
+    std::vector<std::wstring> calls;
+};
+
+int RecordCallback(CBalloonContext* pContext, int nResult, WPARAM wParam, LPARAM lParam)
+{
+    auto* pLog = static_cast<CallbackLog*>(pContext->GetUserData());
+    std::wstring text = std::to_wstring(nResult) + L" " + (wParam ? reinterpret_cast<LPCWSTR>(wParam) : L"-") + L" " +
+                        (lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"-") + L", waiting with " +
+                        std::to_wstring(pLog->pRequester->ResultNow());
+    pLog->calls.push_back(text);
+    return 0;
+}
+
+TEST_F(WebBalloonRequestTest, APageCommandGoesToTheCallbackAndTheRequesterWaitsForTheChoice)
+{
+    CallbackLog log;
+    CWaitingRequester requester(m_manager, kOurPage, &RecordCallback, &log);
+    log.pRequester = &requester;
+    ASSERT_TRUE(PumpUntil([this] { return m_bLoaded; }));
+    EXPECT_EQ(S_OK, m_pPage->CallExternal(L"ClickNotify", {L"showtaskdlg", L""}));
+    EXPECT_EQ(S_OK, m_pPage->CallExternal(L"ClickNotify", {L"showtaskdlg", L"again"}));
+    EXPECT_FALSE(requester.Returned());
+    EXPECT_EQ(-1, requester.ResultNow());
+
+    EXPECT_EQ(S_OK, m_pPage->CallExternal(L"ClickNotify", {L"commandok", L""}));
+    ASSERT_TRUE(PumpUntil([&] { return requester.Returned(); }));
+    EXPECT_EQ(kBalloonFirstLink, requester.ResultOnReturn());
+    EXPECT_EQ(kBalloonFirstLink, requester.Result());
+    // The callback learnt both commands while the requester still waited, then the one answer.
+    EXPECT_THAT(log.calls, ElementsAre(L"0 showtaskdlg , waiting with -1", L"0 showtaskdlg again, waiting with -1",
+                                       L"1 - -, waiting with 1"));
 }
 
 TEST_F(WebBalloonRequestTest, TheOwnerWindowClosingAnswersTheBalloon)
