@@ -4,10 +4,9 @@
 
 #include <atlstr.h>
 #include <shlwapi.h>
+#include <winioctl.h>
 
 namespace {
-
-typedef DWORD(WINAPI* PFN_GETFINALPATHNAMEBYHANDLEW)(HANDLE, LPWSTR, DWORD, DWORD);
 
 struct FolderId {
     DWORD dwSerial = 0;
@@ -75,12 +74,17 @@ CString WithoutDevicePrefix(const CString& strPath)
     return strPath;
 }
 
+FolderLinkQueries& Queries()
+{
+    static FolderLinkQueries queries = SystemFolderLinkQueries();
+    return queries;
+}
+
 // The folder's path as the system resolves it (links followed), or empty where the system has no
 // such function (Windows XP) or cannot tell.
 CString FinalPathOf(const CString& strPath)
 {
-    static const PFN_GETFINALPATHNAMEBYHANDLEW pfnFinalPath = reinterpret_cast<PFN_GETFINALPATHNAMEBYHANDLEW>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    const FolderLinkQueries::PFN_FINALPATH pfnFinalPath = Queries().pfnFinalPath;
     CString strFinal;
     if (!pfnFinalPath)
         return strFinal;
@@ -136,7 +140,276 @@ bool IsAbsolute(LPCWSTR szPath)
            ((iswalpha(szPath[0]) && szPath[1] == L':' && szPath[2] == L'\\') || (szPath[0] == L'\\' && szPath[1] == L'\\'));
 }
 
+HRESULT ReadReparsePoint(LPCWSTR szPath, std::vector<BYTE>* pData)
+{
+    pData->clear();
+    const HANDLE hLink = ::CreateFileW(MakeLongPath(szPath), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hLink == INVALID_HANDLE_VALUE)
+        return LastError();
+    std::vector<BYTE> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD dwReturned = 0;
+    const BOOL bRead = ::DeviceIoControl(hLink, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                         static_cast<DWORD>(data.size()), &dwReturned, nullptr);
+    const HRESULT hr = bRead ? S_OK : LastError();
+    ::CloseHandle(hLink);
+    if (FAILED(hr))
+        return hr;
+    data.resize(dwReturned);
+    pData->swap(data);
+    return S_OK;
+}
+
+
+// A link that cannot be followed: what it names is not known, so nothing is known of the folder.
+const HRESULT kUnresolvable = HRESULT_FROM_WIN32(ERROR_CANT_RESOLVE_FILENAME);
+
+// The root of an absolute path with its backslash ("D:\", "\\server\share\"); empty for any other.
+CString RootOf(const CString& strPath)
+{
+    if (strPath.GetLength() >= 3 && iswalpha(strPath[0]) && strPath[1] == L':' && strPath[2] == L'\\')
+        return strPath.Left(3);
+    if (strPath.Left(2) != L"\\\\")
+        return CString();
+    const int nShare = strPath.Find(L'\\', 2);
+    if (nShare <= 2 || nShare + 1 >= strPath.GetLength() || strPath[nShare + 1] == L'\\')
+        return CString();
+    const int nEnd = strPath.Find(L'\\', nShare + 1);
+    return nEnd < 0 ? strPath + L'\\' : strPath.Left(nEnd + 1);
+}
+
+CString Joined(const CString& strFolder, const CString& strName)
+{
+    if (!strFolder.IsEmpty() && strFolder[strFolder.GetLength() - 1] == L'\\')
+        return strFolder + strName;
+    return strFolder + L'\\' + strName;
+}
+
+// The names after the root, without empty, "." and ".." steps ("D:\a\.\b\..\c" -> a, c); false
+// when ".." would climb above the root.
+bool StepsOf(const CString& strPath, const CString& strRoot, std::vector<CString>* pSteps)
+{
+    pSteps->clear();
+    const CString strRest = strPath.Mid(strRoot.GetLength());
+    int nStart = 0;
+    while (nStart <= strRest.GetLength()) {
+        int nEnd = strRest.Find(L'\\', nStart);
+        if (nEnd < 0)
+            nEnd = strRest.GetLength();
+        const CString strStep = strRest.Mid(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (strStep.IsEmpty() || strStep == L".")
+            continue;
+        if (strStep == L"..") {
+            if (pSteps->empty())
+                return false;
+            pSteps->pop_back();
+            continue;
+        }
+        pSteps->push_back(strStep);
+    }
+    return true;
+}
+
+// "\??\D:\folder" and "\??\UNC\server\share" in their plain forms; empty for any other form.
+CString FromObjectPath(const CString& strObject)
+{
+    if (strObject.Left(4) != L"\\??\\")
+        return CString();
+    CString strPlain = strObject.Mid(4);
+    if (strPlain.Left(4).CompareNoCase(L"UNC\\") == 0)
+        strPlain = L"\\\\" + strPlain.Mid(4);
+    return RootOf(strPlain).IsEmpty() ? CString() : strPlain;
+}
+
+// The folder that a subst drive stands for ("X:\" -> "D:\folder"); empty for a drive of its own.
+HRESULT SubstTargetOf(const CString& strRoot, CString* pstrTarget)
+{
+    pstrTarget->Empty();
+    if (strRoot.GetLength() != 3 || strRoot[1] != L':')
+        return S_OK;
+    const WCHAR szDevice[] = {strRoot[0], L':', L'\0'};
+    std::vector<WCHAR> target(32768);
+    if (!::QueryDosDeviceW(szDevice, target.data(), static_cast<DWORD>(target.size())))
+        return ::GetLastError() == ERROR_INSUFFICIENT_BUFFER ? kUnresolvable : S_OK;
+    *pstrTarget = FromObjectPath(target.data());  // the first name only: the one in use
+    return S_OK;
+}
+
+// Whether the root names a volume of this computer itself, as the mount manager knows it: not a
+// subst drive (one folder of another volume), a mapped drive or a share.
+bool IsLocalVolumeRoot(const CString& strPath)
+{
+    const CString strRoot = RootOf(strPath);
+    if (strRoot.GetLength() != 3 || !::PathIsRootW(strPath))
+        return false;
+    WCHAR szVolume[MAX_PATH] = {};
+    return ::GetVolumeNameForVolumeMountPointW(strRoot, szVolume, _countof(szVolume)) != FALSE;
+}
+
+WORD Word16(const std::vector<BYTE>& data, size_t nAt)
+{
+    WORD w = 0;
+    memcpy(&w, &data[nAt], sizeof w);
+    return w;
+}
+
+DWORD Word32(const std::vector<BYTE>& data, size_t nAt)
+{
+    DWORD dw = 0;
+    memcpy(&dw, &data[nAt], sizeof dw);
+    return dw;
+}
+
+// Where the reparse point strLink (in the folder strLinkFolder) leads: *pstrTarget the path it
+// names, or empty when it names none and stands for itself (a volume mounted on the folder, or a
+// file system filter's data). The layout is REPARSE_DATA_BUFFER's: tag, data length, reserved,
+// then for a junction and a symbolic link the substitute name's offset and length and the print
+// name's, a symbolic link's flags, and the names.
+HRESULT TargetOfLink(const CString& strLink, const CString& strLinkFolder, bool bRemote, CString* pstrTarget)
+{
+    pstrTarget->Empty();
+    const FolderLinkQueries& queries = Queries();
+    if (!queries.fnReadReparsePoint)
+        return kUnresolvable;
+    std::vector<BYTE> data;
+    const HRESULT hr = queries.fnReadReparsePoint(strLink, &data);
+    if (FAILED(hr))
+        return hr;
+    if (data.size() < 8)
+        return kUnresolvable;
+    const DWORD dwTag = Word32(data, 0);
+    if (!IsReparseTagNameSurrogate(dwTag))
+        return S_OK;
+    // On a share the target is named as the server sees its own disks.
+    if (bRemote)
+        return kUnresolvable;
+    size_t cbHeader = 0;
+    if (dwTag == static_cast<DWORD>(IO_REPARSE_TAG_MOUNT_POINT))
+        cbHeader = 16;
+    else if (dwTag == static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK))
+        cbHeader = 20;
+    else
+        return kUnresolvable;
+    if (data.size() < cbHeader)
+        return kUnresolvable;
+    const size_t cbOffset = Word16(data, 8);
+    const size_t cbLength = Word16(data, 10);
+    if (cbOffset % sizeof(WCHAR) != 0 || cbLength % sizeof(WCHAR) != 0 || cbLength == 0 ||
+        cbHeader + cbOffset + cbLength > data.size())
+        return kUnresolvable;
+    CString strName;
+    memcpy(strName.GetBuffer(static_cast<int>(cbLength / sizeof(WCHAR))), &data[cbHeader + cbOffset], cbLength);
+    strName.ReleaseBuffer(static_cast<int>(cbLength / sizeof(WCHAR)));
+    const DWORD kRelative = 1;  // SYMLINK_FLAG_RELATIVE
+    CString strTarget;
+    if (dwTag == static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK) && (Word32(data, 16) & kRelative)) {
+        // Relative to the link's folder, or to its drive's root when it begins with a backslash.
+        strTarget = strName[0] == L'\\' ? Joined(RootOf(strLinkFolder), strName.Mid(1)) : Joined(strLinkFolder, strName);
+    } else {
+        if (strName.Left(11).CompareNoCase(L"\\??\\Volume{") == 0) {
+            // A volume mounted on the folder ("\??\Volume{guid}\"): the folder is that volume's
+            // root, which the identity of the opened folder already tells.
+            const bool bWholeVolume = strName.Find(L'\\', 4) == strName.GetLength() - 1;
+            return dwTag == static_cast<DWORD>(IO_REPARSE_TAG_MOUNT_POINT) && bWholeVolume ? S_OK : kUnresolvable;
+        }
+        strTarget = FromObjectPath(strName);
+    }
+    const CString strRoot = RootOf(strTarget);
+    std::vector<CString> steps;
+    if (strRoot.IsEmpty() || !StepsOf(strTarget, strRoot, &steps))
+        return kUnresolvable;
+    *pstrTarget = strRoot;
+    for (const CString& strStep : steps)
+        *pstrTarget = Joined(*pstrTarget, strStep);
+    return S_OK;
+}
+
+// The path with every link on it replaced by what it names, until none is left: a subst drive by
+// its folder, a junction or a symbolic link by its target. After each link the walk starts again
+// at the root of the target, which may itself lie behind links.
+HRESULT ResolveLinks(const CString& strPath, CString* pstrResolved)
+{
+    CString strPending = strPath;
+    for (int nHops = 0; nHops <= kMaxLinkHops; ++nHops) {
+        const CString strRoot = RootOf(strPending);
+        std::vector<CString> steps;
+        if (strRoot.IsEmpty() || !StepsOf(strPending, strRoot, &steps))
+            return kUnresolvable;
+        CString strSubst;
+        HRESULT hr = SubstTargetOf(strRoot, &strSubst);
+        if (FAILED(hr))
+            return hr;
+        if (!strSubst.IsEmpty()) {
+            strPending = strSubst;
+            for (const CString& strStep : steps)
+                strPending = Joined(strPending, strStep);
+            continue;
+        }
+        const bool bRemote = strRoot.Left(2) == L"\\\\" || ::GetDriveTypeW(strRoot) == DRIVE_REMOTE;
+        CString strDone = strRoot;
+        bool bFollowed = false;
+        for (size_t i = 0; i < steps.size() && !bFollowed; ++i) {
+            const CString strNext = Joined(strDone, steps[i]);
+            const DWORD dwAttributes = ::GetFileAttributesW(MakeLongPath(strNext));
+            if (dwAttributes == INVALID_FILE_ATTRIBUTES)
+                return LastError();
+            CString strTarget;
+            if (dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                hr = TargetOfLink(strNext, strDone, bRemote, &strTarget);
+                if (FAILED(hr))
+                    return hr;
+            }
+            if (strTarget.IsEmpty()) {
+                strDone = strNext;
+                continue;
+            }
+            for (size_t j = i + 1; j < steps.size(); ++j)
+                strTarget = Joined(strTarget, steps[j]);
+            strPending = strTarget;
+            bFollowed = true;
+        }
+        if (!bFollowed) {
+            *pstrResolved = strDone;
+            return S_OK;
+        }
+    }
+    return kUnresolvable;  // a loop, or more links than the system itself would follow
+}
+
+// Whether strPath or a folder above it is the outer folder by identity, or, when the outer folder
+// is a local volume's root, lies on its volume.
+HRESULT WithinByIdentity(const CString& strPath, const FolderId& idOuter, bool bWholeVolume, BOOL* pbWithin)
+{
+    for (CString strStep = strPath; !strStep.IsEmpty(); strStep = ParentOf(strStep)) {
+        FolderId idStep;
+        const HRESULT hr = IdOf(strStep, &idStep);
+        if (FAILED(hr))
+            return hr;
+        if (idStep == idOuter || (bWholeVolume && idStep.SameVolume(idOuter))) {
+            *pbWithin = TRUE;
+            return S_OK;
+        }
+    }
+    return S_OK;
+}
+
 }  // namespace
+
+FolderLinkQueries SystemFolderLinkQueries()
+{
+    FolderLinkQueries queries;
+    queries.pfnFinalPath = reinterpret_cast<FolderLinkQueries::PFN_FINALPATH>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    queries.fnReadReparsePoint = ReadReparsePoint;
+    return queries;
+}
+
+void SetFolderLinkQueries(const FolderLinkQueries& queries)
+{
+    Queries() = queries;
+}
 
 HRESULT IsFolderWithin(LPCWSTR szFolder, LPCWSTR szOuter, BOOL* pbWithin)
 {
@@ -189,22 +462,31 @@ HRESULT IsFolderWithin(LPCWSTR szFolder, LPCWSTR szOuter, BOOL* pbWithin)
 
     // Every folder from this one up to its root, by identity: a link to the outer folder or to a
     // folder above it is the outer folder under another name.
-    const bool bOuterIsRoot = ::PathIsRootW(strOuterLong) != FALSE;
-    for (CString strStep = strFolderLong; !strStep.IsEmpty(); strStep = ParentOf(strStep)) {
-        FolderId idStep;
-        hr = IdOf(strStep, &idStep);
-        if (FAILED(hr))
-            return hr;
-        if (idStep == idOuter || (bOuterIsRoot && idStep.SameVolume(idOuter))) {
-            *pbWithin = TRUE;
-            return S_OK;
-        }
-    }
+    const bool bWholeVolume = IsLocalVolumeRoot(strOuterLong);
+    hr = WithinByIdentity(strFolderLong, idOuter, bWholeVolume, pbWithin);
+    if (FAILED(hr) || *pbWithin)
+        return hr;
 
-    // A link into the outer folder: only the resolved path tells.
+    // A link into the outer folder: the resolved path tells, as the system names it where it can.
     const CString strFinalFolder = FinalPathOf(strFolderLong);
     const CString strFinalOuter = FinalPathOf(strOuterLong);
-    if (!strFinalFolder.IsEmpty() && !strFinalOuter.IsEmpty() && IsPathUnder(strFinalFolder, strFinalOuter, TRUE))
+    if (!strFinalFolder.IsEmpty() && !strFinalOuter.IsEmpty()) {
+        *pbWithin = IsPathUnder(strFinalFolder, strFinalOuter, TRUE);
+        return S_OK;
+    }
+    // Elsewhere (Windows XP, a file system that cannot name it) every link on the way is followed
+    // here, and the folder it reaches compared again.
+    CString strResolved;
+    hr = ResolveLinks(strFolderLong, &strResolved);
+    if (FAILED(hr))
+        return hr;
+    CString strResolvedLong;
+    hr = LongFormOf(strResolved, &strResolvedLong);
+    if (FAILED(hr))
+        return hr;
+    if (IsPathUnder(strResolvedLong, strOuterLong, TRUE)) {
         *pbWithin = TRUE;
-    return S_OK;
+        return S_OK;
+    }
+    return WithinByIdentity(strResolvedLong, idOuter, bWholeVolume, pbWithin);
 }

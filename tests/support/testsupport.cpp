@@ -228,6 +228,36 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
+std::vector<BYTE> ReparseData(LinkKind kind, const std::wstring& target)
+{
+    std::wstring substitute = kind == LinkKind::kRelativeSymbolicLink ? target : L"\\??\\" + target;
+    if (target.size() > 3 && target.back() == L'\\')
+        substitute.pop_back();
+    const bool bSymbolic = kind != LinkKind::kJunction;
+    const size_t cbNames = (substitute.size() + 1) * 2 * sizeof(WCHAR);  // substitute and print name, each ended
+    const size_t cbHeader = 8 + 4 * sizeof(WORD) + (bSymbolic ? sizeof(DWORD) : 0);
+    std::vector<BYTE> data(cbHeader + cbNames);
+    const auto put16 = [&data](size_t at, size_t value) {
+        const WORD w = static_cast<WORD>(value);
+        memcpy(&data[at], &w, sizeof w);
+    };
+    const DWORD tag = bSymbolic ? IO_REPARSE_TAG_SYMLINK : IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(&data[0], &tag, sizeof tag);
+    put16(4, data.size() - 8);
+    const size_t cbName = substitute.size() * sizeof(WCHAR);
+    put16(8, 0);                         // substitute name offset
+    put16(10, cbName);                   // its length
+    put16(12, cbName + sizeof(WCHAR));   // print name offset
+    put16(14, cbName);                   // its length
+    if (bSymbolic) {
+        const DWORD flags = kind == LinkKind::kRelativeSymbolicLink ? 1 : 0;  // SYMLINK_FLAG_RELATIVE
+        memcpy(&data[16], &flags, sizeof flags);
+    }
+    memcpy(&data[cbHeader], substitute.c_str(), cbName);
+    memcpy(&data[cbHeader + cbName + sizeof(WCHAR)], substitute.c_str(), cbName);
+    return data;
+}
+
 namespace {
 
 bool FileIdOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
@@ -241,35 +271,17 @@ bool FileIdOf(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info)
     return ok;
 }
 
-// A mount point reparse point (the layout of REPARSE_DATA_BUFFER's MountPointReparseBuffer).
 bool MakeJunction(const std::wstring& link, const std::wstring& target)
 {
     if (!CreateDirectoryW(link.c_str(), nullptr))
         return false;
-    std::wstring substitute = L"\\??\\" + target;
-    if (substitute.back() == L'\\')
-        substitute.pop_back();
-    struct {
-        DWORD tag;
-        WORD dataLength;
-        WORD reserved;
-        WORD substituteOffset, substituteLength, printOffset, printLength;
-        WCHAR paths[MAX_PATH * 2];
-    } buffer = {};
-    const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(WCHAR));
-    if (substitute.size() + 2 > MAX_PATH * 2)
-        return false;
-    buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
-    memcpy(buffer.paths, substitute.c_str(), substituteBytes);
-    buffer.substituteLength = substituteBytes;
-    buffer.printOffset = static_cast<WORD>(substituteBytes + sizeof(WCHAR));
-    buffer.dataLength = static_cast<WORD>(4 * sizeof(WORD) + substituteBytes + 2 * sizeof(WCHAR));
+    std::vector<BYTE> data = ReparseData(LinkKind::kJunction, target);
     HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     DWORD returned = 0;
     const bool made = h != INVALID_HANDLE_VALUE &&
-                      DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &buffer, buffer.dataLength + 8, nullptr, 0, &returned,
-                                      nullptr);
+                      DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()), nullptr,
+                                      0, &returned, nullptr);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     if (!made)
@@ -368,6 +380,50 @@ FolderLink::FolderLink(const std::wstring& link, const std::wstring& target) : m
     const std::wstring hostLink = HostPath(m_link.c_str());
     if (RunHostTool("/bin/ln", {L"-s", hostTarget, hostLink}, [&] { return SameFileId(m_link, target); }))
         m_kind = "host symbolic link";
+}
+
+SubstDrive::SubstDrive(const std::wstring& target) : m_target(target)
+{
+    if (m_target.size() > 3 && m_target.back() == L'\\')
+        m_target.pop_back();
+    const std::wstring prefix = HostPath(L"C:\\");
+    for (wchar_t letter = L'R'; letter <= L'Y' && !m_bMade; ++letter) {
+        const wchar_t device[] = {letter, L':', 0};
+        wchar_t existing[MAX_PATH] = {};
+        if (QueryDosDeviceW(device, existing, MAX_PATH) || GetFileAttributesW(Root().c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!DefineDosDeviceW(0, device, m_target.c_str()))
+            continue;  // taken meanwhile by another test
+        m_letter = letter;
+        m_bRecorded = true;
+        if (SameFileId(Root(), m_target)) {
+            m_bMade = true;
+            break;
+        }
+        // Wine names C:'s host path through the prefix's letter: ".../dosdevices/c:/".
+        const size_t nDosDevices = prefix.find(L"/dosdevices/");
+        const std::wstring dosDevices = prefix.substr(0, nDosDevices + 12);
+        const std::wstring hostLink = dosDevices + static_cast<wchar_t>(towlower(letter)) + L":";
+        if (nDosDevices != std::wstring::npos &&
+            RunHostTool("/bin/ln", {L"-s", HostPath(m_target.c_str()), hostLink}, [&] { return SameFileId(Root(), m_target); })) {
+            m_hostLink = hostLink;
+            m_bMade = true;
+            break;
+        }
+        DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, device, m_target.c_str());
+        m_bRecorded = false;
+        m_letter = 0;
+    }
+}
+
+SubstDrive::~SubstDrive()
+{
+    if (!m_hostLink.empty())
+        RunHostTool("/bin/rm", {m_hostLink}, [this] { return GetFileAttributesW(Root().c_str()) == INVALID_FILE_ATTRIBUTES; });
+    if (m_bRecorded) {
+        const wchar_t device[] = {m_letter, L':', 0};
+        DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, device, m_target.c_str());
+    }
 }
 
 FolderLink::~FolderLink()

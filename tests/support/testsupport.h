@@ -115,6 +115,35 @@ private:
     const char* m_kind = nullptr;
 };
 
+// Reparse data as FSCTL_GET_REPARSE_POINT gives it (REPARSE_DATA_BUFFER): a junction to an absolute
+// folder, a symbolic link to one, or a symbolic link whose target is relative to the link's folder.
+enum class LinkKind { kJunction, kSymbolicLink, kRelativeSymbolicLink };
+std::vector<BYTE> ReparseData(LinkKind kind, const std::wstring& target);
+
+// A drive letter for a folder, as "subst" makes one (Root() is "X:\"). The letter is recorded
+// with DefineDosDeviceW; Wine records it but its file access ignores the record, so there the
+// letter is also made in the test prefix (a link in its dosdevices folder). The prefix's mount
+// manager does not know a letter made while it runs: no volume is named for it and its files
+// report the volume serial of the drive that holds the folder, as a subst drive's do on Windows.
+// Made() once the root opens as the folder itself.
+class SubstDrive {
+public:
+    explicit SubstDrive(const std::wstring& target);
+    ~SubstDrive();
+    SubstDrive(const SubstDrive&) = delete;
+    SubstDrive& operator=(const SubstDrive&) = delete;
+
+    bool Made() const { return m_bMade; }
+    std::wstring Root() const { return std::wstring(1, m_letter) + L":\\"; }
+
+private:
+    std::wstring m_target;
+    wchar_t m_letter = 0;
+    bool m_bRecorded = false;
+    std::wstring m_hostLink;  // the prefix's letter, when one was made
+    bool m_bMade = false;
+};
+
 // Whether two paths open as the same file or folder (volume serial and file index).
 bool SameFileId(const std::wstring& left, const std::wstring& right);
 

@@ -124,7 +124,9 @@ private:
     // FALSE when the choice could not be made; otherwise m_strNewSyncPath and m_bReadyToMove say
     // what was chosen (empty and FALSE: cancelled).
     BOOL ChooseNewFolder();
-    BOOL CheckChosenFolder(const CString& strChosen);
+    // TRUE when the folder may be moved to; *pbCurrent then says it is the current folder itself,
+    // by whatever name, and nothing is to move.
+    BOOL CheckChosenFolder(const CString& strChosen, bool* pbCurrent);
     // 0 copied, E_FAIL otherwise (also when the user cancelled it).
     HRESULT CopyFolder();
     HRESULT RestartWithNewFolder();

@@ -3,6 +3,7 @@
 #include "dlg/optiondlg/optpagesync.h"
 
 #include "common/filehlper.h"
+#include "common/folderidentity.h"
 #include "dlg/sendtodlg.h"
 #include "errorcheck/errorcheck.h"
 #include "zornahelper/zornastate.h"
@@ -137,13 +138,14 @@ BOOL COptPageSync::ChooseNewFolder()
     }
     CString strChosen;
     bool bChosen = false;
+    bool bCurrent = false;
     do {
         strChosen.Empty();
         bChosen = m_fnChooseFolder(::GetActiveWindow(), strChosen);
-    } while (bChosen && !CheckChosenFolder(strChosen));
+    } while (bChosen && !CheckChosenFolder(strChosen, &bCurrent));
     if (bChosen) {
         m_strNewSyncPath = strChosen;
-        m_bReadyToMove = !IsSamePath(m_strCurSyncPath, m_strNewSyncPath);
+        m_bReadyToMove = !bCurrent && !IsSamePath(m_strCurSyncPath, m_strNewSyncPath);
     } else {
         m_strNewSyncPath.Empty();
         m_bReadyToMove = FALSE;
@@ -152,18 +154,35 @@ BOOL COptPageSync::ChooseNewFolder()
     return TRUE;
 }
 
-BOOL COptPageSync::CheckChosenFolder(const CString& strChosen)
+BOOL COptPageSync::CheckChosenFolder(const CString& strChosen, bool* pbCurrent)
 {
     ASSERT(!IsStrEmpty(m_strCurSyncPath));
+    *pbCurrent = false;
     if (strChosen.IsEmpty() || !::PathFileExistsW(strChosen)) {
         LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L"CHECK_BOOL:bCheckMSG: %s", L"用户未选择有效的迁移目录");
         return FALSE;
     }
     const CString strCurrent = WithoutTrailingBackslash(m_strCurSyncPath);
     const CString strNew = WithoutTrailingBackslash(strChosen);
-    if (strCurrent.CompareNoCase(strNew) == 0)
+    if (strCurrent.CompareNoCase(strNew) == 0) {
+        *pbCurrent = true;
         return TRUE;  // nothing will move
-    if (IsPathUnder(strNew, strCurrent, FALSE) || IsPathUnder(strCurrent, strNew, FALSE)) {
+    }
+    // By what the folders are, both ways: a short name, a link or a subst drive may name the
+    // current folder, a folder inside it or one above it, and the copy would then write into what
+    // it reads. Folders that cannot be told apart are kept apart too.
+    BOOL bNewInCurrent = FALSE;
+    BOOL bCurrentInNew = FALSE;
+    const bool bKnown = SUCCEEDED(IsFolderWithin(strChosen, m_strCurSyncPath, &bNewInCurrent)) &&
+                        SUCCEEDED(IsFolderWithin(m_strCurSyncPath, strChosen, &bCurrentInNew));
+    if (bKnown && bNewInCurrent && bCurrentInNew) {
+        *pbCurrent = true;
+        return TRUE;  // the current folder by another name: nothing will move
+    }
+    if (!bKnown || bNewInCurrent || bCurrentInNew) {
+        LogFormat(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"COptPageSync: \"%s\" %s the sync folder \"%s\"",
+                  strChosen.GetString(), bKnown ? L"nests with" : L"cannot be told apart from",
+                  m_strCurSyncPath.GetString());
         Message(::GetActiveWindow(), LoadText(IDS_NESTED), MB_OK | kWarning);
         return FALSE;
     }

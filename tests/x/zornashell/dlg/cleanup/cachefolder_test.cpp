@@ -4,8 +4,11 @@
 
 #include "maintenancetest.h"
 #include "support/testsupport.h"
+#include "support/xplinks.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -116,23 +119,49 @@ TEST_F(CacheFolderTest, OtherNamesOfTheSyncFolderAreRefused)
         {"inside it through a link to its parent", m_temp / L"tohome\\SynchronisedFiles\\inner"},
         {"a link to a folder inside it", m_temp / L"intosync"},
     };
-    for (const auto& row : rows) {
-        CacheFolderFacts facts = m_facts;
-        facts.strSyncRoot = (strSync + L"\\").c_str();
-        facts.strEnginePath = row.strFolder.c_str();
-        CString strFolder = L"left over";
-        EXPECT_EQ(E_INVALIDARG, CheckCacheFolder(row.strFolder.c_str(), facts, &strFolder))
-            << row.szWhat << " (" << toSync.Kind() << ")";
-        EXPECT_TRUE(strFolder.IsEmpty()) << row.szWhat;
-    }
-    // A link elsewhere is no alias of the sync folder.
     const testsupport::FolderLink toCache(m_temp / L"tocache", m_strCache);
     ASSERT_TRUE(toCache.Made());
-    CacheFolderFacts facts = m_facts;
-    facts.strSyncRoot = (strSync + L"\\").c_str();
-    facts.strEnginePath = (m_temp / L"tocache").c_str();
+    // Both ways of telling where a link leads: the final path, and on systems without it (Windows
+    // XP) each link's reparse data.
+    for (const bool bXp : {false, true}) {
+        SCOPED_TRACE(bXp ? "reparse data" : "final path");
+        std::unique_ptr<testsupport::XpLinks> xp;
+        if (bXp) {
+            xp.reset(new testsupport::XpLinks);
+            xp->Set(m_temp / L"tosync", testsupport::ReparseData(testsupport::LinkKind::kJunction, strSync));
+            xp->Set(m_temp / L"tohome", testsupport::ReparseData(testsupport::LinkKind::kJunction, strHome));
+            xp->Set(m_temp / L"intosync", testsupport::ReparseData(testsupport::LinkKind::kJunction, strSync + L"\\inner"));
+            xp->Set(m_temp / L"tocache", testsupport::ReparseData(testsupport::LinkKind::kJunction, m_strCache));
+        }
+        for (const auto& row : rows) {
+            CacheFolderFacts facts = m_facts;
+            facts.strSyncRoot = (strSync + L"\\").c_str();
+            facts.strEnginePath = row.strFolder.c_str();
+            CString strFolder = L"left over";
+            EXPECT_EQ(E_INVALIDARG, CheckCacheFolder(row.strFolder.c_str(), facts, &strFolder))
+                << row.szWhat << " (" << toSync.Kind() << ")";
+            EXPECT_TRUE(strFolder.IsEmpty()) << row.szWhat;
+        }
+        // A link elsewhere is no alias of the sync folder.
+        CacheFolderFacts facts = m_facts;
+        facts.strSyncRoot = (strSync + L"\\").c_str();
+        facts.strEnginePath = (m_temp / L"tocache").c_str();
+        CString strFolder;
+        EXPECT_EQ(S_OK, CheckCacheFolder((m_temp / L"tocache").c_str(), facts, &strFolder));
+    }
+}
+
+// A sync folder at the root of a subst drive holds that drive's folder, not the whole volume
+// behind it: the cache beside it is cleaned, a folder inside it is not.
+TEST_F(CacheFolderTest, ASyncFolderAtASubstDrivesRootHoldsOnlyItsFolder)
+{
+    const testsupport::SubstDrive subst(m_strSync);
+    ASSERT_TRUE(subst.Made());
+    m_facts.strSyncRoot = subst.Root().c_str();
     CString strFolder;
-    EXPECT_EQ(S_OK, CheckCacheFolder((m_temp / L"tocache").c_str(), facts, &strFolder));
+    EXPECT_EQ(S_OK, CheckCacheFolder(m_strCache.c_str(), m_facts, &strFolder));
+    m_facts.strEnginePath = (m_strSync + L"\\inner").c_str();
+    EXPECT_EQ(E_INVALIDARG, CheckCacheFolder(m_facts.strEnginePath, m_facts, &strFolder));
 }
 
 TEST_F(CacheFolderTest, ConfigurationFolderAndEngineFailureAreRefused)

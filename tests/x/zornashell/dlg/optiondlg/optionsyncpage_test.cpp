@@ -172,6 +172,70 @@ TEST_F(SyncPageTest, RefusesNestedFoldersAndAsksBeforeUsingAFullOne)
     EXPECT_FALSE(Exists(m_target / L"a.bin"));
 }
 
+// The chosen folder by what it is, not by how its path is spelt: the current folder under another
+// name moves nothing; a folder inside it or above it, by any name, is refused, since the copy
+// would write into what it reads.
+TEST_F(SyncPageTest, OtherNamesOfTheCurrentFolderOrOfAFolderInsideItAreNeverCopiedInto)
+{
+    const std::wstring strCurrent = m_sync.Path();
+    const std::wstring strParent = strCurrent.substr(0, strCurrent.rfind(L'\\', strCurrent.size() - 2) + 1);
+    ::CreateDirectoryW((m_sync / L"Empty").c_str(), nullptr);
+    const std::wstring strSibling = strCurrent.substr(0, strCurrent.size() - 1) + L"2";  // shares its prefix
+    ::CreateDirectoryW(strSibling.c_str(), nullptr);
+    wchar_t szShort[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetShortPathNameW(strCurrent.c_str(), szShort, MAX_PATH));
+    const std::wstring strShort = szShort;
+    ASSERT_NE(0, _wcsicmp(strShort.c_str(), strCurrent.c_str())) << "the folder has a short name of its own";
+    testsupport::TempFolder links;
+    const testsupport::FolderLink toCurrent(links / L"tocurrent", strCurrent);
+    const testsupport::FolderLink intoCurrent(links / L"intocurrent", m_sync / L"Empty");
+    const testsupport::FolderLink toParent(links / L"toparent", strParent);
+    ASSERT_TRUE(toCurrent.Made() && intoCurrent.Made() && toParent.Made()) << toCurrent.Kind();
+
+    enum Outcome { kStays, kRefused, kCopied };
+    const struct {
+        const char* szWhat;
+        std::wstring strChosen;
+        Outcome outcome;
+    } rows[] = {
+        {"its short name", strShort, kStays},
+        {"a link to it", links / L"tocurrent", kStays},
+        {"a folder inside its short name", strShort + L"Empty", kRefused},
+        {"a link to an empty folder inside it", links / L"intocurrent", kRefused},
+        {"a folder inside a link to it", links / L"tocurrent\\Empty", kRefused},
+        {"a link to the folder above it", links / L"toparent", kRefused},
+        {"a plain empty folder", m_target.Path(), kCopied},
+        {"a folder whose name begins with its name", strSibling, kCopied},
+    };
+    const std::wstring kNested =
+        L"指定可能な同期フォルダは元の同期フォルダ以外のフォルダです。他のフォルダを選択してください";
+    Start();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.szWhat);
+        m_messages.clear();
+        m_started.clear();
+        std::vector<std::wstring> copies;
+        m_sheet->SyncPage().SetFileOperation([&copies](SHFILEOPSTRUCTW& op) {
+            copies.push_back(op.pTo);
+            return 0;
+        });
+        Move({row.strChosen});
+        switch (row.outcome) {
+        case kStays:
+            EXPECT_TRUE(m_messages.empty()) << testsupport::Utf8(m_messages.empty() ? L"" : m_messages[0].text);
+            break;
+        case kRefused:
+            EXPECT_EQ(std::vector<std::wstring>{kNested}, Texts());
+            break;
+        case kCopied:
+            EXPECT_EQ((std::vector<std::wstring>{kWarning, kMoved}), Texts());
+            break;
+        }
+        EXPECT_EQ(row.outcome == kCopied ? 1u : 0u, copies.size());
+        EXPECT_EQ(row.outcome == kCopied ? 1u : 0u, m_started.size());
+    }
+}
+
 TEST_F(SyncPageTest, NothingMovesWhileFilesAreStillSyncing)
 {
     Start(R"("IsAllFileSynced": {"result": 0})");
