@@ -1,6 +1,14 @@
-// velta.exe as a whole process against the least tray program of the same toolkit (minimaltray.exe),
-// side by side in one run: the time from the start to the tray icon, the working set once idle,
-// and the processor time over 60 s of idle (velta.exe's after its sync), as a share of one core.
+// velta.exe as a whole process against the least tray program of the same toolkit (minimaltray.exe):
+// the time from the start to the tray icon, the working set once idle, and the processor time over
+// 90 s of idle, as a share of one core, of three programs running side by side: velta.exe on the
+// demo installation once its user's first sync has ended (user services running), the minimal tray
+// program, and the minimal tray program with velta.exe's three timers and nothing in their
+// handlers (the floor of an idle velta.exe).
+//
+// Processor time is read from the host: under Wine every program is a process of the host, whose
+// /proc (drive Z:) counts each thread's ticks. GetProcessTimes of another process under Wine gives
+// one figure for every idle program, whatever it does. A program spinning a known share of a core
+// checks the measure first.
 //
 // This process stands in for the notification area: a window of the class "Shell_TrayWnd", to
 // which Wine's Shell_NotifyIconW hands every icon request (WM_COPYDATA), so the moment a program
@@ -16,15 +24,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr DWORD kBoundMs = 90000;      // a bound for what must happen; the figures are the timings
 constexpr DWORD kCloseMs = 10000;      // for a program to end when asked, then once more when ended
-constexpr DWORD kIdleSeconds = 60;
+constexpr DWORD kIdleSeconds = 90;
+constexpr DWORD kCheckSeconds = 15;
+constexpr DWORD kCheckSpinPercent = 10;
 constexpr DWORD kSettleMs = 2000;      // after the icon, before the working set is read
 constexpr DWORD kNimAdd = 0;           // the WM_COPYDATA kind of NIM_ADD
 
@@ -106,7 +120,9 @@ std::wstring TempFolder(const wchar_t* szName)
 class Program {
 public:
     // velta.exe with a configuration folder and a call log of its own, or minimaltray.exe.
-    explicit Program(bool bVelta) : m_bVelta(bVelta)
+    // minimaltray.exe takes its arguments; each program's command line holds a text of its own
+    // (Tag), by which its process is found on the host.
+    explicit Program(bool bVelta, const std::wstring& strArguments = L"") : m_bVelta(bVelta)
     {
         std::wstring strCommand;
         if (bVelta) {
@@ -115,8 +131,12 @@ public:
             DeleteFileW(m_strCallLog.c_str());
             SetEnvironmentVariableW(L"VELTA_CALLLOG", m_strCallLog.c_str());
             strCommand = L"\"" + BinDir() + L"velta.exe\" -d \"" + strFolder + L"cfg\"";
+            m_strTag = "tessaly_bench_" + std::to_string(GetCurrentProcessId());
         } else {
-            strCommand = L"\"" + BinDir() + L"minimaltray.exe\"";
+            static int s_nStarted = 0;
+            m_strTag = "bench-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_nStarted);
+            strCommand = L"\"" + BinDir() + L"minimaltray.exe\" " + strArguments + L" --tag " +
+                         std::wstring(m_strTag.begin(), m_strTag.end());
         }
         std::wstring line = strCommand;
         STARTUPINFOW si = {};
@@ -152,10 +172,13 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool Started() const { return m_hProcess != nullptr; }
+    const std::string& Tag() const { return m_strTag; }
     bool Ended() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
     HANDLE ProcessHandle() const { return m_hProcess; }
     void Resume()
     {
+        g_dwWaitedProcess = GetProcessId(m_hProcess);
+        g_bIconAdded = false;
         m_bResumed = true;
         ResumeThread(m_hThread);
     }
@@ -201,6 +224,7 @@ private:
     bool m_bVelta;
     bool m_bResumed = false;
     std::wstring m_strCallLog;
+    std::string m_strTag;
     HANDLE m_hProcess = nullptr;
     HANDLE m_hThread = nullptr;
 };
@@ -211,6 +235,150 @@ double Now()
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// ---- Processor time from the host ----
+
+std::string ReadHostFile(const std::wstring& strPath)
+{
+    std::string text;
+    HANDLE h = CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return text;
+    char buf[4096];
+    DWORD cb = 0;
+    while (text.size() < 65536 && ReadFile(h, buf, sizeof(buf), &cb, nullptr) && cb > 0)
+        text.append(buf, cb);
+    CloseHandle(h);
+    return text;
+}
+
+// The names of a host folder's entries that are numbers (processes, threads).
+std::vector<std::wstring> HostIds(const std::wstring& strFolder)
+{
+    std::vector<std::wstring> ids;
+    WIN32_FIND_DATAW data = {};
+    HANDLE h = FindFirstFileW((strFolder + L"\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return ids;
+    do {
+        const std::wstring name = data.cFileName;
+        if (!name.empty() && name.find_first_not_of(L"0123456789") == std::wstring::npos)
+            ids.push_back(name);
+    } while (FindNextFileW(h, &data));
+    FindClose(h);
+    return ids;
+}
+
+// The host process whose command line holds the text; empty when none does.
+std::wstring HostProcessOf(const std::string& strTag)
+{
+    for (const std::wstring& id : HostIds(L"Z:\\proc")) {
+        std::string line = ReadHostFile(L"Z:\\proc\\" + id + L"\\cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(strTag) != std::string::npos)
+            return id;
+    }
+    return std::wstring();
+}
+
+// A task's name and its user + system ticks, from its stat line: "pid (name) state ppid ...".
+bool ParseStat(const std::string& stat, std::string* pName, unsigned long long* pTicks)
+{
+    const size_t open = stat.find('(');
+    const size_t close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    *pName = stat.substr(open + 1, close - open - 1);
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state (field 3) ... utime (14), stime (15).
+    for (int n = 3; n <= 15 && (fields >> field); ++n) {
+        if (n == 14)
+            utime = std::strtoull(field.c_str(), nullptr, 10);
+        else if (n == 15)
+            stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    *pTicks = utime + stime;
+    return true;
+}
+
+struct HostSample {
+    bool ok = false;
+    unsigned long long ticks = 0;                                      // the whole process
+    std::map<std::wstring, std::pair<std::string, unsigned long long>> threads;  // id: name, ticks
+};
+
+HostSample SampleHost(const std::wstring& strPid)
+{
+    HostSample sample;
+    std::string name;
+    const std::wstring strFolder = L"Z:\\proc\\" + strPid;
+    if (strPid.empty() || !ParseStat(ReadHostFile(strFolder + L"\\stat"), &name, &sample.ticks))
+        return sample;
+    sample.ok = true;
+    for (const std::wstring& tid : HostIds(strFolder + L"\\task")) {
+        unsigned long long ticks = 0;
+        if (ParseStat(ReadHostFile(strFolder + L"\\task\\" + tid + L"\\stat"), &name, &ticks))
+            sample.threads[tid] = std::make_pair(name, ticks);
+    }
+    return sample;
+}
+
+double TicksPerSecond()
+{
+    const char* pszValue = std::getenv("TESSALY_CLK_TCK");
+    const double d = pszValue ? std::atof(pszValue) : 0;
+    return d > 0 ? d : 100.0;
+}
+
+// One program's ticks over a measured span.
+struct HostSpan {
+    const char* pszName = "";
+    std::wstring pid;
+    HostSample before, after;
+    double Percent(double dSeconds) const
+    {
+        return static_cast<double>(after.ticks - before.ticks) * 100.0 / (TicksPerSecond() * dSeconds);
+    }
+    // Each thread's ticks in the span, busiest first.
+    void Print(double dSeconds) const
+    {
+        std::vector<std::pair<unsigned long long, std::string>> rows;
+        for (const auto& entry : after.threads) {
+            auto it = before.threads.find(entry.first);
+            const unsigned long long start = it == before.threads.end() ? 0 : it->second.second;
+            rows.emplace_back(entry.second.second - start,
+                              entry.second.first + " (" + std::string(entry.first.begin(), entry.first.end()) + ")");
+        }
+        std::sort(rows.rbegin(), rows.rend());
+        std::fprintf(stderr, "%s: %llu ticks in %.1f s (%.3f %% of a core); per thread:", pszName,
+                     after.ticks - before.ticks, dSeconds, Percent(dSeconds));
+        for (const auto& row : rows)
+            std::fprintf(stderr, " %s %llu;", row.second.c_str(), row.first);
+        std::fprintf(stderr, "\n");
+    }
+};
+
+// Handles this thread's messages (the icons' requests) for the span without waking otherwise: the
+// benchmark's own wakes stay out of the figures. False when one of the programs ended.
+bool IdleSpan(DWORD dwMs, const std::vector<HANDLE>& processes)
+{
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        const DWORD dwSpent = GetTickCount() - dwStart;
+        if (dwSpent >= dwMs)
+            return true;
+        const DWORD dwWait = MsgWaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), FALSE,
+                                                       dwMs - dwSpent, QS_ALLINPUT);
+        if (dwWait < WAIT_OBJECT_0 + processes.size())
+            return false;
+        MSG msg;
+        for (int i = 0; i < 256 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+            DispatchMessageW(&msg);
+    }
 }
 
 // ---- The benchmarks ----
@@ -267,41 +435,112 @@ void StartToTrayIcon(benchmark::State& state, bool bVelta)
         state.counters["working_set_KB"] = dWorkingSetKB / nMeasured;
 }
 
-// velta.exe once its sync has ended, or the minimal tray program once its icon is there.
-void IdleCpu(benchmark::State& state, bool bVelta)
+// The measure itself: a program that keeps a thread busy for a known share of every 100 ms reads
+// about that share; beside it, what GetProcessTimes under Wine says of the same program.
+void IdleCpuMeasureCheck(benchmark::State& state)
 {
     if (const char* pszTrouble = TrayTrouble()) {
         state.SkipWithError(pszTrouble);
         return;
     }
     for (auto _ : state) {
-        Program program(bVelta);
+        Program spinner(false, L"--spin " + std::to_wstring(kCheckSpinPercent));
         double dSeconds = 0;
-        if (const char* pszError = StartToIcon(program, &dSeconds)) {
+        if (const char* pszError = StartToIcon(spinner, &dSeconds)) {
             state.SkipWithError(pszError);
             break;
         }
-        if (bVelta && !program.WaitIdle()) {
-            state.SkipWithError("velta.exe did not become idle");
+        HostSpan span;
+        span.pszName = "spinner";
+        span.pid = HostProcessOf(spinner.Tag());
+        span.before = SampleHost(span.pid);
+        const double dWineBefore = spinner.CpuSeconds();
+        const double dStart = Now();
+        if (!IdleSpan(kCheckSeconds * 1000, {spinner.ProcessHandle()})) {
+            state.SkipWithError("the spinning program ended");
             break;
         }
-        double dCpuStart = program.CpuSeconds();
-        double dStart = Now();
-        if (PumpUntil(kIdleSeconds * 1000, [&program] { return program.Ended(); }, program.ProcessHandle())) {
-            state.SkipWithError("the program ended while idle");
+        const double dWall = Now() - dStart;
+        span.after = SampleHost(span.pid);
+        if (!span.before.ok || !span.after.ok) {
+            state.SkipWithError("the program's process was not found on the host");
             break;
         }
-        double dWall = Now() - dStart;
-        double dCpu = program.CpuSeconds() - dCpuStart;
         state.SetIterationTime(dWall);
-        state.counters["cpu_share_pct"] = dCpu / dWall * 100.0;
-        state.counters["idle_working_set_KB"] = program.WorkingSetKB();
+        span.Print(dWall);
+        state.counters["expected_pct"] = kCheckSpinPercent;
+        state.counters["host_pct"] = span.Percent(dWall);
+        state.counters["wine_reported_pct"] = (spinner.CpuSeconds() - dWineBefore) / dWall * 100.0;
+    }
+}
+
+// velta.exe once its sync has ended, the minimal tray program and the three-timer floor, measured
+// over the same span.
+void IdleCpuSideBySide(benchmark::State& state)
+{
+    if (const char* pszTrouble = TrayTrouble()) {
+        state.SkipWithError(pszTrouble);
+        return;
+    }
+    for (auto _ : state) {
+        Program minimal(false);
+        Program floorTimers(false, L"--timers");
+        Program velta(true);
+        const char* pszError = nullptr;
+        double dSeconds = 0;
+        for (Program* pProgram : {&minimal, &floorTimers, &velta}) {
+            if (!pszError)
+                pszError = StartToIcon(*pProgram, &dSeconds);
+        }
+        if (!pszError && !velta.WaitIdle())
+            pszError = "velta.exe did not become idle";
+        if (pszError) {
+            state.SkipWithError(pszError);
+            break;
+        }
+        HostSpan spans[3];
+        Program* programs[3] = {&minimal, &floorTimers, &velta};
+        const char* names[3] = {"minimal tray (a)", "three-timer floor (b)", "velta.exe"};
+        for (int i = 0; i < 3; ++i) {
+            spans[i].pszName = names[i];
+            spans[i].pid = HostProcessOf(programs[i]->Tag());
+            spans[i].before = SampleHost(spans[i].pid);
+        }
+        const double dStart = Now();
+        if (!IdleSpan(kIdleSeconds * 1000, {minimal.ProcessHandle(), floorTimers.ProcessHandle(), velta.ProcessHandle()})) {
+            state.SkipWithError("a program ended while idle");
+            break;
+        }
+        const double dWall = Now() - dStart;
+        bool bFound = true;
+        for (HostSpan& span : spans) {
+            span.after = SampleHost(span.pid);
+            bFound = bFound && span.before.ok && span.after.ok;
+        }
+        if (!bFound) {
+            state.SkipWithError("a program's process was not found on the host");
+            break;
+        }
+        state.SetIterationTime(dWall);
+        for (const HostSpan& span : spans)
+            span.Print(dWall);
+        const double dMinimal = spans[0].Percent(dWall);
+        const double dFloor = spans[1].Percent(dWall);
+        const double dVelta = spans[2].Percent(dWall);
+        state.counters["minimal_pct"] = dMinimal;
+        state.counters["floor_pct"] = dFloor;
+        state.counters["velta_pct"] = dVelta;
+        // A program that spent no tick in the span reads as one tick: the ratio stays finite.
+        const double dOneTick = 100.0 / (TicksPerSecond() * dWall);
+        state.counters["velta_over_minimal"] = dVelta / std::max(dMinimal, dOneTick);
+        state.counters["velta_over_floor"] = dVelta / std::max(dFloor, dOneTick);
+        state.counters["velta_working_set_KB"] = velta.WorkingSetKB();
     }
 }
 
 BENCHMARK_CAPTURE(StartToTrayIcon, minimal_tray, false)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToTrayIcon, velta_exe, true)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IdleCpu, minimal_tray, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(IdleCpu, velta_exe, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(IdleCpuMeasureCheck)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(IdleCpuSideBySide)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -72,12 +72,19 @@ CTabPosition::Seams CTabPosition::DefaultSeams()
     seams.isVistaOrLater = [] { return IsWindowsVistaOrLater(); };
     seams.isWindows7OrLater = [] { return IsWindows7OrLater(); };
     seams.syncRoot = [] { return GetRegString(L"SyncRoot", L"", FALSE); };
+    seams.explorerFrameExists = [] {
+        return ::FindWindowExW(nullptr, nullptr, kCabinetClass, nullptr) != nullptr ||
+               ::FindWindowExW(nullptr, nullptr, kExploreClass, nullptr) != nullptr;
+    };
     return seams;
 }
 
 CTabPosition::CTabPosition() : CTabPosition(DefaultSeams()) {}
 
-CTabPosition::CTabPosition(Seams seams) : m_seams(std::move(seams)) {}
+CTabPosition::CTabPosition(Seams seams)
+    : m_seams(std::move(seams)), m_scan(m_seams.createShellWindows), m_worker(m_seams.createShellWindows)
+{
+}
 
 void CTabPosition::Init()
 {
@@ -92,145 +99,114 @@ void CTabPosition::SetExpandState(BOOL bExpanded, BOOL bUserSet)
 
 void CTabPosition::Release()
 {
-    m_spShellWindows.Release();
+    if (m_seams.bScanOnWorker) {
+        // The thread drops the collection as it ends; a pass under way is no longer waited for.
+        m_worker.Stop(CExplorerScanWorker::kStopWaitMs);
+        m_bScanAbandoned = FALSE;
+    } else {
+        m_scan.Release();
+    }
+}
+
+BOOL CTabPosition::HasShellWindows() const
+{
+    return m_seams.bScanOnWorker ? m_worker.HasList() : m_scan.HasList();
 }
 
 // ---- The scan ----
 
 void CTabPosition::ScanExplorerWindows()
 {
-    if (m_spShellWindows == nullptr) {
-        CComPtr<IShellWindows> spWindows;
-        if (FAILED(m_seams.createShellWindows(&spWindows)) || spWindows == nullptr)
-            return;
-        m_spShellWindows = spWindows;
-        m_bRescan = 0;
-    }
-    long nCount = 0;
-    if (FAILED(m_spShellWindows->get_Count(&nCount)))
-        nCount = 0;
     const DWORD dwNow = m_seams.tickCount();
     if (!m_bTimeMarkSet) {
         m_bTimeMarkSet = TRUE;
         m_dwTimeMark = dwNow;
     }
-    if (nCount <= 0) {
-        if (!m_bRescan && dwNow - m_dwTimeMark <= kKeepCollectionMs)
+    if (m_seams.bScanOnWorker) {
+        // What the last pass found, or, while it is still under way, nothing more this tick.
+        ExplorerScanResult result;
+        if (m_worker.TakeResult(result)) {
+            ApplyScan(result, dwNow);
+        } else if (m_worker.IsBusy()) {
+            if (!m_bScanAbandoned && dwNow - m_dwScanStart > kScanBoundMs) {
+                m_bScanAbandoned = TRUE;
+                ++m_nAbandonedScans;
+                m_worker.Abandon();
+                LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"Explorer does not answer the window list: scan given up");
+            }
             return;
-        m_spShellWindows.Release();
-        m_dwTimeMark = dwNow;
+        }
+        m_bScanAbandoned = FALSE;
+    }
+    // No Explorer frame: nothing in the collection to read, and no call into Explorer's process.
+    if (m_seams.explorerFrameExists && !m_seams.explorerFrameExists()) {
+        NoWindowsSeen(dwNow);
+        return;
+    }
+    ExplorerScanJob job;
+    job.hForeground = m_seams.foregroundWindow();
+    for (const auto& entry : m_mapWindows)
+        job.tracked.insert(entry.first);
+    if (m_seams.bScanOnWorker) {
+        if (m_worker.Start(std::move(job)))
+            m_dwScanStart = dwNow;
+        return;
+    }
+    ExplorerScanResult result;
+    m_scan.Run(job, result);
+    ApplyScan(result, dwNow);
+}
+
+void CTabPosition::ApplyScan(const ExplorerScanResult& result, DWORD dwNow)
+{
+    if (!result.bHaveList)
+        return;  // tried again at the next tick
+    if (result.bCreated)
+        m_bRescan = 0;
+    if (result.nCount <= 0) {
+        NoWindowsSeen(dwNow);
         return;
     }
     m_dwTimeMark = dwNow;
-    for (long i = 0; i < nCount; ++i) {
-        m_strSyncRoot = m_seams.syncRoot();
-        CComVariant varIndex(i, VT_I4);
-        CComPtr<IDispatch> spWindow;
-        if (m_spShellWindows->Item(varIndex, &spWindow) != S_OK || spWindow == nullptr || m_strSyncRoot.IsEmpty())
-            continue;
-        HWND hWnd = nullptr;
-        CString strFolder;
-        if (!ReadExplorerWindow(spWindow, &hWnd, strFolder))
-            continue;
-        auto it = m_mapWindows.find(hWnd);
+    m_strSyncRoot = m_seams.syncRoot();
+    if (m_strSyncRoot.IsEmpty())
+        return;
+    for (const auto& window : result.windows) {
+        auto it = m_mapWindows.find(window.first);
         if (it != m_mapWindows.end())
-            it->second = strFolder;
-        else if (IsPathUnder(strFolder, m_strSyncRoot, TRUE))
-            m_mapWindows[hWnd] = strFolder;
+            it->second = window.second;
+        else if (IsPathUnder(window.second, m_strSyncRoot, TRUE))
+            m_mapWindows[window.first] = window.second;
     }
-    m_vecSelection.clear();
-}
-
-BOOL CTabPosition::ReadExplorerWindow(IDispatch* pWindow, HWND* phWnd, CString& strFolder)
-{
-    CComQIPtr<IWebBrowser2> spBrowser(pWindow);
-    CComQIPtr<IServiceProvider> spProvider(pWindow);
-    SHANDLE_PTR hWnd = 0;
-    CComPtr<IShellBrowser> spShellBrowser;
-    CComPtr<IShellView> spView;
-    CComPtr<IPersistFolder2> spFolder;
-    PIDLIST_ABSOLUTE pidl = nullptr;
-    WCHAR szPath[MAX_PATH] = {};
-    if (spBrowser == nullptr || FAILED(spBrowser->get_HWND(&hWnd)) || spProvider == nullptr)
-        return FALSE;
-    if (FAILED(spProvider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
-                                        reinterpret_cast<void**>(&spShellBrowser))) ||
-        spShellBrowser == nullptr || FAILED(spShellBrowser->QueryActiveShellView(&spView)) || spView == nullptr)
-        return FALSE;
-    CComQIPtr<IFolderView> spFolderView(spView);
-    if (spFolderView == nullptr ||
-        FAILED(spFolderView->GetFolder(IID_IPersistFolder2, reinterpret_cast<void**>(&spFolder))) ||
-        spFolder == nullptr || FAILED(spFolder->GetCurFolder(&pidl)) || pidl == nullptr)
-        return FALSE;
-    const BOOL bPath = ::SHGetPathFromIDListW(pidl, szPath);
-    ::CoTaskMemFree(pidl);
-    if (!bPath)
-        return FALSE;
-    *phWnd = reinterpret_cast<HWND>(hWnd);
-    strFolder = szPath;
-    if (*phWnd == m_seams.foregroundWindow())
-        ReadForegroundSelection(*phWnd, strFolder, spFolder, spFolderView);
-    return TRUE;
-}
-
-void CTabPosition::ReadForegroundSelection(HWND hWnd, const CString& strFolder, IPersistFolder2* pFolder,
-                                           IFolderView* pFolderView)
-{
-    // Only a tracked window's selection replaces the record: one file-system item or nothing.
-    if (m_mapWindows.find(hWnd) != m_mapWindows.end()) {
-        ExplorerInfo info = {};
-        CString strItem;
-        if (EnumSelection(strFolder, pFolder, pFolderView, strItem) && m_vecSelection.size() == 1) {
-            // Cut to the record's room, always terminated (lstrcpynW: the secure copies are not on XP).
-            ::lstrcpynW(info.szFolderPath, strFolder, kZornaTextLength);
-            ::lstrcpynW(info.szItemName, strItem, kZornaTextLength);
-            info.bIsFolder = ::PathIsDirectoryW(m_vecSelection[0]) ? 1 : 0;
-        }
-        m_info = info;
-    }
+    if (!result.bForegroundSeen)
+        return;
+    // A foreground window that was not tracked when the pass began hands over the kept record.
+    if (result.bForegroundTracked)
+        m_info = result.info;
     if (m_seams.setExplorerInfo)
         m_seams.setExplorerInfo(m_info);
 }
 
-// TRUE with exactly one file-system item selected (its in-folder name in strItem); every full path
-// goes to the selection list.
-BOOL CTabPosition::EnumSelection(const CString& strFolder, IPersistFolder2* pFolder, IFolderView* pFolderView,
-                                 CString& strItem)
+void CTabPosition::NoWindowsSeen(DWORD dwNow)
 {
-    CComQIPtr<IShellFolder> spShellFolder(pFolder);
-    CComPtr<IEnumIDList> spEnum;
-    if (spShellFolder == nullptr ||
-        FAILED(pFolderView->Items(SVGIO_SELECTION, IID_IEnumIDList, reinterpret_cast<void**>(&spEnum))) ||
-        spEnum == nullptr)
-        return FALSE;
-    CString strPrefix = strFolder;
-    NormalizePathEnds(strPrefix, FALSE, TRUE);
-    int nCount = 0;
-    for (;;) {
-        PITEMID_CHILD pidl = nullptr;
-        ULONG nFetched = 0;
-        const HRESULT hr = spEnum->Next(1, &pidl, &nFetched);
-        if (hr != S_OK || pidl == nullptr)
-            break;
-        SFGAOF attributes = SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR;
-        PCUITEMID_CHILD apidl[] = {pidl};
-        BOOL bOk = SUCCEEDED(spShellFolder->GetAttributesOf(1, apidl, &attributes));
-        if (bOk && (attributes & SFGAO_FILESYSTEM)) {
-            STRRET name = {};
-            WCHAR szName[MAX_PATH] = {};
-            bOk = SUCCEEDED(spShellFolder->GetDisplayNameOf(pidl, SHGDN_INFOLDER | SHGDN_FORPARSING, &name)) &&
-                  SUCCEEDED(::StrRetToBufW(&name, pidl, szName, MAX_PATH));
-            if (bOk) {
-                strItem = szName;
-                m_vecSelection.push_back(strPrefix + strItem);
-                ++nCount;
-            }
-        }
-        ::CoTaskMemFree(pidl);
-        if (!bOk)
-            return FALSE;
+    if (!HasShellWindows())
+        return;
+    if (!m_bRescan && dwNow - m_dwTimeMark <= kKeepCollectionMs)
+        return;
+    ReleaseCollection();
+    m_dwTimeMark = dwNow;
+}
+
+void CTabPosition::ReleaseCollection()
+{
+    if (!m_seams.bScanOnWorker) {
+        m_scan.Release();
+        return;
     }
-    return nCount == 1;
+    ExplorerScanJob job;
+    job.bReleaseOnly = true;
+    if (m_worker.Start(std::move(job)))
+        m_dwScanStart = m_seams.tickCount();
 }
 
 // ---- The placement ----
@@ -267,9 +243,12 @@ void CTabPosition::SetTabPos(HWND hTab)
         return;
     }
     m_hTab = hTab;
+    // No Explorer window tracked: nothing to place or move, and nothing to ask the window manager.
+    if (m_mapWindows.empty())
+        return;
     const BOOL bVista = m_seams.isVistaOrLater();
     const HWND hForeground = m_seams.foregroundWindow();
-    if (m_mapWindows.empty() || !IsExplorerFrame(hForeground))
+    if (!IsExplorerFrame(hForeground))
         return;
     const HWND hParent = ::GetParent(m_hTab);
     const BOOL bTracked = m_mapWindows.find(hForeground) != m_mapWindows.end();

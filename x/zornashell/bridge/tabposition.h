@@ -7,17 +7,24 @@
 // window a child of the view's container, 218 pixels wide (expanded) or 8 (narrow); windows it
 // leaves get their full view width back.
 //
-// Explorer's windows belong to another process. Making our window a child of one of them joins
-// the two threads' input, so every step into Explorer is bounded: a window is first asked a
-// WM_NULL with SendMessageTimeout (abort if hung), and its inner windows are moved with
-// SWP_ASYNCWINDOWPOS, never waited for. A hung Explorer costs one bounded probe per tick and
-// is left alone.
+// Explorer's windows belong to another process. The scan's calls into them run on a thread of
+// its own (bridge/explorerscan.h): a tick hands it a pass and takes the last pass's findings, so
+// the main thread never waits for Explorer and a tick never runs inside another. A pass that has
+// not come back within its bound is given up; the next one starts with a new collection. While no
+// Explorer frame window exists (a lookup of this desktop's windows, no call into another process)
+// the collection is not asked at all: the tick costs a window lookup. The placement joins our
+// window to Explorer's, so every step of it is bounded too: a window is first asked a WM_NULL
+// with SendMessageTimeout (abort if hung), and its inner windows are moved with
+// SWP_ASYNCWINDOWPOS, never waited for. A hung Explorer costs one bounded probe per tick and is
+// left alone.
 //
-// The shell-window collection, the foreground window, the clock, the system version, the sync
-// folder and the receiver of the selection are seams: Wine's shell windows do not mirror
-// Explorer's, and tests build their own windows. Main thread only.
+// The shell-window collection, the Explorer frame lookup, the foreground window, the clock, the
+// system version, the sync folder, the receiver of the selection and whether passes run on the
+// thread or in the tick are seams: Wine's shell windows do not mirror Explorer's, and tests build
+// their own windows. Main thread only.
 #pragma once
 
+#include "bridge/explorerscan.h"
 #include "zornahelper/zornarecords.h"
 
 #include <atlbase.h>
@@ -43,6 +50,8 @@ public:
     static constexpr DWORD kKeepCollectionMs = 15000;
     // The bound of one probe of an Explorer window.
     static constexpr UINT kCallTimeoutMs = 500;
+    // How long a pass over the collection may take before it is given up.
+    static constexpr DWORD kScanBoundMs = 2000;
 
     struct Seams {
         std::function<HRESULT(IShellWindows** ppWindows)> createShellWindows;
@@ -52,11 +61,16 @@ public:
         std::function<BOOL()> isWindows7OrLater;
         std::function<CString()> syncRoot;
         std::function<void(const ExplorerInfo& info)> setExplorerInfo;
+        // TRUE while an Explorer frame window exists; only then is the collection asked.
+        std::function<BOOL()> explorerFrameExists;
         UINT uCallTimeoutMs = kCallTimeoutMs;
+        // FALSE: each pass runs inside the tick that asks for it.
+        BOOL bScanOnWorker = TRUE;
     };
-    // The system's own: CLSID_ShellWindows, GetForegroundWindow, GetTickCount, the running
-    // system's version and the "SyncRoot" setting; no receiver of the selection (the main window
-    // sets the engine gateway's SetExplorerInfo).
+    // The system's own: CLSID_ShellWindows, a top-level "CabinetWClass" or "ExploreWClass" window,
+    // GetForegroundWindow, GetTickCount, the running system's version and the "SyncRoot" setting;
+    // passes on the scan thread; no receiver of the selection (the main window sets the engine
+    // gateway's SetExplorerInfo).
     static Seams DefaultSeams();
 
     CTabPosition();
@@ -88,7 +102,9 @@ public:
 
     // Read by tests and by the main window.
     const std::map<HWND, CString>& GetWindowList() const { return m_mapWindows; }
-    BOOL HasShellWindows() const { return m_spShellWindows != nullptr; }
+    BOOL HasShellWindows() const;
+    // Passes given up after their bound.
+    int GetAbandonedScans() const { return m_nAbandonedScans; }
     BOOL IsAutoCollapsed() const { return m_bAutoCollapsed; }
     BOOL IsUserSet() const { return m_bUserSet; }
 
@@ -112,11 +128,12 @@ private:
         BOOL bExpanded = TRUE;
     };
 
-    BOOL ReadExplorerWindow(IDispatch* pWindow, HWND* phWnd, CString& strFolder);
-    void ReadForegroundSelection(HWND hWnd, const CString& strFolder, IPersistFolder2* pFolder,
-                                 IFolderView* pFolderView);
-    BOOL EnumSelection(const CString& strFolder, IPersistFolder2* pFolder, IFolderView* pFolderView,
-                       CString& strItem);
+    // Takes in what a pass found.
+    void ApplyScan(const ExplorerScanResult& result, DWORD dwNow);
+    // A tick that saw no window: the collection goes after the keeping time, or at once after the
+    // program opened the sync folder itself.
+    void NoWindowsSeen(DWORD dwNow);
+    void ReleaseCollection();
 
     BOOL FindViews(HWND hFrame, BOOL bVista, ExplorerViews& views);
     void AttachTo(HWND hFrame, BOOL bVista);
@@ -134,13 +151,16 @@ private:
     HWND m_hTab = nullptr;
     CString m_strSyncRoot;
     std::map<HWND, CString> m_mapWindows;
-    std::vector<CString> m_vecSelection;
     BOOL m_bAutoCollapsed = 0;
     BOOL m_bUserSet = 0;
     BOOL m_bExpanded = 1;
     ExplorerInfo m_info = {};  // the record handed over last (folder, item and flag)
     HWND m_hLastFrame = nullptr;
-    CComPtr<IShellWindows> m_spShellWindows;
+    CExplorerScan m_scan;            // passes run in the tick
+    CExplorerScanWorker m_worker;    // passes run on the scan thread
+    DWORD m_dwScanStart = 0;         // when the pass under way was asked for
+    BOOL m_bScanAbandoned = FALSE;   // the pass under way was given up
+    int m_nAbandonedScans = 0;
     BOOL m_bRescan = 0;
     BOOL m_bTimeMarkSet = FALSE;
     DWORD m_dwTimeMark = 0;

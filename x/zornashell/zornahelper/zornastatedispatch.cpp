@@ -6,6 +6,7 @@
 #include "zornashell_hlp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 // The dispatch table: every state type with a handler, and the filter sets (normal, paused,
@@ -89,7 +90,11 @@ HRESULT CZornaStateDispatch::Poll()
         goto Exit0;
     }
 
-    pState.reset(new (std::nothrow) ZornaState);
+    pState = std::move(m_pSpareState);
+    if (pState)
+        std::memset(static_cast<void*>(pState.get()), 0, sizeof(ZornaState));
+    else
+        pState.reset(new (std::nothrow) ZornaState);
     ERROR_CHECK_BOOLEX(pState, E_OUTOFMEMORY);
     if (FAILED(m_gateway.GetCurState(pState.get()))) {
         hr = E_FAIL;
@@ -113,8 +118,10 @@ HRESULT CZornaStateDispatch::Poll()
         NotifyRecivers(*pState);
 
     m_eLastStateType = pState->eType;
-    *m_pLastState = *pState;
+    m_pLastState.swap(pState);
 Exit0:
+    if (pState)
+        m_pSpareState = std::move(pState);
     return hr;
 }
 

@@ -148,6 +148,9 @@ private:
     CMainDlg* m_pMainDlg;
     eZornaStateType m_eLastStateType;
     std::unique_ptr<ZornaState> m_pLastState;
+    // The record the next poll reads into: the one replaced as the last state, kept so that a poll
+    // neither allocates nor copies the large record (a nested poll makes one of its own).
+    std::unique_ptr<ZornaState> m_pSpareState;
     CBalloonManager* m_pBalloonManager;
     StateSet m_setNormal;
     StateSet m_setPaused;

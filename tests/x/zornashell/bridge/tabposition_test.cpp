@@ -8,9 +8,13 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,17 @@ public:
     std::wstring base, root, docs, beside;
 };
 
+// The collection, counting how often it is asked for its windows.
+class CountingShellWindows : public FakeShellWindows {
+public:
+    HRESULT STDMETHODCALLTYPE get_Count(LONG* Count) override
+    {
+        ++asked;
+        return FakeShellWindows::get_Count(Count);
+    }
+    int asked = 0;
+};
+
 class ComInit {
 public:
     ComInit() { ::CoInitialize(nullptr); }
@@ -85,6 +100,9 @@ protected:
             record = info;
             ++records;
         };
+        seams.explorerFrameExists = [this] { return frameExists ? TRUE : FALSE; };
+        // Each pass runs in the tick here; the scan thread has a test of its own below.
+        seams.bScanOnWorker = FALSE;
         watcher.reset(new CTabPosition(seams));
     }
 
@@ -99,8 +117,9 @@ protected:
 
     ComInit com;
     TempFolders folders;
-    FakeShellWindows shell;
+    CountingShellWindows shell;
     std::vector<std::unique_ptr<FakeExplorer>> explorers;
+    bool frameExists = true;
     std::wstring syncRoot = folders.root;
     HWND foreground = nullptr;
     DWORD tick = 1000;
@@ -226,6 +245,238 @@ TEST_F(WatcherTest, AfterOpeningTheSyncFolderTheFirstEmptyScanDropsTheCollection
     watcher->Release();
     EXPECT_FALSE(watcher->HasShellWindows());
     EXPECT_EQ(0, shell.refs);
+}
+
+// While no Explorer frame window exists a tick asks nothing of Explorer's process: the collection
+// is neither made nor counted. One made while a window was open still goes after the keeping time.
+TEST_F(WatcherTest, WithoutAnExplorerFrameTheCollectionIsNotAsked)
+{
+    frameExists = false;
+    for (int i = 0; i < 10; ++i)
+        watcher->ScanExplorerWindows();
+    EXPECT_EQ(0, shell.created);
+    EXPECT_EQ(0, shell.asked);
+
+    frameExists = true;
+    AddExplorer(FakeHandle(1), folders.root);
+    watcher->ScanExplorerWindows();
+    EXPECT_EQ(1, shell.asked);
+    EXPECT_EQ(1u, watcher->GetWindowList().size());
+
+    frameExists = false;
+    shell.windows.clear();
+    tick += CTabPosition::kKeepCollectionMs;
+    watcher->ScanExplorerWindows();
+    EXPECT_TRUE(watcher->HasShellWindows());
+    tick += 1;
+    watcher->ScanExplorerWindows();
+    EXPECT_FALSE(watcher->HasShellWindows());
+    EXPECT_EQ(1, shell.asked);
+    EXPECT_EQ(0, shell.refs);
+}
+
+// ---- The scan thread against an Explorer that never answers ----
+
+// A shell window list in another process (hungshellwindows.exe) whose every call hangs, handed
+// over marshalled as Explorer's list reaches the program.
+class HungListProcess {
+public:
+    HungListProcess()
+    {
+        const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
+        const std::wstring readyName = L"tessaly_hunglist_ready_" + tag;
+        const std::wstring enteredName = L"tessaly_hunglist_entered_" + tag;
+        const std::wstring releaseName = L"tessaly_hunglist_release_" + tag;
+        ready = ::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        entered = ::CreateEventW(nullptr, TRUE, FALSE, enteredName.c_str());
+        release = ::CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+        WCHAR szTemp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, szTemp);
+        file = std::wstring(szTemp) + L"hunglist" + tag + L".bin";
+        ::DeleteFileW(file.c_str());
+        WCHAR szExe[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, szExe, MAX_PATH);
+        ::PathRemoveFileSpecW(szExe);
+        std::wstring line = L"\"" + std::wstring(szExe) + L"\\hungshellwindows.exe\" \"" + file + L"\" " +
+                            readyName + L" " + enteredName + L" " + releaseName;
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi = {};
+        if (::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            process = pi.hProcess;
+            ::CloseHandle(pi.hThread);
+        }
+    }
+    ~HungListProcess()
+    {
+        ::SetEvent(release);
+        if (process) {
+            ::TerminateProcess(process, 0);
+            ::WaitForSingleObject(process, 10000);
+            ::CloseHandle(process);
+        }
+        for (HANDLE h : {ready, entered, release})
+            ::CloseHandle(h);
+        ::DeleteFileW(file.c_str());
+    }
+    // The marshalled list, once the process has written it.
+    bool Read()
+    {
+        HANDLE waits[] = {ready, process};
+        if (process == nullptr || ::WaitForMultipleObjects(2, waits, FALSE, 30000) != WAIT_OBJECT_0)
+            return false;
+        HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        bytes.resize(::GetFileSize(h, nullptr));
+        DWORD cbRead = 0;
+        const bool ok = ::ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead, nullptr) &&
+                        cbRead == bytes.size() && !bytes.empty();
+        ::CloseHandle(h);
+        return ok;
+    }
+    // A proxy of the list for the calling thread's apartment.
+    HRESULT Unmarshal(IShellWindows** ppList) const
+    {
+        *ppList = nullptr;
+        CComPtr<IStream> spStream;
+        HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &spStream);
+        if (SUCCEEDED(hr))
+            hr = spStream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+        LARGE_INTEGER zero = {};
+        if (SUCCEEDED(hr))
+            hr = spStream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        if (SUCCEEDED(hr))
+            hr = ::CoUnmarshalInterface(spStream, IID_IShellWindows, reinterpret_cast<void**>(ppList));
+        return hr;
+    }
+
+    HANDLE ready = nullptr, entered = nullptr, release = nullptr, process = nullptr;
+    std::wstring file;
+    std::vector<BYTE> bytes;
+};
+
+// The main thread of the test plays the program's: a window whose timer runs the scan as timer 6
+// does, in a message loop. A second thread watches it as a user's clicks and the tray would.
+struct ScanUi {
+    static constexpr UINT kProbe = WM_APP + 1;
+    static constexpr UINT_PTR kTimer = 6;
+    static constexpr UINT kTickMs = 20;
+
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+    {
+        ScanUi* self = reinterpret_cast<ScanUi*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        if (self && uMsg == WM_TIMER && wParam == kTimer) {
+            const int depth = ++self->depth;
+            self->deepest = std::max(self->deepest.load(), depth);
+            self->watcher->ScanExplorerWindows();
+            --self->depth;
+            if (++self->ticks >= self->tickTarget)
+                ::SetEvent(self->ticked);
+            if (self->watcher->GetAbandonedScans() > 0)
+                ::SetEvent(self->gaveUp);
+            if (self->watcher->GetWindowList().count(self->answering) != 0)
+                ::SetEvent(self->found);
+            return 0;
+        }
+        if (uMsg == kProbe)
+            return 1;
+        return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
+
+    CTabPosition* watcher = nullptr;
+    HWND answering = nullptr;
+    std::atomic<int> depth{0}, deepest{0}, ticks{0};
+    std::atomic<int> tickTarget{INT_MAX};
+    HANDLE ticked = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE gaveUp = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE found = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// An Explorer list in another process that never answers: the program's thread keeps answering
+// its messages and never runs a scan inside another, the scan is given up after its bound, and
+// once Explorer's list answers again a new scan finds its windows.
+TEST(ExplorerScanThread, HungExplorerListIsGivenUpAndScannedAgain)
+{
+    ComInit com;
+    TempFolders folders;
+    HungListProcess hung;
+    ASSERT_TRUE(hung.Read()) << "the hung list's process gave no list";
+
+    FakeShellWindows answering;
+    FakeExplorer window;
+    window.hWnd = FakeHandle(7);
+    window.folder = folders.root;
+    answering.windows.push_back(&window);
+
+    std::atomic<bool> released{false};
+    std::atomic<DWORD> tick{1000};
+    CTabPosition::Seams seams;
+    seams.createShellWindows = [&](IShellWindows** pp) -> HRESULT {
+        if (!released)
+            return hung.Unmarshal(pp);
+        *pp = &answering;
+        answering.AddRef();
+        return S_OK;
+    };
+    seams.foregroundWindow = [] { return static_cast<HWND>(nullptr); };
+    seams.tickCount = [&] { return tick.load(); };
+    seams.isVistaOrLater = [] { return TRUE; };
+    seams.isWindows7OrLater = [] { return TRUE; };
+    seams.syncRoot = [&] { return CString(folders.root.c_str()); };
+    seams.explorerFrameExists = [] { return TRUE; };
+    auto watcher = std::make_unique<CTabPosition>(seams);
+
+    ScanUi ui;
+    ui.watcher = watcher.get();
+    ui.answering = window.hWnd;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &ScanUi::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TabScanTestUi";
+    ::RegisterClassW(&wc);
+    HWND hUi = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, hUi);
+    ::SetWindowLongPtrW(hUi, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ui));
+    ::SetTimer(hUi, ScanUi::kTimer, ScanUi::kTickMs, nullptr);
+
+    bool entered = false, answered = false, tickedOn = false, gaveUp = false, foundAgain = false;
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        entered = ::WaitForSingleObject(hung.entered, 30000) == WAIT_OBJECT_0;
+        // The pass has run past its bound.
+        tick += CTabPosition::kScanBoundMs + 1;
+        DWORD_PTR result = 0;
+        answered = ::SendMessageTimeoutW(hUi, ScanUi::kProbe, 0, 0, SMTO_NORMAL, 10000, &result) && result == 1;
+        gaveUp = ::WaitForSingleObject(ui.gaveUp, 10000) == WAIT_OBJECT_0;
+        // Ticks go on while Explorer still hangs.
+        ui.tickTarget = ui.ticks + 10;
+        tickedOn = ::WaitForSingleObject(ui.ticked, 10000) == WAIT_OBJECT_0;
+        // Explorer answers again (with a failure, then with a new list).
+        released = true;
+        ::SetEvent(hung.release);
+        foundAgain = ::WaitForSingleObject(ui.found, 10000) == WAIT_OBJECT_0;
+        done = true;
+        ::PostMessageW(hUi, WM_NULL, 0, 0);
+    });
+    const DWORD dwStart = ::GetTickCount();
+    while (!done && ::GetTickCount() - dwStart < 90000) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+    }
+    user.join();
+    ::KillTimer(hUi, ScanUi::kTimer);
+    watcher.reset();
+    ::DestroyWindow(hUi);
+
+    EXPECT_TRUE(entered) << "the scan never called the list";
+    EXPECT_TRUE(answered) << "the program's thread did not answer while Explorer hung";
+    EXPECT_TRUE(gaveUp) << "the scan was not given up after its bound";
+    EXPECT_TRUE(tickedOn) << "the timer's ticks stopped while Explorer hung";
+    EXPECT_EQ(1, ui.deepest.load()) << "a scan ran inside another";
+    EXPECT_TRUE(foundAgain) << "no new scan found Explorer's windows once it answered";
 }
 
 // ---- Placement on fake Explorer windows ----
