@@ -257,16 +257,26 @@ std::vector<std::pair<CString, CString>> CSelectiveDlg::DisplayPairs(bool bEmpty
     return vecPairs;
 }
 
-void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& vecPairs,
-                                      int nImage)
+CSelectiveDlg::ChildIndex CSelectiveDlg::IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs)
+{
+    ChildIndex index;
+    for (const auto& pair : vecPairs)
+        index[pair.first].push_back(pair.second);
+    return index;
+}
+
+void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage)
 {
     const CString strPath = PathOf(hItem);
-    for (const auto& pair : vecPairs) {
-        if (pair.first != strPath || pair.second.GetLength() <= strPath.GetLength() + 1)
+    const auto it = index.find(strPath);
+    if (it == index.end())
+        return;
+    for (const CString& strChild : it->second) {
+        if (strChild.GetLength() <= strPath.GetLength() + 1)
             continue;
         auto pNode = std::make_unique<FolderNodeData>();
         pNode->strParentPath = strPath;
-        pNode->strName = pair.second.Mid(strPath.GetLength() + 1);
+        pNode->strName = strChild.Mid(strPath.GetLength() + 1);
         InsertNode(hItem, std::move(pNode), nImage);
     }
 }
@@ -293,12 +303,13 @@ void CSelectiveDlg::BuildEngineTree(const FolderIdMap& mapFolders)
         for (const auto& pair : vecPairs)
             if (pair.first != L"\\")
                 vecLower.push_back(pair);
+        const ChildIndex index = IndexByParent(vecLower);
         const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
         for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
             FolderNodeData* pNode = NodeOf(hRoot);
             if (pNode == nullptr || pNode->bLoaded)
                 continue;
-            AddEngineChildren(hRoot, vecLower, PathOf(hRoot) == m_strShareBoxDisplay ? 1 : 0);
+            AddEngineChildren(hRoot, index, PathOf(hRoot) == m_strShareBoxDisplay ? 1 : 0);
             pNode->bLoaded = 1;
         }
     }
@@ -372,13 +383,13 @@ void CSelectiveDlg::BuildLoginTree(LoadResult& result)
 
 void CSelectiveDlg::ExpandEngineItem(HTREEITEM hItem)
 {
-    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(false);
+    const ChildIndex index = IndexByParent(DisplayPairs(false));
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
     for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild)) {
         FolderNodeData* pNode = NodeOf(hChild);
         if (pNode == nullptr || pNode->bLoaded)
             continue;
-        AddEngineChildren(hChild, vecPairs, 0);
+        AddEngineChildren(hChild, index, 0);
         pNode->bLoaded = 1;
     }
 }
@@ -419,11 +430,6 @@ std::set<CString> CSelectiveDlg::Excluded() const
     return setExcluded;
 }
 
-HTREEITEM CSelectiveDlg::ItemOfNode(const FolderNodeData* pNode) const
-{
-    return FindItem([&](HTREEITEM h) { return NodeOf(h) == pNode; });
-}
-
 bool CSelectiveDlg::HasItem(HTREEITEM hItem) const
 {
     // A posted item may have gone with the tree: it is looked for, never dereferenced first.
@@ -454,8 +460,10 @@ void CSelectiveDlg::FillSizes()
 
 void CSelectiveDlg::ClearTree()
 {
-    if (m_tree.GetTreeCtrl().IsWindow())
+    if (m_tree.GetTreeCtrl().IsWindow()) {
+        CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
         m_tree.GetTreeCtrl().DeleteAllItems();
+    }
     for (FolderNodeData* pNode : m_vecNodeDatas)
         delete pNode;
     m_vecNodeDatas.clear();
@@ -626,6 +634,7 @@ LRESULT CSelectiveDlg::OnNoFolder(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<LoadResult> pResult(reinterpret_cast<LoadResult*>(lParam));
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     if (m_bLoginMode) {
         BuildLoginTree(*pResult);
     } else if (SUCCEEDED(pResult->hr)) {
@@ -648,9 +657,17 @@ LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 LRESULT CSelectiveDlg::OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<ExpandResult> pResult(reinterpret_cast<ExpandResult*>(lParam));
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+    // The items of the nodes, found in one walk: the nodes may have gone with the tree.
+    std::map<const FolderNodeData*, HTREEITEM> mapItems;
+    FindItem([&](HTREEITEM h) {
+        mapItems.emplace(NodeOf(h), h);
+        return false;
+    });
     for (size_t i = 0; i < pResult->nDone && i < pResult->vecChildren.size(); ++i) {
         FolderNodeData* pNode = pResult->vecChildren[i].first;
-        HTREEITEM hChild = ItemOfNode(pNode);
+        const auto itItem = mapItems.find(pNode);
+        HTREEITEM hChild = itItem != mapItems.end() ? itItem->second : nullptr;
         if (hChild == nullptr || pNode->bLoaded)
             continue;
         const CString strPath = PathOf(hChild);
@@ -673,6 +690,7 @@ LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_mapSizeIndex.clear();
     for (size_t i = 0; i < m_vecFolderSizes.size(); ++i)
         m_mapSizeIndex.emplace(m_vecFolderSizes[i].first, i);
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     FillSizes();
     return 0;
 }
@@ -738,6 +756,7 @@ LRESULT CSelectiveDlg::OnTreeCheck(UINT, WPARAM, LPARAM lParam, BOOL&)
     int nState = GetCheck(hItem);
     if (nState == kCheckPartial)
         nState = kCheckUnchecked;
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     ApplyCheckDown(hItem, nState == kCheckChecked ? kCheckChecked : kCheckUnchecked);
     UpdateAncestors(hItem);
     return 0;
@@ -751,6 +770,7 @@ LRESULT CSelectiveDlg::OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&)
     if (!m_bLoginMode) {
         // The folder map is in memory: the next level is inserted at once.
         if (m_nLoadTask.IsIdle()) {
+            CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
             ExpandEngineItem(hItem);
             FillSizes();
         }
@@ -779,6 +799,7 @@ LRESULT CSelectiveDlg::OnSelectAll(WORD, WORD wID, HWND, BOOL&)
 {
     const int nState = wID == kSelectAll ? kCheckChecked : kCheckUnchecked;
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
         ApplyCheckDown(hRoot, nState);
         UpdateAncestors(hRoot);

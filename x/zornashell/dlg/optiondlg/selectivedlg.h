@@ -198,7 +198,10 @@ private:
     void BuildEngineTree(const FolderIdMap& mapFolders);
     // The engine map's pairs with their share box paths in display form; patterns emptied when asked.
     std::vector<std::pair<CString, CString>> DisplayPairs(bool bEmptyPatterns) const;
-    void AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& pairs, int nImage);
+    // Parent path -> its children's paths, in the order of the pairs.
+    typedef std::map<CString, std::vector<CString>> ChildIndex;
+    static ChildIndex IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs);
+    void AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage);
     void BuildLoginTree(LoadResult& result);
     void ExpandEngineItem(HTREEITEM hItem);
     void FillSizes();
@@ -213,7 +216,6 @@ private:
     void DiscardQueuedResults();
     // The first item, depth first, that the function accepts (it may visit every item).
     HTREEITEM FindItem(const std::function<bool(HTREEITEM)>& match) const;
-    HTREEITEM ItemOfNode(const FolderNodeData* pNode) const;
     bool HasItem(HTREEITEM hItem) const;
     void Status(LPCWSTR szText);
 
