@@ -24,6 +24,8 @@ constexpr COLORREF kFrameColor = RGB(208, 228, 239);
 constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | 0x100;  // and check boxes
 constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand buttons
 constexpr DWORD kTaskWaitMs = 100;
+// The tree is built and filled in slices of this length, so that the dialog keeps answering.
+constexpr DWORD kSliceMs = 50;
 
 // String table.
 constexpr UINT IDS_CANCEL = 133;
@@ -281,38 +283,80 @@ void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, 
     }
 }
 
-void CSelectiveDlg::BuildEngineTree(const FolderIdMap& mapFolders)
+void CSelectiveDlg::StartEngineTree(const FolderIdMap& mapFolders)
 {
     m_mapFolders = mapFolders;
-    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(true);
-    for (const auto& pair : vecPairs) {
-        if (pair.first != L"\\" || pair.second == m_strShareBoxDisplay || pair.second.GetLength() < 2)
-            continue;
-        auto pNode = std::make_unique<FolderNodeData>();
-        pNode->strParentPath = L"\\";
-        pNode->strName = pair.second.Mid(1);
-        InsertNode(nullptr, std::move(pNode), 0);
+    auto pBuild = std::make_unique<EngineBuild>();
+    std::vector<std::pair<CString, CString>> vecLower;
+    for (auto& pair : DisplayPairs(true)) {
+        if (pair.first != L"\\")
+            vecLower.push_back(std::move(pair));
+        else if (pair.second != m_strShareBoxDisplay && pair.second.GetLength() >= 2)
+            pBuild->vecTops.push_back(pair.second.Mid(1));
     }
-    auto pShareBox = std::make_unique<FolderNodeData>();
-    pShareBox->strParentPath = L"\\";
-    pShareBox->strName = m_strShareBoxName;
-    InsertNode(nullptr, std::move(pShareBox), 0);
+    if (m_bPreload)
+        pBuild->index = IndexByParent(vecLower);
+    pBuild->bEmpty = mapFolders.empty();
+    m_pBuild = std::move(pBuild);
+}
 
+void CSelectiveDlg::AddEngineTop(const CString& strName, int nChildImage)
+{
+    auto pNode = std::make_unique<FolderNodeData>();
+    pNode->strParentPath = L"\\";
+    pNode->strName = strName;
+    HTREEITEM hRoot = InsertNode(nullptr, std::move(pNode), 0);
+    if (hRoot == nullptr)
+        return;
+    // The second level comes with it.
     if (m_bPreload) {
-        std::vector<std::pair<CString, CString>> vecLower;
-        for (const auto& pair : vecPairs)
-            if (pair.first != L"\\")
-                vecLower.push_back(pair);
-        const ChildIndex index = IndexByParent(vecLower);
-        const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-        for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
-            FolderNodeData* pNode = NodeOf(hRoot);
-            if (pNode == nullptr || pNode->bLoaded)
+        AddEngineChildren(hRoot, m_pBuild->index, nChildImage);
+        NodeOf(hRoot)->bLoaded = 1;
+    }
+    if (!m_vecFolderSizes.empty())
+        FillSizeColumns(hRoot);
+}
+
+void CSelectiveDlg::ContinueTree()
+{
+    if (m_pBuild == nullptr && m_hSizeNext == nullptr)
+        return;
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    const DWORD dwStart = ::GetTickCount();
+    while (::GetTickCount() - dwStart < kSliceMs) {
+        if (m_pBuild != nullptr) {
+            if (m_pBuild->nNext < m_pBuild->vecTops.size()) {
+                AddEngineTop(m_pBuild->vecTops[m_pBuild->nNext++], 0);
                 continue;
-            AddEngineChildren(hRoot, index, PathOf(hRoot) == m_strShareBoxDisplay ? 1 : 0);
-            pNode->bLoaded = 1;
+            }
+            // The share box after every folder of the user's own.
+            AddEngineTop(m_strShareBoxName, 1);
+            const bool bEmpty = m_pBuild->bEmpty;
+            m_pBuild.reset();
+            FinishLoad(true, bEmpty);
+            continue;
+        }
+        if (m_hSizeNext == nullptr)
+            break;
+        FillSizeColumns(m_hSizeNext);
+        m_hSizeNext = tree.GetNextSiblingItem(m_hSizeNext);
+    }
+    if (m_pBuild != nullptr || m_hSizeNext != nullptr)
+        PostMessage(WM_TREE_CONTINUE);
+}
+
+void CSelectiveDlg::FinishLoad(bool bSucceeded, bool bEmpty)
+{
+    if (bSucceeded) {
+        PostMessage(WM_LOAD_BUSY, 0, 0);
+        PostMessage(WM_ENABLE_CONTROL, IDOK, 1);
+        if (bEmpty) {
+            ClearTree();
+            PostMessage(WM_NO_FOLDER);
         }
     }
+    m_bTreeLoaded = 1;
 }
 
 void CSelectiveDlg::BuildLoginTree(LoadResult& result)
@@ -449,15 +493,6 @@ void CSelectiveDlg::FillSizeColumns(HTREEITEM hItem)
         FillSizeColumns(hChild);
 }
 
-void CSelectiveDlg::FillSizes()
-{
-    if (m_vecFolderSizes.empty())
-        return;
-    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-    for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot))
-        FillSizeColumns(hRoot);
-}
-
 void CSelectiveDlg::ClearTree()
 {
     if (m_tree.GetTreeCtrl().IsWindow()) {
@@ -467,6 +502,8 @@ void CSelectiveDlg::ClearTree()
     for (FolderNodeData* pNode : m_vecNodeDatas)
         delete pNode;
     m_vecNodeDatas.clear();
+    m_pBuild.reset();
+    m_hSizeNext = nullptr;
     m_mapFolders.clear();
     m_vecFolderSizes.clear();
     m_mapSizeIndex.clear();
@@ -634,23 +671,25 @@ LRESULT CSelectiveDlg::OnNoFolder(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<LoadResult> pResult(reinterpret_cast<LoadResult*>(lParam));
-    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     if (m_bLoginMode) {
-        BuildLoginTree(*pResult);
-    } else if (SUCCEEDED(pResult->hr)) {
-        BuildEngineTree(pResult->mapFolders);
-    }
-    if (SUCCEEDED(pResult->hr)) {
-        PostMessage(WM_LOAD_BUSY, 0, 0);
-        PostMessage(WM_ENABLE_CONTROL, IDOK, 1);
-        const bool bEmpty = m_bLoginMode ? pResult->vecTop.empty() : pResult->mapFolders.empty();
-        if (bEmpty) {
-            ClearTree();
-            PostMessage(WM_NO_FOLDER);
+        {
+            CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+            BuildLoginTree(*pResult);
         }
+        FinishLoad(SUCCEEDED(pResult->hr), pResult->vecTop.empty());
+    } else if (SUCCEEDED(pResult->hr)) {
+        // OK stays disabled until the last slice is in.
+        StartEngineTree(pResult->mapFolders);
+        ContinueTree();
+    } else {
+        FinishLoad(false, false);
     }
-    m_bTreeLoaded = 1;
-    FillSizes();
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTreeContinue(UINT, WPARAM, LPARAM, BOOL&)
+{
+    ContinueTree();
     return 0;
 }
 
@@ -690,8 +729,9 @@ LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_mapSizeIndex.clear();
     for (size_t i = 0; i < m_vecFolderSizes.size(); ++i)
         m_mapSizeIndex.emplace(m_vecFolderSizes[i].first, i);
-    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
-    FillSizes();
+    // Every folder in the tree so far, root by root; those still to come are filled as they come.
+    m_hSizeNext = m_tree.GetTreeCtrl().GetRootItem();
+    ContinueTree();
     return 0;
 }
 
@@ -769,10 +809,11 @@ LRESULT CSelectiveDlg::OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     if (!m_bLoginMode) {
         // The folder map is in memory: the next level is inserted at once.
-        if (m_nLoadTask.IsIdle()) {
+        if (m_nLoadTask.IsIdle() && m_pBuild == nullptr) {
             CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
             ExpandEngineItem(hItem);
-            FillSizes();
+            if (!m_vecFolderSizes.empty())
+                FillSizeColumns(hItem);
         }
         return 0;
     }
