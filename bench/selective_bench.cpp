@@ -10,6 +10,7 @@
 #include "../tests/x/zornashell/dlg/optiondlg/modalrun.h"
 #include "enginesession.h"
 #include "skingui/gdiplusstartup.h"
+#include "support/largeaccount.h"
 #include "threadmanage/threadmanage.h"
 #include "uistall.h"
 
@@ -18,34 +19,19 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
 
-std::string FolderName(int i)
-{
-    char szName[16];
-    std::snprintf(szName, sizeof(szName), "F%05d", i);
-    return szName;
-}
+using largeaccount::FolderName;
 
-// A scenario of nFolders top-level folders \Fnnnnn, each with \Fnnnnn\Sub, a 1 MB file in each.
 std::string Scenario(int nFolders)
 {
-    std::string strMap;
-    std::string strListing;
-    for (int i = 0; i < nFolders; ++i) {
-        const std::string name = FolderName(i);
-        strMap += std::string(i ? ", " : "") + R"("\\:\\)" + name + R"(", "\\)" + name + R"(:\\)" + name + R"(\\Sub")";
-        strListing += std::string(i ? "|" : "") + R"(\\:)" + name + R"(:1:0|\\)" + name + R"(:Sub:1:0|\\)" + name +
-                      R"(:a.txt:0:1048576|\\)" + name + R"(\\Sub:b.txt:0:1048576)";
-    }
     return R"({"account": {"userName": "demo@example.com", "userId": "10001", "loggedIn": true}, "filters": [],
-               "replies": {"GetFolderIdMap": {"list": [)" +
-           strMap + R"(]}, "GetFolderInfoAsync": {"result": ")" + strListing + "\"}}}";
+               "replies": {)" +
+           largeaccount::FolderReplies(nFolders) + "}}";
 }
 
 void BM_SelectiveDialogOpen(benchmark::State& state)

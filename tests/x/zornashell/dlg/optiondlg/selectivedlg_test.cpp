@@ -10,11 +10,11 @@
 #include "enginesession.h"
 #include "modalrun.h"
 #include "skingui/gdiplusstartup.h"
+#include "support/largeaccount.h"
 #include "threadmanage/threadmanage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -484,18 +484,7 @@ TreeWatch* TreeWatch::s_pThis = nullptr;
 TEST_F(SelectiveDlgTest, ALargeAccountFillsTheTreeInBulk)
 {
     constexpr int kFolders = 400;
-    std::string strMap = R"("GetFolderIdMap": {"list": [)";
-    std::string strListing = R"("GetFolderInfoAsync": {"result": ")";
-    for (int i = 0; i < kFolders; ++i) {
-        char szName[16];
-        std::snprintf(szName, sizeof(szName), "F%04d", i);
-        const std::string name = szName;
-        strMap += std::string(i ? ", " : "") + R"("\\:\\)" + name + R"(", "\\)" + name + R"(:\\)" + name +
-                  R"(\\Sub")";
-        strListing += std::string(i ? "|" : "") + R"(\\:)" + name + R"(:1:0|\\)" + name + R"(:Sub:1:0|\\)" + name +
-                      R"(:a.txt:0:1048576|\\)" + name + R"(\\Sub:b.txt:0:1048576)";
-    }
-    Start(strMap + "]}, " + strListing + "\"}", R"("filters": [])");
+    Start(largeaccount::FolderReplies(kFolders), R"("filters": [])");
     CSelectiveDlg dlg(m_session->Gateway(), m_pool);
     TreeWatch watch;
     size_t nItems = 0;
@@ -504,8 +493,8 @@ TEST_F(SelectiveDlgTest, ALargeAccountFillsTheTreeInBulk)
     EXPECT_EQ(IDOK, Run(dlg, [&] {
         auto items = Items(dlg);
         nItems = items.size();
-        strFirst = dlg.Tree().GetItemText(items.at(L"\\F0000"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F0000"), 2);
-        strLast = dlg.Tree().GetItemText(items.at(L"\\F0399"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F0399"), 2);
+        strFirst = dlg.Tree().GetItemText(items.at(L"\\F00000"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F00000"), 2);
+        strLast = dlg.Tree().GetItemText(items.at(L"\\F00399"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F00399"), 2);
     }));
     EXPECT_EQ(2u * kFolders + 1, nItems) << "every folder, its child and the share box";
     EXPECT_EQ(L"2 2.00MB", std::wstring(strFirst));
