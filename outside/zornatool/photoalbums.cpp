@@ -4,6 +4,11 @@
 //   "tool": {"photoRoots": ["C:\\Users\\me\\Pictures"], "diskFullAfter": 3}
 // photoRoots: where AppendFolders(1) makes the search look (default: none). diskFullAfter: the
 // copy finds the disk full when it starts file N + 1 (counted over the whole copy; default: never).
+// generatedAlbums: {"root": "C:\\Pictures", "count": 10000, "pictures": ["C:\\p.jpg"]}: after the
+// photo roots the search also reports that many albums root\album00001, ... that exist only in
+// the scenario, each holding the pictures named (real files, so that thumbnails and copies can
+// read them), created one minute apart with the newest album reported in the middle of the run;
+// a large account without thousands of folders on disk.
 // searchHoldEvent: the name of an event (made by the test) that a search waits for before it walks,
 // until it is stopped, for 30 s at most ("IFolderSearcher::Held" in the call log when it begins to
 // wait), so that a test can look at the program while a search runs. Release is logged too.
@@ -280,7 +285,40 @@ private:
                 m_pHandler->OnFolderFound(&album, false);
                 m_pHandler->OnProgress(++nFound, 0);
             });
+        ReportGenerated(nFound);
         m_pHandler->OnEnd(m_worker.Stopping() ? 1 : 0);
+    }
+    void ReportGenerated(int& nFound)
+    {
+        const Json::Value generated = outside::ScenarioMember("tool")["generatedAlbums"];
+        if (!generated.isObject())
+            return;
+        const std::wstring strRoot = outside::Wide(outside::AsText(generated["root"]));
+        const int nCount = outside::IntOf(generated, "count", 0);
+        CFolder album;
+        for (const Json::Value& picture : generated["pictures"]) {
+            const std::wstring strPicture = outside::Wide(outside::AsText(picture));
+            WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+            if (strPicture.size() >= MAX_PATH ||
+                !::GetFileAttributesExW(strPicture.c_str(), GetFileExInfoStandard, &attributes))
+                continue;
+            CSampleFileInfo info = {};
+            wcscpy(info.szPath, strPicture.c_str());
+            album.m_pData->files.push_back(info);
+            album.m_pData->ullSize += (static_cast<unsigned long long>(attributes.nFileSizeHigh) << 32) |
+                                      attributes.nFileSizeLow;
+        }
+        constexpr __time64_t kFirstCreated = 1700000000;  // November 2023
+        for (int i = 1; i <= nCount && !m_worker.Stopping(); ++i) {
+            wchar_t szName[32];
+            swprintf(szName, 32, L"album%05d", i);
+            album.m_pData->strPath = Join(strRoot, szName);
+            // Older and newer albums alternate around the middle of the run.
+            const int nOrder = i % 2 == 0 ? nCount / 2 + i / 2 : nCount / 2 - i / 2;
+            album.m_pData->tmCreate = kFirstCreated + 60 * static_cast<__time64_t>(nOrder);
+            m_pHandler->OnFolderFound(&album, false);
+            m_pHandler->OnProgress(++nFound, 0);
+        }
     }
     void HoldWhileAsked()
     {

@@ -489,6 +489,21 @@ void CColumnTreeCtrl::SetItemText(HTREEITEM hItem, int nColumn, LPCWSTR szText)
     m_Tree.SetItemText(hItem, strNew);
 }
 
+CColumnTreeCtrl::CBulkUpdate::CBulkUpdate(CColumnTreeCtrl& tree) : m_tree(tree)
+{
+    if (m_tree.m_nBulkDepth++ == 0 && m_tree.m_Tree.IsWindow())
+        m_tree.m_Tree.SetRedraw(FALSE);
+}
+
+CColumnTreeCtrl::CBulkUpdate::~CBulkUpdate()
+{
+    if (--m_tree.m_nBulkDepth != 0 || !m_tree.m_Tree.IsWindow())
+        return;
+    m_tree.m_Tree.SetRedraw(TRUE);
+    // The vertical scroll bar may have come or gone: the header and the filler follow it.
+    m_tree.UpdateScroller();
+}
+
 HTREEITEM CColumnTreeCtrl::HitTest(POINT pt, UINT* pFlags, int* pnColumn) const
 {
     TVHITTESTINFO hti = {};

@@ -105,6 +105,20 @@ public:
 
     CString GetItemText(HTREEITEM hItem, int nColumn) const;
     void SetItemText(HTREEITEM hItem, int nColumn, LPCWSTR szText);
+
+    // Many insertions and changes at once: while one of these lives the tree neither repaints nor
+    // re-measures itself per item (each would cost a pass over every row); the last one to go
+    // lays the control out once and repaints it. They nest.
+    class CBulkUpdate {
+    public:
+        explicit CBulkUpdate(CColumnTreeCtrl& tree);
+        ~CBulkUpdate();
+        CBulkUpdate(const CBulkUpdate&) = delete;
+        CBulkUpdate& operator=(const CBulkUpdate&) = delete;
+
+    private:
+        CColumnTreeCtrl& m_tree;
+    };
     // pt in column-tree client coordinates; *pnColumn the column under a label hit.
     HTREEITEM HitTest(POINT pt, UINT* pFlags, int* pnColumn) const;
     void SetMinColumnWidth(int cx) { m_cxMinColumn = cx; }
@@ -148,6 +162,7 @@ private:
     int m_nMargin = 0;
     int m_cxMinColumn = 60;
     bool m_bHeaderGuard = false;
+    int m_nBulkDepth = 0;
     int m_nColumns = 0;
     int m_arrWidths[MAX_COLUMN_COUNT] = {};
     int m_arrFormats[MAX_COLUMN_COUNT] = {};

@@ -24,6 +24,8 @@ constexpr COLORREF kFrameColor = RGB(208, 228, 239);
 constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | 0x100;  // and check boxes
 constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand buttons
 constexpr DWORD kTaskWaitMs = 100;
+// The tree is built and filled in slices of this length, so that the dialog keeps answering.
+constexpr DWORD kSliceMs = 50;
 
 // String table.
 constexpr UINT IDS_CANCEL = 133;
@@ -257,51 +259,104 @@ std::vector<std::pair<CString, CString>> CSelectiveDlg::DisplayPairs(bool bEmpty
     return vecPairs;
 }
 
-void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& vecPairs,
-                                      int nImage)
+CSelectiveDlg::ChildIndex CSelectiveDlg::IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs)
+{
+    ChildIndex index;
+    for (const auto& pair : vecPairs)
+        index[pair.first].push_back(pair.second);
+    return index;
+}
+
+void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage)
 {
     const CString strPath = PathOf(hItem);
-    for (const auto& pair : vecPairs) {
-        if (pair.first != strPath || pair.second.GetLength() <= strPath.GetLength() + 1)
+    const auto it = index.find(strPath);
+    if (it == index.end())
+        return;
+    for (const CString& strChild : it->second) {
+        if (strChild.GetLength() <= strPath.GetLength() + 1)
             continue;
         auto pNode = std::make_unique<FolderNodeData>();
         pNode->strParentPath = strPath;
-        pNode->strName = pair.second.Mid(strPath.GetLength() + 1);
+        pNode->strName = strChild.Mid(strPath.GetLength() + 1);
         InsertNode(hItem, std::move(pNode), nImage);
     }
 }
 
-void CSelectiveDlg::BuildEngineTree(const FolderIdMap& mapFolders)
+void CSelectiveDlg::StartEngineTree(const FolderIdMap& mapFolders)
 {
     m_mapFolders = mapFolders;
-    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(true);
-    for (const auto& pair : vecPairs) {
-        if (pair.first != L"\\" || pair.second == m_strShareBoxDisplay || pair.second.GetLength() < 2)
-            continue;
-        auto pNode = std::make_unique<FolderNodeData>();
-        pNode->strParentPath = L"\\";
-        pNode->strName = pair.second.Mid(1);
-        InsertNode(nullptr, std::move(pNode), 0);
+    auto pBuild = std::make_unique<EngineBuild>();
+    std::vector<std::pair<CString, CString>> vecLower;
+    for (auto& pair : DisplayPairs(true)) {
+        if (pair.first != L"\\")
+            vecLower.push_back(std::move(pair));
+        else if (pair.second != m_strShareBoxDisplay && pair.second.GetLength() >= 2)
+            pBuild->vecTops.push_back(pair.second.Mid(1));
     }
-    auto pShareBox = std::make_unique<FolderNodeData>();
-    pShareBox->strParentPath = L"\\";
-    pShareBox->strName = m_strShareBoxName;
-    InsertNode(nullptr, std::move(pShareBox), 0);
+    if (m_bPreload)
+        pBuild->index = IndexByParent(vecLower);
+    pBuild->bEmpty = mapFolders.empty();
+    m_pBuild = std::move(pBuild);
+}
 
+void CSelectiveDlg::AddEngineTop(const CString& strName, int nChildImage)
+{
+    auto pNode = std::make_unique<FolderNodeData>();
+    pNode->strParentPath = L"\\";
+    pNode->strName = strName;
+    HTREEITEM hRoot = InsertNode(nullptr, std::move(pNode), 0);
+    if (hRoot == nullptr)
+        return;
+    // The second level comes with it.
     if (m_bPreload) {
-        std::vector<std::pair<CString, CString>> vecLower;
-        for (const auto& pair : vecPairs)
-            if (pair.first != L"\\")
-                vecLower.push_back(pair);
-        const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-        for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
-            FolderNodeData* pNode = NodeOf(hRoot);
-            if (pNode == nullptr || pNode->bLoaded)
+        AddEngineChildren(hRoot, m_pBuild->index, nChildImage);
+        NodeOf(hRoot)->bLoaded = 1;
+    }
+    if (!m_vecFolderSizes.empty())
+        FillSizeColumns(hRoot);
+}
+
+void CSelectiveDlg::ContinueTree()
+{
+    if (m_pBuild == nullptr && m_hSizeNext == nullptr)
+        return;
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    const DWORD dwStart = ::GetTickCount();
+    while (::GetTickCount() - dwStart < kSliceMs) {
+        if (m_pBuild != nullptr) {
+            if (m_pBuild->nNext < m_pBuild->vecTops.size()) {
+                AddEngineTop(m_pBuild->vecTops[m_pBuild->nNext++], 0);
                 continue;
-            AddEngineChildren(hRoot, vecLower, PathOf(hRoot) == m_strShareBoxDisplay ? 1 : 0);
-            pNode->bLoaded = 1;
+            }
+            // The share box after every folder of the user's own.
+            AddEngineTop(m_strShareBoxName, 1);
+            const bool bEmpty = m_pBuild->bEmpty;
+            m_pBuild.reset();
+            FinishLoad(true, bEmpty);
+            continue;
+        }
+        if (m_hSizeNext == nullptr)
+            break;
+        FillSizeColumns(m_hSizeNext);
+        m_hSizeNext = tree.GetNextSiblingItem(m_hSizeNext);
+    }
+    if (m_pBuild != nullptr || m_hSizeNext != nullptr)
+        PostMessage(WM_TREE_CONTINUE);
+}
+
+void CSelectiveDlg::FinishLoad(bool bSucceeded, bool bEmpty)
+{
+    if (bSucceeded) {
+        PostMessage(WM_LOAD_BUSY, 0, 0);
+        PostMessage(WM_ENABLE_CONTROL, IDOK, 1);
+        if (bEmpty) {
+            ClearTree();
+            PostMessage(WM_NO_FOLDER);
         }
     }
+    m_bTreeLoaded = 1;
 }
 
 void CSelectiveDlg::BuildLoginTree(LoadResult& result)
@@ -372,13 +427,13 @@ void CSelectiveDlg::BuildLoginTree(LoadResult& result)
 
 void CSelectiveDlg::ExpandEngineItem(HTREEITEM hItem)
 {
-    const std::vector<std::pair<CString, CString>> vecPairs = DisplayPairs(false);
+    const ChildIndex index = IndexByParent(DisplayPairs(false));
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
     for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild)) {
         FolderNodeData* pNode = NodeOf(hChild);
         if (pNode == nullptr || pNode->bLoaded)
             continue;
-        AddEngineChildren(hChild, vecPairs, 0);
+        AddEngineChildren(hChild, index, 0);
         pNode->bLoaded = 1;
     }
 }
@@ -419,11 +474,6 @@ std::set<CString> CSelectiveDlg::Excluded() const
     return setExcluded;
 }
 
-HTREEITEM CSelectiveDlg::ItemOfNode(const FolderNodeData* pNode) const
-{
-    return FindItem([&](HTREEITEM h) { return NodeOf(h) == pNode; });
-}
-
 bool CSelectiveDlg::HasItem(HTREEITEM hItem) const
 {
     // A posted item may have gone with the tree: it is looked for, never dereferenced first.
@@ -443,22 +493,17 @@ void CSelectiveDlg::FillSizeColumns(HTREEITEM hItem)
         FillSizeColumns(hChild);
 }
 
-void CSelectiveDlg::FillSizes()
-{
-    if (m_vecFolderSizes.empty())
-        return;
-    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-    for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot))
-        FillSizeColumns(hRoot);
-}
-
 void CSelectiveDlg::ClearTree()
 {
-    if (m_tree.GetTreeCtrl().IsWindow())
+    if (m_tree.GetTreeCtrl().IsWindow()) {
+        CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
         m_tree.GetTreeCtrl().DeleteAllItems();
+    }
     for (FolderNodeData* pNode : m_vecNodeDatas)
         delete pNode;
     m_vecNodeDatas.clear();
+    m_pBuild.reset();
+    m_hSizeNext = nullptr;
     m_mapFolders.clear();
     m_vecFolderSizes.clear();
     m_mapSizeIndex.clear();
@@ -627,30 +672,41 @@ LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<LoadResult> pResult(reinterpret_cast<LoadResult*>(lParam));
     if (m_bLoginMode) {
-        BuildLoginTree(*pResult);
-    } else if (SUCCEEDED(pResult->hr)) {
-        BuildEngineTree(pResult->mapFolders);
-    }
-    if (SUCCEEDED(pResult->hr)) {
-        PostMessage(WM_LOAD_BUSY, 0, 0);
-        PostMessage(WM_ENABLE_CONTROL, IDOK, 1);
-        const bool bEmpty = m_bLoginMode ? pResult->vecTop.empty() : pResult->mapFolders.empty();
-        if (bEmpty) {
-            ClearTree();
-            PostMessage(WM_NO_FOLDER);
+        {
+            CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+            BuildLoginTree(*pResult);
         }
+        FinishLoad(SUCCEEDED(pResult->hr), pResult->vecTop.empty());
+    } else if (SUCCEEDED(pResult->hr)) {
+        // OK stays disabled until the last slice is in.
+        StartEngineTree(pResult->mapFolders);
+        ContinueTree();
+    } else {
+        FinishLoad(false, false);
     }
-    m_bTreeLoaded = 1;
-    FillSizes();
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTreeContinue(UINT, WPARAM, LPARAM, BOOL&)
+{
+    ContinueTree();
     return 0;
 }
 
 LRESULT CSelectiveDlg::OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<ExpandResult> pResult(reinterpret_cast<ExpandResult*>(lParam));
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+    // The items of the nodes, found in one walk: the nodes may have gone with the tree.
+    std::map<const FolderNodeData*, HTREEITEM> mapItems;
+    FindItem([&](HTREEITEM h) {
+        mapItems.emplace(NodeOf(h), h);
+        return false;
+    });
     for (size_t i = 0; i < pResult->nDone && i < pResult->vecChildren.size(); ++i) {
         FolderNodeData* pNode = pResult->vecChildren[i].first;
-        HTREEITEM hChild = ItemOfNode(pNode);
+        const auto itItem = mapItems.find(pNode);
+        HTREEITEM hChild = itItem != mapItems.end() ? itItem->second : nullptr;
         if (hChild == nullptr || pNode->bLoaded)
             continue;
         const CString strPath = PathOf(hChild);
@@ -673,7 +729,9 @@ LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_mapSizeIndex.clear();
     for (size_t i = 0; i < m_vecFolderSizes.size(); ++i)
         m_mapSizeIndex.emplace(m_vecFolderSizes[i].first, i);
-    FillSizes();
+    // Every folder in the tree so far, root by root; those still to come are filled as they come.
+    m_hSizeNext = m_tree.GetTreeCtrl().GetRootItem();
+    ContinueTree();
     return 0;
 }
 
@@ -738,6 +796,7 @@ LRESULT CSelectiveDlg::OnTreeCheck(UINT, WPARAM, LPARAM lParam, BOOL&)
     int nState = GetCheck(hItem);
     if (nState == kCheckPartial)
         nState = kCheckUnchecked;
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     ApplyCheckDown(hItem, nState == kCheckChecked ? kCheckChecked : kCheckUnchecked);
     UpdateAncestors(hItem);
     return 0;
@@ -750,9 +809,11 @@ LRESULT CSelectiveDlg::OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     if (!m_bLoginMode) {
         // The folder map is in memory: the next level is inserted at once.
-        if (m_nLoadTask.IsIdle()) {
+        if (m_nLoadTask.IsIdle() && m_pBuild == nullptr) {
+            CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
             ExpandEngineItem(hItem);
-            FillSizes();
+            if (!m_vecFolderSizes.empty())
+                FillSizeColumns(hItem);
         }
         return 0;
     }
@@ -779,6 +840,7 @@ LRESULT CSelectiveDlg::OnSelectAll(WORD, WORD wID, HWND, BOOL&)
 {
     const int nState = wID == kSelectAll ? kCheckChecked : kCheckUnchecked;
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
+    CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
     for (HTREEITEM hRoot = tree.GetRootItem(); hRoot != nullptr; hRoot = tree.GetNextSiblingItem(hRoot)) {
         ApplyCheckDown(hRoot, nState);
         UpdateAncestors(hRoot);

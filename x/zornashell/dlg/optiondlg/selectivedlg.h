@@ -105,6 +105,7 @@ public:
         WM_LOAD_RESULT = WM_USER + 10,   // lParam an owned LoadResult
         WM_EXPAND_RESULT = WM_USER + 11, // lParam an owned ExpandResult
         WM_SIZE_RESULT = WM_USER + 12,   // lParam an owned FolderSizeList
+        WM_TREE_CONTINUE = WM_USER + 13, // the next slice of the tree's building and filling
     };
     static constexpr int kCheckUnchecked = 1;
     static constexpr int kCheckChecked = 2;
@@ -152,6 +153,7 @@ public:
         MESSAGE_HANDLER(WM_LOAD_RESULT, OnLoadResult)
         MESSAGE_HANDLER(WM_EXPAND_RESULT, OnExpandResult)
         MESSAGE_HANDLER(WM_SIZE_RESULT, OnSizeResult)
+        MESSAGE_HANDLER(WM_TREE_CONTINUE, OnTreeContinue)
         COMMAND_ID_HANDLER(IDOK, OnOK)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(kSelectAll, OnSelectAll)
@@ -195,13 +197,21 @@ private:
     void SetInitialCheck(HTREEITEM hItem);
     void ApplyCheckDown(HTREEITEM hItem, int nState);
     void UpdateAncestors(HTREEITEM hItem);
-    void BuildEngineTree(const FolderIdMap& mapFolders);
+    // Engine mode: the folder map becomes the tree's first two levels, built in slices by
+    // ContinueTree, which also fills the size columns root by root from m_hSizeNext on.
+    void StartEngineTree(const FolderIdMap& mapFolders);
+    void AddEngineTop(const CString& strName, int nChildImage);
+    void ContinueTree();
+    // The load's end: status, OK, the empty notice; the size worker may fill the tree now.
+    void FinishLoad(bool bSucceeded, bool bEmpty);
     // The engine map's pairs with their share box paths in display form; patterns emptied when asked.
     std::vector<std::pair<CString, CString>> DisplayPairs(bool bEmptyPatterns) const;
-    void AddEngineChildren(HTREEITEM hItem, const std::vector<std::pair<CString, CString>>& pairs, int nImage);
+    // Parent path -> its children's paths, in the order of the pairs.
+    typedef std::map<CString, std::vector<CString>> ChildIndex;
+    static ChildIndex IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs);
+    void AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage);
     void BuildLoginTree(LoadResult& result);
     void ExpandEngineItem(HTREEITEM hItem);
-    void FillSizes();
     void FillSizeColumns(HTREEITEM hItem);
     void ClearTree();
     void StartLoad();
@@ -213,7 +223,6 @@ private:
     void DiscardQueuedResults();
     // The first item, depth first, that the function accepts (it may visit every item).
     HTREEITEM FindItem(const std::function<bool(HTREEITEM)>& match) const;
-    HTREEITEM ItemOfNode(const FolderNodeData* pNode) const;
     bool HasItem(HTREEITEM hItem) const;
     void Status(LPCWSTR szText);
 
@@ -233,6 +242,7 @@ private:
     LRESULT OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnTreeContinue(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnOK(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectAll(WORD, WORD wID, HWND, BOOL&);
@@ -263,6 +273,14 @@ private:
     CFolderLoader* m_pFolderLoader = nullptr;
     std::unique_ptr<ExpandResult> m_pExpandRequest;  // handed to the expand worker
     std::map<CString, size_t> m_mapSizeIndex;          // engine path -> m_vecFolderSizes
+    struct EngineBuild {
+        std::vector<CString> vecTops;  // the top-level folders' names, in the map's order
+        ChildIndex index;              // the second level
+        size_t nNext = 0;
+        bool bEmpty = false;           // the engine gave no folder
+    };
+    std::unique_ptr<EngineBuild> m_pBuild;  // while the tree is being built
+    HTREEITEM m_hSizeNext = nullptr;         // the next root whose sizes are to be filled
     CPoolTaskId m_nLoadTask;
     CPoolTaskId m_nExpandTask;
     CPoolTaskId m_nSizeTask;

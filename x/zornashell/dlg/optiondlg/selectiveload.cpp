@@ -12,6 +12,7 @@
 #include <atlbase.h>
 
 #include <cwchar>
+#include <map>
 
 namespace {
 
@@ -71,13 +72,22 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
     struct Total {
         double dMegabytes = 0;
         long long nCount = 0;
+        void Add(const Total& other)
+        {
+            dMegabytes += other.dMegabytes;
+            nCount += other.nCount;
+        }
     };
+    // The folders in the order the listing first names them, each with its own files' totals.
     std::vector<std::pair<CString, Total>> vecTotals;
+    std::map<CString, size_t> mapIndex;
     auto find = [&](const CString& strPath) -> Total* {
-        for (auto& entry : vecTotals)
-            if (entry.first == strPath)
-                return &entry.second;
-        return nullptr;
+        auto it = mapIndex.find(strPath);
+        return it != mapIndex.end() ? &vecTotals[it->second].second : nullptr;
+    };
+    auto add = [&](const CString& strPath) {
+        mapIndex.emplace(strPath, vecTotals.size());
+        vecTotals.emplace_back(strPath, Total());
     };
     if (!strListing.IsEmpty()) {
         for (const CString& strEntry : Split(strListing, L'|')) {
@@ -92,28 +102,46 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
                                       ? strParent + vecTempFolderName[1]
                                       : strParent + L"\\" + vecTempFolderName[1];
                 if (find(strPath) == nullptr)
-                    vecTotals.emplace_back(strPath, Total());
+                    add(strPath);
                 continue;
             }
             Total* pTotal = find(strParent);
             if (pTotal == nullptr) {
-                vecTotals.emplace_back(strParent, Total());
+                add(strParent);
                 continue;
             }
             pTotal->dMegabytes += _wtof(vecTempFolderName[3]) / kBytesPerMegabyte;
             pTotal->nCount += 1;
         }
     }
-    // Every folder shows its whole subtree.
+    // Every folder shows its whole subtree: each folder's own totals go to every folder it lies
+    // in, found by the path's own prefixes, in one pass. A folder is keyed as IsPathUnder compares
+    // it: leading and trailing backslash, ASCII letters lowered.
+    auto key = [](CString strPath, BOOL bTrailing) {
+        NormalizePathEnds(strPath, TRUE, bTrailing);
+        for (int i = 0; i < strPath.GetLength(); ++i) {
+            const wchar_t ch = strPath[i];
+            if (ch >= L'A' && ch <= L'Z')
+                strPath.SetAt(i, static_cast<wchar_t>(ch - L'A' + L'a'));
+        }
+        return strPath;
+    };
+    std::map<CString, Total> mapBelow;  // folder key -> the totals of everything inside it
+    for (const auto& entry : vecTotals)
+        mapBelow.emplace(key(entry.first, TRUE), Total());
+    for (const auto& entry : vecTotals) {
+        const CString strPath = key(entry.first, FALSE);
+        for (int nAt = strPath.Find(L'\\'); nAt >= 0; nAt = strPath.Find(L'\\', nAt + 1)) {
+            auto it = mapBelow.find(strPath.Left(nAt + 1));
+            if (it != mapBelow.end())
+                it->second.Add(entry.second);
+        }
+    }
     FolderSizeList vecResult;
+    vecResult.reserve(vecTotals.size());
     for (const auto& entry : vecTotals) {
         Total sum = entry.second;
-        for (const auto& other : vecTotals) {
-            if (&other != &entry && IsPathUnder(other.first, entry.first, FALSE)) {
-                sum.dMegabytes += other.second.dMegabytes;
-                sum.nCount += other.second.nCount;
-            }
-        }
+        sum.Add(mapBelow[key(entry.first, TRUE)]);
         CString strCount;
         strCount.Format(L"%lld", sum.nCount);
         vecResult.emplace_back(entry.first, std::make_pair(Megabytes(sum.dMegabytes), strCount));

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-// To a tab page, posted by its AddAlbum: wParam the album's thumbnail (a Gdiplus::Bitmap the page
-// takes over) or 0, lParam the album's index in the page's album vector.
+// To a tab page, posted by its AddAlbum: wParam 0 (the album's picture is made when it is shown),
+// lParam the album's index in the page's album vector.
 constexpr UINT WM_PHOTOBACKUP_ALBUMADDED = WM_USER + 41;
 // To a tab page: redraw.
 constexpr UINT WM_PHOTOBACKUP_REDRAW = WM_USER + 42;
@@ -27,3 +27,7 @@ constexpr UINT WM_PHOTOBACKUP_RESULT = WM_USER + 50;
 constexpr UINT WM_PHOTOBACKUP_COPYEND = WM_USER + 51;
 // From the new-albums page to its parent after a tick changed: 10005 / 1 when an album is ticked.
 constexpr UINT WM_PHOTOBACKUP_SELCHANGED = WM_USER + 52;
+// To a tab page from its picture maker, posted: 0 / an owned AlbumThumbnail.
+constexpr UINT WM_PHOTOBACKUP_THUMBNAIL = WM_USER + 53;
+// To a tab page, posted by itself while it paints: 0 / 0; the pictures the paint missed are asked for.
+constexpr UINT WM_PHOTOBACKUP_WANTTHUMBNAILS = WM_USER + 54;

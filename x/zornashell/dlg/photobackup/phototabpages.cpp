@@ -60,21 +60,29 @@ CString AlbumInfoLine(const PhotoFolderInfo& album)
     return strDay + L" " + strCount + L" " + CZornahelper::FormatSize(album.GetSize(), 1);
 }
 
-}  // namespace
+// The first pictures of an album, as many as its thumbnail shows.
+std::vector<CString> ThumbnailPictures(const CFolder& album)
+{
+    std::vector<CString> vecPictures;
+    const unsigned nCells = std::min<unsigned>(kThumbCells, album.GetFileCount());
+    for (unsigned i = 0; i < nCells; ++i) {
+        const CSampleFileInfo* pFile = album.GetFileInfo(i);
+        vecPictures.push_back(pFile != nullptr ? CString(pFile->szPath) : CString());
+    }
+    return vecPictures;
+}
 
-std::unique_ptr<Gdiplus::Bitmap> MakeAlbumThumbnail(const CFolder& album)
+std::unique_ptr<Gdiplus::Bitmap> MakeThumbnail(const std::vector<CString>& vecPictures)
 {
     auto pThumb = std::make_unique<Gdiplus::Bitmap>(CPhotoTabPageBase::kThumbWidth, CPhotoTabPageBase::kThumbHeight,
                                                     PixelFormat32bppARGB);
     if (pThumb->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
     Gdiplus::Graphics graphics(pThumb.get());
-    const unsigned nCells = std::min<unsigned>(kThumbCells, album.GetFileCount());
-    for (unsigned i = 0; i < nCells; ++i) {
-        const CSampleFileInfo* pFile = album.GetFileInfo(i);
-        if (pFile == nullptr)
+    for (size_t i = 0; i < vecPictures.size() && i < static_cast<size_t>(kThumbCells); ++i) {
+        if (vecPictures[i].IsEmpty())
             continue;
-        Gdiplus::Bitmap picture(pFile->szPath, FALSE);
+        Gdiplus::Bitmap picture(vecPictures[i], FALSE);
         if (picture.GetLastStatus() != Gdiplus::Ok)
             continue;
         std::unique_ptr<Gdiplus::Image> pSmall(picture.GetThumbnailImage(kCellWidth, kCellHeight, nullptr, nullptr));
@@ -86,45 +94,80 @@ std::unique_ptr<Gdiplus::Bitmap> MakeAlbumThumbnail(const CFolder& album)
     return pThumb;
 }
 
+}  // namespace
+
+std::unique_ptr<Gdiplus::Bitmap> MakeAlbumThumbnail(const CFolder& album)
+{
+    return MakeThumbnail(ThumbnailPictures(album));
+}
+
+// ---- the picture maker ----
+
+void CThumbnailMaker::Request(HWND hTarget, std::vector<Job> vecJobs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hTarget = hTarget;
+        m_bStop = false;
+        // The first request of a paint is its top left tile: served first.
+        std::reverse(vecJobs.begin(), vecJobs.end());
+        m_vecWaiting = std::move(vecJobs);
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
+    m_wake.notify_one();
+}
+
+void CThumbnailMaker::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bStop = true;
+        m_vecWaiting.clear();
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CThumbnailMaker::Run()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStop || !m_vecWaiting.empty(); });
+        if (m_bStop)
+            return;
+        Job job = std::move(m_vecWaiting.back());
+        m_vecWaiting.pop_back();
+        const HWND hTarget = m_hTarget;
+        lock.unlock();
+        auto pMade = std::make_unique<AlbumThumbnail>();
+        pMade->strPath = job.strPath;
+        pMade->pBitmap = MakeThumbnail(job.vecPictures);
+        if (::PostMessage(hTarget, WM_PHOTOBACKUP_THUMBNAIL, 0, reinterpret_cast<LPARAM>(pMade.get())))
+            pMade.release();
+        lock.lock();
+    }
+}
+
 // ---- the shared store ----
 
 CPhotoTabPageBase::CPhotoTabPageBase() = default;
 
-CPhotoTabPageBase::~CPhotoTabPageBase()
-{
-    for (Gdiplus::Bitmap* pThumb : m_setPostedThumbs)
-        delete pThumb;
-}
+CPhotoTabPageBase::~CPhotoTabPageBase() = default;
 
 void CPhotoTabPageBase::AddAlbum(PhotoFolderInfo* pAlbum)
 {
     if (pAlbum == nullptr)
         return;
-    bool bHasThumb = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        bHasThumb = m_setThumbPaths.count(pAlbum->GetPath()) != 0;
-    }
-    std::unique_ptr<Gdiplus::Bitmap> pThumb = bHasThumb ? nullptr : MakeAlbumThumbnail(*pAlbum);
-    Gdiplus::Bitmap* pPosted = pThumb.get();
     WPARAM nIndex = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_vecOwned.emplace_back(pAlbum);
         m_vecAlbums.push_back(pAlbum);
         nIndex = m_vecAlbums.size() - 1;
-        if (pPosted != nullptr) {
-            m_setThumbPaths.insert(pAlbum->GetPath());
-            m_setPostedThumbs.insert(pThumb.release());
-        }
     }
-    if (!::PostMessage(PageWnd(), WM_PHOTOBACKUP_ALBUMADDED, reinterpret_cast<WPARAM>(pPosted),
-                       static_cast<LPARAM>(nIndex)) &&
-        pPosted != nullptr) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_setPostedThumbs.erase(pPosted) != 0)
-            delete pPosted;
-    }
+    ::PostMessage(PageWnd(), WM_PHOTOBACKUP_ALBUMADDED, 0, static_cast<LPARAM>(nIndex));
 }
 
 int CPhotoTabPageBase::GetAlbumCount()
@@ -162,7 +205,7 @@ void CPhotoTabPageBase::SetFlag(BOOL bFlag)
 Gdiplus::Bitmap* CPhotoTabPageBase::GetThumbnail(LPCWSTR szPath) const
 {
     const auto it = m_mapThumbs.find(szPath);
-    return it != m_mapThumbs.end() ? it->second.get() : nullptr;
+    return it != m_mapThumbs.end() ? it->second.pBitmap.get() : nullptr;
 }
 
 void CPhotoTabPageBase::CreateList(HWND hWnd)
@@ -184,42 +227,80 @@ void CPhotoTabPageBase::DestroyPage()
 {
     m_nGroup = -1;
     ResetFlags();
+    m_maker.Stop();
+    // Pictures still queued to this window are freed with it.
+    MSG msg;
+    while (::PeekMessage(&msg, PageWnd(), WM_PHOTOBACKUP_THUMBNAIL, WM_PHOTOBACKUP_THUMBNAIL, PM_REMOVE))
+        delete reinterpret_cast<AlbumThumbnail*>(msg.lParam);
     m_mapThumbs.clear();
+    m_vecMissing.clear();
+    m_bPainted = false;
     if (m_List.IsWindow())
         m_List.DestroyWindow();
-    // Albums, thumbnails and records still queued to this window are freed with it.
+    // Albums and records still queued to this window are freed with it.
     std::lock_guard<std::mutex> guard(m_lock);
-    for (Gdiplus::Bitmap* pThumb : m_setPostedThumbs)
-        delete pThumb;
-    m_setPostedThumbs.clear();
     m_setPostedRemovals.clear();
-    m_setThumbPaths.clear();
     m_vecAlbums.clear();
     m_vecOwned.clear();
 }
 
 void CPhotoTabPageBase::Redraw()
 {
+    // The list's frame too: its scroll bar follows the albums added since the last paint.
+    if (m_List.IsWindow())
+        m_List.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     ::RedrawWindow(PageWnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    m_dwLastPaint = ::GetTickCount();
+    m_bPainted = true;
 }
 
-LRESULT CPhotoTabPageBase::AlbumAdded(WPARAM wParam, LPARAM lParam)
+void CPhotoTabPageBase::RedrawSoon()
 {
-    auto* pPosted = reinterpret_cast<Gdiplus::Bitmap*>(wParam);
-    std::unique_ptr<Gdiplus::Bitmap> pThumb;
+    if (!m_bPainted || ::GetTickCount() - m_dwLastPaint >= kRepaintMs) {
+        Redraw();
+        return;
+    }
+    // The rest is painted when the queue is empty, or by the next change after kRepaintMs.
+    if (m_List.IsWindow())
+        m_List.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    ::RedrawWindow(PageWnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CPhotoTabPageBase::ThumbnailMade(AlbumThumbnail* pMade)
+{
+    std::unique_ptr<AlbumThumbnail> pOwned(pMade);
+    if (pOwned == nullptr)
+        return;
+    Thumbnail& thumb = m_mapThumbs[pOwned->strPath];
+    thumb.pBitmap = std::move(pOwned->pBitmap);
+    thumb.nDrawn = ++m_nDraws;
+    while (m_mapThumbs.size() > kMaxThumbnails) {
+        auto oldest = std::min_element(m_mapThumbs.begin(), m_mapThumbs.end(),
+                                       [](const auto& a, const auto& b) { return a.second.nDrawn < b.second.nDrawn; });
+        m_mapThumbs.erase(oldest);
+    }
+    if (m_List.IsWindow())
+        m_List.Invalidate(FALSE);
+}
+
+void CPhotoTabPageBase::RequestThumbnails()
+{
+    if (m_vecMissing.empty())
+        return;
+    m_maker.Request(PageWnd(), std::move(m_vecMissing));
+    m_vecMissing.clear();
+}
+
+LRESULT CPhotoTabPageBase::AlbumAdded(WPARAM, LPARAM lParam)
+{
     PhotoFolderInfo* pAlbum = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        // Only a thumbnail this page posted and has not taken yet is taken over.
-        if (pPosted != nullptr && m_setPostedThumbs.erase(pPosted) != 0)
-            pThumb.reset(pPosted);
         if (lParam >= 0 && static_cast<size_t>(lParam) < m_vecAlbums.size())
             pAlbum = m_vecAlbums[static_cast<size_t>(lParam)];
     }
     if (pAlbum == nullptr)
         return 0;
-    if (pThumb != nullptr)
-        m_mapThumbs[pAlbum->GetPath()] = std::move(pThumb);
     pAlbum->bChecked = 1;
     m_nGroup = 0;
     if (m_List.IsWindow()) {
@@ -228,9 +309,9 @@ LRESULT CPhotoTabPageBase::AlbumAdded(WPARAM wParam, LPARAM lParam)
         else
             m_List.AddGroup(0, LoadText(GroupTitleId()));
         m_List.AddItem(0, pAlbum, 0, -1);
-        m_List.UpdateLayout();
+        m_List.UpdateLayout(FALSE);
     }
-    Redraw();
+    RedrawSoon();
     return 0;
 }
 
@@ -263,15 +344,11 @@ void CPhotoTabPageBase::AlbumRemoved(PhotoFolderInfo* pAlbum)
     if (pAlbum == nullptr || !TakePostedRemoval(pAlbum))
         return;
     m_mapThumbs.erase(pAlbum->GetPath());
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_setThumbPaths.erase(pAlbum->GetPath());
-    }
     if (m_List.IsWindow()) {
         m_List.RemoveItem(0, *pAlbum);
-        m_List.UpdateLayout();
+        m_List.UpdateLayout(FALSE);
     }
-    Redraw();
+    RedrawSoon();
 }
 
 void CPhotoTabPageBase::Clicked(const NMITEMACTIVATE& nm)
@@ -297,9 +374,21 @@ void CPhotoTabPageBase::DrawTile(const DRAWITEMSTRUCT& dis)
     {
         Gdiplus::Graphics graphics(hDC);
         DrawImage(graphics, dis.itemState == 1 ? m_imgTileHot : m_imgTile, rc.left, rc.top);
-        if (Gdiplus::Bitmap* pThumb = GetThumbnail(album.GetPath()))
-            graphics.DrawImage(pThumb, static_cast<INT>(rc.left), static_cast<INT>(rc.top),
-                               static_cast<INT>(pThumb->GetWidth()), static_cast<INT>(pThumb->GetHeight()));
+        const auto itThumb = m_mapThumbs.find(album.GetPath());
+        if (itThumb == m_mapThumbs.end()) {
+            // Asked for once this paint is over; the tile is drawn again when the picture comes.
+            if (m_vecMissing.empty())
+                ::PostMessage(PageWnd(), WM_PHOTOBACKUP_WANTTHUMBNAILS, 0, 0);
+            const CString strPath = album.GetPath();
+            if (std::none_of(m_vecMissing.begin(), m_vecMissing.end(),
+                             [&](const CThumbnailMaker::Job& r) { return r.strPath == strPath; }))
+                m_vecMissing.push_back({strPath, ThumbnailPictures(album)});
+        } else {
+            itThumb->second.nDrawn = ++m_nDraws;
+            if (Gdiplus::Bitmap* pThumb = itThumb->second.pBitmap.get())
+                graphics.DrawImage(pThumb, static_cast<INT>(rc.left), static_cast<INT>(rc.top),
+                                   static_cast<INT>(pThumb->GetWidth()), static_cast<INT>(pThumb->GetHeight()));
+        }
         DrawImage(graphics, TickImage(album), rc.left + 4, rc.top + 92);
     }
     const int nTickWidth = WidthOf(TickImage(album));

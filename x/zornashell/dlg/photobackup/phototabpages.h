@@ -4,10 +4,16 @@
 // hand it with their thumbnails, and shows a centred notice when it has none.
 //
 // AddAlbum and RemoveAlbum are called on the tool library's threads: they change the album vector
-// under the page's lock, build the thumbnail there and post the change to the page window; the
-// list and the thumbnails shown are touched on the user-interface thread only. A page owns every
-// album record handed to its AddAlbum (the lists keep pointers): they are freed when the page
-// window is destroyed, which the task page does only after the library's threads have ended.
+// under the page's lock and post the change to the page window; the list is touched on the
+// user-interface thread only. A page owns every album record handed to its AddAlbum (the lists
+// keep pointers): they are freed when the page window is destroyed, which the task page does only
+// after the library's threads have ended.
+//
+// A search may find thousands of albums, so a page holds pictures only for the albums it shows:
+// a tile drawn without its picture asks the page's picture maker (a thread of the page's own) for
+// it, the picture is posted back and the tile redrawn; at most kMaxThumbnails pictures are kept,
+// the ones drawn longest ago going first. The list is redrawn at most every kRepaintMs while
+// albums pour in, and once more when they stop.
 #pragma once
 
 #include "dlg/photobackup/photobackuplistctrl.h"
@@ -19,16 +25,56 @@
 
 #include <gdiplus.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 // The album's thumbnail: 144 x 102 pixels (32-bit ARGB) with its first six pictures at 41 x 39,
 // three to a row. A picture GDI+ cannot load leaves its cell empty.
 std::unique_ptr<Gdiplus::Bitmap> MakeAlbumThumbnail(const CFolder& album);
+
+// Makes album pictures on a thread of its own and posts each to a window as an owned
+// AlbumThumbnail (WM_PHOTOBACKUP_THUMBNAIL). The newest request is served first, and each request
+// replaces the ones still waiting: only what the window shows now is made.
+class CThumbnailMaker {
+public:
+    struct Job {
+        CString strPath;                  // the album's
+        std::vector<CString> vecPictures; // its first pictures, as many as the picture shows
+    };
+
+    CThumbnailMaker() = default;
+    ~CThumbnailMaker() { Stop(); }
+    CThumbnailMaker(const CThumbnailMaker&) = delete;
+    CThumbnailMaker& operator=(const CThumbnailMaker&) = delete;
+
+    // User-interface thread. The thread starts with the first request.
+    void Request(HWND hTarget, std::vector<Job> vecJobs);
+    // Drops the waiting requests and ends the thread (the picture being made is still posted).
+    void Stop();
+
+private:
+    void Run();
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<Job> m_vecWaiting;  // served from the back
+    HWND m_hTarget = nullptr;
+    bool m_bStop = false;
+    std::thread m_thread;
+};
+
+// What WM_PHOTOBACKUP_THUMBNAIL carries: the album's path and its picture (null when it could not
+// be made).
+struct AlbumThumbnail {
+    CString strPath;
+    std::unique_ptr<Gdiplus::Bitmap> pBitmap;
+};
 
 // The album store and the window behaviour both pages share.
 class CPhotoTabPageBase {
@@ -36,15 +82,17 @@ public:
     static constexpr int kListId = 10005;
     static constexpr int kThumbWidth = 144;
     static constexpr int kThumbHeight = 102;
+    // Pictures kept: a few screens of tiles (a tab shows twelve at most).
+    static constexpr size_t kMaxThumbnails = 48;
+    static constexpr DWORD kRepaintMs = 100;
 
     CPhotoTabPageBase();
     virtual ~CPhotoTabPageBase();
     CPhotoTabPageBase(const CPhotoTabPageBase&) = delete;
     CPhotoTabPageBase& operator=(const CPhotoTabPageBase&) = delete;
 
-    // Any thread. Appends the record (the page takes it over; null is ignored), makes its
-    // thumbnail unless the page already holds one for the album's path, and posts
-    // WM_PHOTOBACKUP_ALBUMADDED with the thumbnail (or 0) and the album's index.
+    // Any thread. Appends the record (the page takes it over; null is ignored) and posts
+    // WM_PHOTOBACKUP_ALBUMADDED with the album's index; its picture is made when it is shown.
     void AddAlbum(PhotoFolderInfo* pAlbum);
     int GetAlbumCount();
     // A copy of the album vector, in the order of arrival.
@@ -61,6 +109,8 @@ public:
     CPhotoBackupListCtrl& List() { return m_List; }
     // The thumbnail the page shows for a path (null when it has none). User-interface thread.
     Gdiplus::Bitmap* GetThumbnail(LPCWSTR szPath) const;
+    // How many pictures the page holds now.
+    size_t GetThumbnailCount() const { return m_mapThumbs.size(); }
 
 protected:
     // The page's own texts and pictures.
@@ -76,7 +126,13 @@ protected:
     void DrawTile(const DRAWITEMSTRUCT& dis);
     void Paint(HWND hWnd, HDC hDC);
     void Redraw();
+    // Invalidates the page; paints it now when the last paint is kRepaintMs old.
+    void RedrawSoon();
     LRESULT AlbumAdded(WPARAM wParam, LPARAM lParam);
+    // A picture from the maker (the payload is taken over).
+    void ThumbnailMade(AlbumThumbnail* pMade);
+    // Hands the pictures the last paint missed to the maker.
+    void RequestThumbnails();
     // The removed album's record (checked against what RemoveAlbum posted).
     void AlbumRemoved(PhotoFolderInfo* pAlbum);
     void Clicked(const NMITEMACTIVATE& nm);
@@ -84,13 +140,23 @@ protected:
     bool TakePostedRemoval(PhotoFolderInfo* pAlbum);
     void PostRemoval(PhotoFolderInfo* pAlbum);
 
-    std::mutex m_lock;  // guards the vector, the owned records and the posted thumbnails/records
+    std::mutex m_lock;  // guards the vector, the owned records and the posted records
     std::vector<PhotoFolderInfo*> m_vecAlbums;
     std::vector<std::unique_ptr<PhotoFolderInfo>> m_vecOwned;
-    std::set<CString> m_setThumbPaths;                 // paths of thumbnails made or shown
-    std::set<Gdiplus::Bitmap*> m_setPostedThumbs;       // posted, not yet taken by the window
     std::multiset<PhotoFolderInfo*> m_setPostedRemovals;
-    std::map<CString, std::unique_ptr<Gdiplus::Bitmap>> m_mapThumbs;  // user-interface thread
+
+    // User-interface thread: the pictures held (with when each was last drawn), the ones the last
+    // paint missed, and their maker.
+    struct Thumbnail {
+        std::unique_ptr<Gdiplus::Bitmap> pBitmap;
+        unsigned long long nDrawn = 0;
+    };
+    std::map<CString, Thumbnail> m_mapThumbs;
+    unsigned long long m_nDraws = 0;
+    std::vector<CThumbnailMaker::Job> m_vecMissing;
+    CThumbnailMaker m_maker;
+    DWORD m_dwLastPaint = 0;
+    bool m_bPainted = false;
 
     CPhotoBackupListCtrl m_List;
     CGdiPlusBitmapResource m_imgTile;
@@ -116,6 +182,8 @@ public:
         MESSAGE_HANDLER(WM_SUPERLIST_SETCURSOR, OnListCursor)
         MESSAGE_HANDLER(WM_PHOTOBACKUP_REDRAW, OnRedraw)
         MESSAGE_HANDLER(WM_PHOTOBACKUP_ALBUMADDED, OnAlbumAdded)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_THUMBNAIL, OnThumbnail)
+        MESSAGE_HANDLER(WM_PHOTOBACKUP_WANTTHUMBNAILS, OnWantThumbnails)
         CHAIN_MSG_MAP(WindowBase)
     END_MSG_MAP()
 
@@ -171,6 +239,16 @@ private:
         return 0;
     }
     LRESULT OnAlbumAdded(UINT, WPARAM wParam, LPARAM lParam, BOOL&) { return AlbumAdded(wParam, lParam); }
+    LRESULT OnThumbnail(UINT, WPARAM, LPARAM lParam, BOOL&)
+    {
+        ThumbnailMade(reinterpret_cast<AlbumThumbnail*>(lParam));
+        return 0;
+    }
+    LRESULT OnWantThumbnails(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        RequestThumbnails();
+        return 0;
+    }
 };
 
 class CNewPhotoTabPage : public CPhotoTabPageImpl<CNewPhotoTabPage> {

@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -121,15 +122,15 @@ public:
         m_mapGroups[nKey] = nPos;
         return nPos;
     }
-    // Newest first; an item goes after those of an equal or newer time. 0 for a missing group.
+    // Newest first; an item goes after those of an equal or newer time (found by halving, so
+    // that thousands of items cost no scan each). 0 for a missing group.
     int AddItem(int nKey, TItem* pItem, int nState, int nSpare)
     {
         Group* pGroup = GroupOf(nKey);
         if (pGroup == nullptr)
             return 0;
-        auto it = pGroup->entries.begin();
-        while (it != pGroup->entries.end() && it->pItem->tmCreate >= pItem->tmCreate)
-            ++it;
+        const auto it = std::upper_bound(pGroup->entries.begin(), pGroup->entries.end(), pItem->tmCreate,
+                                         [](const auto& tmCreate, const Entry& entry) { return tmCreate > entry.pItem->tmCreate; });
         pGroup->entries.insert(it, Entry{nState, pItem, nSpare});
         return 1;
     }
@@ -233,8 +234,10 @@ public:
     int GetHotItem() const { return m_nHotItem; }
     int GetScrollPos() const { return m_nScrollPos; }
 
-    // Content size and the vertical scroll bar.
-    void UpdateLayout()
+    // Content size and the vertical scroll bar. bRedraw FALSE leaves the scroll bar to be drawn
+    // with the window's next frame repaint: drawing it costs milliseconds, too many to spend on
+    // each of thousands of items arriving.
+    void UpdateLayout(BOOL bRedraw = TRUE)
     {
         int nHeight = 0;
         for (const auto& group : this->m_vecGroups)
@@ -262,7 +265,7 @@ public:
         si.nMax = nHeight + kRangeExtra;
         si.nPage = static_cast<UINT>(rc.bottom);
         si.nPos = m_nScrollPos;
-        this->SetScrollInfo(SB_VERT, &si, TRUE);
+        this->SetScrollInfo(SB_VERT, &si, bRedraw);
     }
 
     // The item under a client point: its index in *pnGroup, or -1 (and -1 for the group).
@@ -318,7 +321,9 @@ public:
                 SendDrawItem(hDC, ODT_SUPERLIST_GROUP, static_cast<UINT>(group.nKey), nPart, 0, this->m_hWnd, 0,
                              parts[nPart]);
             if (group.bExpanded && this->m_nColumns > 0) {
-                for (size_t i = 0; i < group.entries.size(); ++i) {
+                // From the first row in view: the rows scrolled past are not walked.
+                const int nFirstRow = y + m.top < 0 ? -(y + m.top) / this->m_sizeCell.cy : 0;
+                for (size_t i = static_cast<size_t>(nFirstRow) * this->m_nColumns; i < group.entries.size(); ++i) {
                     const int nColumn = static_cast<int>(i) % this->m_nColumns;
                     const int nRow = static_cast<int>(i) / this->m_nColumns;
                     const int nTop = y + m.top + nRow * this->m_sizeCell.cy;

@@ -2,13 +2,15 @@
 // (one parent with three children, one of them with a child of its own below the loaded levels),
 // a filter list with an exclusion below the loaded levels, an excluded top folder and file-type
 // patterns. Initial check states, the toggle rules, what OK writes (and when it writes nothing),
-// the sizes, login mode with the folder loader, and closing while a worker is held by the engine.
+// the sizes, login mode with the folder loader, closing while a worker is held by the engine, and
+// a large account whose folders and sizes reach the tree in bulk.
 #include "dlg/optiondlg/selectivedlg.h"
 
 #include "dlg/optiondlg/folderloader.h"
 #include "enginesession.h"
 #include "modalrun.h"
 #include "skingui/gdiplusstartup.h"
+#include "support/largeaccount.h"
 #include "threadmanage/threadmanage.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +411,96 @@ TEST_F(SelectiveDlgTest, ClosingWhileTheEngineHoldsAWorkerEndsPromptlyWithoutAWr
         EXPECT_EQ(row.bLogin ? 0u : 1u, Written().size()) << "no late write";
         m_session.reset();
     }
+}
+
+// The totals of the engine's listing: each folder with its whole subtree, a file listed before
+// its folder not counted, a neighbour whose name starts alike kept apart, and the sizes' units.
+TEST(FolderTotalsTest, EachFolderSumsItsWholeSubtree)
+{
+    const FolderSizeList totals = ComputeFolderTotals(
+        L"\\:Docs:1:0|\\:Doc:1:0|\\Docs\\A:early.bin:0:1048576|\\Docs:A:1:0|\\Docs:a.txt:0:1048576|"
+        L"\\Doc:d.txt:0:3145728|\\Docs\\A:B:1:0|\\Docs\\A\\B:b.bin:0:2097152|\\Docs\\A:c.bin:0:1048576");
+    std::vector<std::wstring> rows;
+    for (const auto& entry : totals)
+        rows.push_back(std::wstring(entry.first) + L" " + std::wstring(entry.second.first) + L" " +
+                       std::wstring(entry.second.second));
+    EXPECT_EQ(std::vector<std::wstring>({L"\\Docs 4.00 3", L"\\Doc 3.00 1", L"\\Docs\\A 3.00 2", L"\\Docs\\A\\B 2.00 1"}),
+              rows);
+    EXPECT_EQ(L"1024.00MB", std::wstring(FormatFolderSize(L"1024.00")));
+    EXPECT_EQ(L"1.00GB", std::wstring(FormatFolderSize(L"1024.01")));
+}
+
+// Watches the column tree's tree window on this thread: how many item insertions and changes it
+// received while its redraw was on (each of those repaints and re-measures the whole tree), and
+// how many it received in all.
+class TreeWatch {
+public:
+    TreeWatch()
+    {
+        s_pThis = this;
+        m_hHook = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~TreeWatch()
+    {
+        ::UnhookWindowsHookEx(m_hHook);
+        s_pThis = nullptr;
+    }
+    TreeWatch(const TreeWatch&) = delete;
+    TreeWatch& operator=(const TreeWatch&) = delete;
+
+    int nItemChangesWhileDrawing = 0;
+    int nItemChanges = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        const CWPSTRUCT* pMsg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (nCode == HC_ACTION && s_pThis != nullptr) {
+            wchar_t szClass[64] = {};
+            ::GetClassNameW(pMsg->hwnd, szClass, 64);
+            if (std::wstring(szClass) == L"VeltaColumnTreeChild")
+                s_pThis->Seen(*pMsg);
+        }
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+    void Seen(const CWPSTRUCT& msg)
+    {
+        if (msg.message == WM_SETREDRAW)
+            m_bRedraw = msg.wParam != 0;
+        else if (msg.message == TVM_INSERTITEMW || msg.message == TVM_SETITEMW) {
+            ++nItemChanges;
+            nItemChangesWhileDrawing += m_bRedraw ? 1 : 0;
+        }
+    }
+
+    static TreeWatch* s_pThis;
+    HHOOK m_hHook = nullptr;
+    bool m_bRedraw = true;
+};
+TreeWatch* TreeWatch::s_pThis = nullptr;
+
+// A large account: every folder, its child and its size reach the tree with the tree's redraw
+// off, and the last folder shows its totals like the first.
+TEST_F(SelectiveDlgTest, ALargeAccountFillsTheTreeInBulk)
+{
+    constexpr int kFolders = 400;
+    Start(largeaccount::FolderReplies(kFolders), R"("filters": [])");
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    TreeWatch watch;
+    size_t nItems = 0;
+    CString strFirst;
+    CString strLast;
+    EXPECT_EQ(IDOK, Run(dlg, [&] {
+        auto items = Items(dlg);
+        nItems = items.size();
+        strFirst = dlg.Tree().GetItemText(items.at(L"\\F00000"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F00000"), 2);
+        strLast = dlg.Tree().GetItemText(items.at(L"\\F00399"), 1) + L" " + dlg.Tree().GetItemText(items.at(L"\\F00399"), 2);
+    }));
+    EXPECT_EQ(2u * kFolders + 1, nItems) << "every folder, its child and the share box";
+    EXPECT_EQ(L"2 2.00MB", std::wstring(strFirst));
+    EXPECT_EQ(L"2 2.00MB", std::wstring(strLast));
+    EXPECT_GT(watch.nItemChanges, 2 * kFolders);
+    EXPECT_EQ(0, watch.nItemChangesWhileDrawing) << "of " << watch.nItemChanges << " insertions and changes";
 }
 
 }  // namespace

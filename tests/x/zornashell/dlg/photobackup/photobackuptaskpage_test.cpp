@@ -168,6 +168,15 @@ protected:
         }
         return nullptr;
     }
+    void ShowWizard() { m_wizard.ShowWindow(SW_SHOWNOACTIVATE); }
+    // The albums of the new-albums tab that it holds a picture for.
+    int AlbumsWithPictures()
+    {
+        int nCount = 0;
+        for (PhotoFolderInfo* pAlbum : m_page.NewPage().GetAlbums())
+            nCount += m_page.NewPage().GetThumbnail(pAlbum->GetPath()) != nullptr ? 1 : 0;
+        return nCount;
+    }
     bool Enabled(int nId) const { return ::IsWindowEnabled(m_page.GetDlgItem(nId)) != FALSE; }
     // The window's own visibility (the test's wizard window is never shown).
     static bool Shown(HWND hWnd) { return (::GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -210,7 +219,10 @@ TEST_F(PhotoDriver, TheScanFillsBothTabsWithThumbnailsAndTotals)
     EXPECT_FALSE(Visible(CPhotoBackupTaskPage::IDC_STOPSCAN));
     EXPECT_FALSE(m_page.Turner().m_bPlaying);
 
-    // Four pictures: three cells in the first row, one in the second.
+    // Four pictures: three cells in the first row, one in the second (made once the tab shows
+    // the album).
+    ShowWizard();
+    PumpUntil([this] { return m_page.NewPage().GetThumbnail(NewAlbum(L"Trip")->GetPath()) != nullptr; });
     Gdiplus::Bitmap* pThumb = m_page.NewPage().GetThumbnail(NewAlbum(L"Trip")->GetPath());
     ASSERT_NE(nullptr, pThumb);
     EXPECT_EQ(144u, pThumb->GetWidth());
@@ -428,6 +440,34 @@ TEST_F(PhotoDriver, WithoutASyncFolderNothingIsSearched)
     EXPECT_FALSE(Enabled(IDOK));
     EXPECT_FALSE(Enabled(CPhotoBackupTaskPage::IDC_SELECTALL));
     EXPECT_FALSE(m_page.IsScanDone());
+}
+
+// Thousands of albums: the tab holds pictures only for the albums it shows (a tab shows twelve
+// tiles at most), makes them as the user scrolls, and keeps no more than a few screens of them.
+TEST_F(PhotoDriver, TheNewAlbumsTabHoldsPicturesOnlyForTheAlbumsInView)
+{
+    constexpr int kAlbums = 80;
+    const std::wstring strPicture = m_temp / L"p.bmp";
+    WritePicture(strPicture, 'p');
+    Scenario(R"(, "generatedAlbums": {"root": ")" + JsonText(m_strPictures) + R"(", "count": )" +
+             std::to_string(kAlbums) + R"(, "pictures": [")" + JsonText(strPicture) + "\"]}");
+    OpenAndScan();
+    ShowWizard();
+    CPhotoBackupListCtrl& list = m_page.NewPage().List();
+    ASSERT_EQ(kAlbums, list.GetItemCount(0));
+    auto pictured = [this, &list](int nItem) {
+        return m_page.NewPage().GetThumbnail(list.GetItem(0, nItem)->GetPath()) != nullptr;
+    };
+    PumpUntil([&] { return pictured(0) && pictured(7); });
+    EXPECT_LE(AlbumsWithPictures(), 12);
+
+    for (int i = 0; i < kAlbums / 4; ++i) {
+        list.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        uitest::PumpMessages();
+    }
+    PumpUntil([&] { return pictured(kAlbums - 1); });
+    EXPECT_LE(AlbumsWithPictures(), 48) << "a few screens of pictures at most";
+    EXPECT_FALSE(pictured(0)) << "the first screen's pictures went first";
 }
 
 }  // namespace
