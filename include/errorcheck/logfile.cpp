@@ -2,6 +2,7 @@
 
 #include "errorcheck/logmutex.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -15,6 +16,8 @@ std::wstring& MutexNameOverride()
     static std::wstring s_name;
     return s_name;
 }
+
+std::atomic<DWORD> g_mutexWaitMs{kLogMutexWaitMs};
 
 constexpr char kLevelLetters[] = "ENNNIWNRNT";
 constexpr ULONGLONG kFileTimeUnitsPerSecond = 10000000;
@@ -142,6 +145,11 @@ void SetLogMutexName(LPCWSTR name)
     MutexNameOverride() = name ? name : L"";
 }
 
+void SetLogMutexWait(DWORD ms)
+{
+    g_mutexWaitMs = ms ? ms : kLogMutexWaitMs;
+}
+
 CLogFile& CLogFile::Instance()
 {
     static CLogFile instance;
@@ -189,7 +197,7 @@ void CLogFile::Write(int level, const char* file, int line, LPCWSTR text)
     m_clock.sleep(kEntryWaitMs);
     if (level > m_level)
         return;
-    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, kLogMutexWaitMs) : WAIT_FAILED;
+    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, g_mutexWaitMs.load()) : WAIT_FAILED;
     if (wait == WAIT_TIMEOUT)
         return;  // another writer is stalled inside (see errorcheck/logmutex.h): the entry is dropped
     // An abandoned mutex (its owner ended while writing) is ours now: write on.

@@ -16,3 +16,8 @@ constexpr DWORD kLogMutexWaitMs = 200;
 // The mutex of the writers made from now on: tests name one of their own, so that a test that
 // holds it stalls no other test's writers. Null restores CLogFile::kMutexName.
 void SetLogMutexName(LPCWSTR name);
+
+// How long an entry waits for the mutex before it is dropped, for every writer of the process; 0
+// restores kLogMutexWaitMs. Tests that count the entries of many threads set a long wait: on a
+// loaded machine the test processes that share the mutex can each hold it past the usual bound.
+void SetLogMutexWait(DWORD ms);

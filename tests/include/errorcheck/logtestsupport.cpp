@@ -1,11 +1,17 @@
 #include "logtestsupport.h"
 
+#include "errorcheck/logmutex.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cwchar>
 
 namespace logtest {
+
+namespace {
+constexpr DWORD kCapturedMutexWaitMs = 30000;
+}  // namespace
 
 std::vector<std::string> ReadLines(const std::wstring& path)
 {
@@ -74,12 +80,16 @@ int RunTestsOrChild(int argc, char** argv, const wchar_t* childSwitch, int (*chi
 
 CapturedLog::CapturedLog()
 {
+    // Tests read back every entry: none may be dropped because other test processes keep the
+    // shared mutex busy on a loaded machine.
+    SetLogMutexWait(kCapturedMutexWaitMs);
     CLogFile::Instance().SetClock(m_clock.Make());
     CLogFile::Instance().SetConfig(L"VeltaShell", (m_temp / L"velta.log").c_str(), LOG_LEVEL_TRACE, 0, 0);
 }
 
 CapturedLog::~CapturedLog()
 {
+    SetLogMutexWait(0);
     CLogFile::Instance().SetClock(CLogFile::Clock::System());
 }
 
