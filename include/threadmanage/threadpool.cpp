@@ -229,6 +229,8 @@ int CThreadPool::TerminateAll(DWORD dwWaitMs)
     }
     for (CWorkThread* pWorker : workers)
         pWorker->StopCurrentTask();
+    // The idle ones first: they end at once, and must not find the time used up by a stuck one.
+    std::stable_partition(workers.begin(), workers.end(), [](CWorkThread* pWorker) { return !pWorker->IsBusy(); });
     // One deadline for all: a worker stuck in a call does not add its wait to the next one's.
     const DWORD dwStart = ::GetTickCount();
     int nLeft = 0;

@@ -59,6 +59,12 @@ void CWorkThread::StopTask(UINT uiTaskID)
         m_pTask->Stop();
 }
 
+BOOL CWorkThread::IsBusy()
+{
+    CComCritSecLock<CComAutoCriticalSection> lock(m_csTask);
+    return m_pTask != nullptr;
+}
+
 void CWorkThread::StopCurrentTask()
 {
     CComCritSecLock<CComAutoCriticalSection> lock(m_csTask);

@@ -33,6 +33,8 @@ public:
     void AssignTask(IThreadTask* pTask, UINT uiTaskId);
     // Calls the task's Stop when the worker holds the task with this id.
     void StopTask(UINT uiTaskID);
+    // TRUE while the worker holds a task.
+    BOOL IsBusy();
     // Calls Stop of whatever task the worker holds.
     void StopCurrentTask();
     // Lets the thread end (after the task it runs, if any) and waits for it at most dwWaitMs; TRUE

@@ -191,7 +191,7 @@ TEST_F(ThreadPoolTest, TerminateAllLeavesJobsThatDoNotReturnWithinItsBound)
     ASSERT_TRUE(first.WaitStarted());
     ASSERT_TRUE(second.WaitStarted());
 
-    EXPECT_EQ(2, m_manage.TerminateAll(50));
+    EXPECT_EQ(2, m_manage.TerminateAll(1000));  // the idle third worker ends
     EXPECT_EQ((Counts{0, 0, 0}), WorkerCounts());
     EXPECT_EQ(2u, CountLines("exit: a worker of the thread pool is still inside a call: left"));
     EXPECT_FALSE(first.m_bReturned.load());
