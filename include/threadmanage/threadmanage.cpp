@@ -1,6 +1,7 @@
 #include "threadmanage/threadmanage.h"
 
 #include "errorcheck/errorcheck.h"
+#include "threadmanage/exitwait.h"
 
 #include <new>
 
@@ -68,12 +69,15 @@ void CThreadManage::StopTask(UINT uiTaskId)
 BOOL CThreadManage::TerminateTask(UINT uiTaskId)
 {
     StopTask(uiTaskId);
-    return WaitTask(uiTaskId, INFINITE);
+    // At the program's exit within the exit's bound: a job still inside a call is left.
+    if (WaitTask(uiTaskId, exitwait::Bound(INFINITE)))
+        return TRUE;
+    exitwait::NoteLeft(L"a job of the thread pool");
+    return FALSE;
 }
 
-void CThreadManage::TerminateAll()
+int CThreadManage::TerminateAll(DWORD dwWaitMs)
 {
     ASSERT(m_pThreadPool);
-    if (m_pThreadPool)
-        m_pThreadPool->TerminateAll();
+    return m_pThreadPool ? m_pThreadPool->TerminateAll(dwWaitMs) : 0;
 }

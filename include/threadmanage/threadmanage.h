@@ -34,9 +34,12 @@ public:
     BOOL HasTask(UINT uiTaskId);
     BOOL WaitTask(UINT uiTaskId, DWORD dwTimeout);
     void StopTask(UINT uiTaskId);
-    // StopTask, then WaitTask without a time limit.
+    // StopTask, then WaitTask without a time limit (at the program's exit, within the exit's
+    // bound: FALSE when the job is left, exitwait.h).
     BOOL TerminateTask(UINT uiTaskId);
-    void TerminateAll();
+    // Stops every job and ends every worker, waiting for them together at most dwWaitMs; the
+    // number of workers left inside their jobs (threadpool.h).
+    int TerminateAll(DWORD dwWaitMs = INFINITE);
 
     CThreadPool* GetPool() const { return m_pThreadPool; }
 

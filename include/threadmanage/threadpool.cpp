@@ -1,6 +1,7 @@
 #include "threadmanage/threadpool.h"
 
 #include "errorcheck/errorcheck.h"
+#include "threadmanage/exitwait.h"
 #include "threadmanage/threadtask.h"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ void CThreadPool::StopTask(UINT uiTaskId)
     pWorker->Release();
 }
 
-void CThreadPool::TerminateAll()
+int CThreadPool::TerminateAll(DWORD dwWaitMs)
 {
     CTraceStack trace(__FILE__, __LINE__, L"CThreadPool::TerminateAll", nullptr, nullptr, TRUE);
     std::vector<CWorkThread*> workers;
@@ -228,10 +229,24 @@ void CThreadPool::TerminateAll()
     }
     for (CWorkThread* pWorker : workers)
         pWorker->StopCurrentTask();
+    // The idle ones first: they end at once, and must not find the time used up by a stuck one.
+    std::stable_partition(workers.begin(), workers.end(), [](CWorkThread* pWorker) { return !pWorker->IsBusy(); });
+    // One deadline for all: a worker stuck in a call does not add its wait to the next one's.
+    const DWORD dwStart = ::GetTickCount();
+    int nLeft = 0;
     for (CWorkThread* pWorker : workers) {
-        pWorker->End();
+        DWORD dwWait = dwWaitMs;
+        if (dwWaitMs != INFINITE) {
+            const DWORD dwElapsed = ::GetTickCount() - dwStart;
+            dwWait = dwElapsed >= dwWaitMs ? 0 : dwWaitMs - dwElapsed;
+        }
+        if (!pWorker->End(dwWait)) {
+            ++nLeft;
+            exitwait::NoteLeft(L"a worker of the thread pool");
+        }
         pWorker->Release();
     }
+    return nLeft;
 }
 
 void CThreadPool::GetWorkerCounts(int* pnAll, int* pnIdle, int* pnBusy) const

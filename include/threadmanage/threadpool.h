@@ -45,9 +45,11 @@ public:
     BOOL WaitTask(UINT uiTaskId, DWORD dwTimeout);
     // The task's Stop when a worker holds it; nothing for a queued or unknown id.
     void StopTask(UINT uiTaskId);
-    // Stops every running task, then ends every worker and waits for each. Queued tasks stay
+    // Stops every running task, then ends every worker and waits for all of them together, at
+    // most dwWaitMs in all. A worker whose task has not returned by then is left to end on its
+    // own and logged as left (exitwait.h); the number of them is returned. Queued tasks stay
     // queued (freed with the pool) but are no longer waited for.
-    void TerminateAll();
+    int TerminateAll(DWORD dwWaitMs = INFINITE);
 
     int GetIdleFloor() const { return m_nIdleFloor; }
     void GetWorkerCounts(int* pnAll, int* pnIdle, int* pnBusy) const;

@@ -35,6 +35,7 @@ BOOL CWorkThread::Create(PFNCREATEWORKTHREAD pfnCreate)
     ASSERT(((HANDLE)(LONG_PTR)-1) != m_hWorkThread);
     if (m_hWorkThread == INVALID_HANDLE_VALUE)
         return FALSE;
+    AddRef();  // the thread's, let go when it ends
     ::ResumeThread(m_hWorkThread);
     return TRUE;
 }
@@ -58,6 +59,12 @@ void CWorkThread::StopTask(UINT uiTaskID)
         m_pTask->Stop();
 }
 
+BOOL CWorkThread::IsBusy()
+{
+    CComCritSecLock<CComAutoCriticalSection> lock(m_csTask);
+    return m_pTask != nullptr;
+}
+
 void CWorkThread::StopCurrentTask()
 {
     CComCritSecLock<CComAutoCriticalSection> lock(m_csTask);
@@ -65,15 +72,17 @@ void CWorkThread::StopCurrentTask()
         m_pTask->Stop();
 }
 
-void CWorkThread::End()
+BOOL CWorkThread::End(DWORD dwWaitMs)
 {
     ::SetEvent(m_hExitEvent);
     ::SetEvent(m_hStartEvent);
-    if (m_hWorkThread != INVALID_HANDLE_VALUE) {
-        ::WaitForSingleObject(m_hWorkThread, INFINITE);
-        ::CloseHandle(m_hWorkThread);
-        m_hWorkThread = INVALID_HANDLE_VALUE;
-    }
+    if (m_hWorkThread == INVALID_HANDLE_VALUE)
+        return TRUE;
+    if (::WaitForSingleObject(m_hWorkThread, dwWaitMs) != WAIT_OBJECT_0)
+        return FALSE;  // the handle stays for the destructor
+    ::CloseHandle(m_hWorkThread);
+    m_hWorkThread = INVALID_HANDLE_VALUE;
+    return TRUE;
 }
 
 void CWorkThread::AddRef()
@@ -89,7 +98,9 @@ void CWorkThread::Release()
 
 DWORD WINAPI CWorkThread::ThreadProc(LPVOID pParam)
 {
-    static_cast<CWorkThread*>(pParam)->Loop();
+    CWorkThread* pWorker = static_cast<CWorkThread*>(pParam);
+    pWorker->Loop();
+    pWorker->Release();
     return 0;
 }
 

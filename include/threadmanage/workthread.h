@@ -33,13 +33,17 @@ public:
     void AssignTask(IThreadTask* pTask, UINT uiTaskId);
     // Calls the task's Stop when the worker holds the task with this id.
     void StopTask(UINT uiTaskID);
+    // TRUE while the worker holds a task.
+    BOOL IsBusy();
     // Calls Stop of whatever task the worker holds.
     void StopCurrentTask();
-    // Lets the thread end (after the task it runs, if any) and waits for it. The caller holds no
-    // pool lock: the thread may need it to finish its task.
-    void End();
+    // Lets the thread end (after the task it runs, if any) and waits for it at most dwWaitMs; TRUE
+    // when it has ended. The caller holds no pool lock: the thread may need it to finish its task.
+    // A thread that has not ended goes on with its own reference to the worker.
+    BOOL End(DWORD dwWaitMs = INFINITE);
 
-    // The pool holds one reference; whoever uses a worker outside the pool's lock holds another.
+    // The pool holds one reference, the worker's thread another; whoever uses a worker outside
+    // the pool's lock holds one more.
     void AddRef();
     void Release();
 

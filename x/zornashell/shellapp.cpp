@@ -4,6 +4,7 @@
 #include "commandlineoption.h"
 #include "configsetup.h"
 #include "errorcheck/errorcheck.h"
+#include "threadmanage/exitwait.h"
 #include "threadmanage/threadmanage.h"
 #include "zorna/config.h"
 #include "zornahelper/zornahelper.h"
@@ -87,11 +88,17 @@ Exit0:
 
 HRESULT CShellApp::_DoExit()
 {
-    CThreadManage::Instance().TerminateAll();
+    // Two stages of at most kExitWaitMs each: the program's own threads (the pool's jobs and the
+    // windows' workers, waited for together), then the engine's calls and threads (the gateway).
+    // What has not ended by then is left and logged, and the entry point ends the process.
+    exitwait::BeginStage(kExitWaitMs);
+    CThreadManage::Instance().TerminateAll(exitwait::Bound(INFINITE));
     m_MainDlg.CloseAllWindows();
     m_MainDlg.PrepareExit();
     m_MainDlg.UnInit();
+    exitwait::BeginStage(kExitWaitMs);
     HRESULT hr = CZornahelper::Instance().UnInit();
+    exitwait::EndStages();
     m_MainDlg.DestroyMainWindow();
     return hr;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "commandlineoption.h"
+#include "threadmanage/exitwait.h"
 
 #include <atlstr.h>
 
@@ -17,7 +18,9 @@
 // test build of the entry point sets them before the entry point runs.
 struct CStartupSettings {
     static constexpr DWORD kRestartWaitMs = 30000;
-    static constexpr DWORD kExitGraceMs = 10000;
+    // Longer than the whole exit of an instance (two stages of kExitWaitMs, exitwait.h), so that
+    // one asked to exit ends by itself, with its own log lines, before it would be ended.
+    static constexpr DWORD kExitGraceMs = 3 * kExitWaitMs;
 
     DWORD dwRestartWaitMs = kRestartWaitMs;  // "-Restart": how long the old instance may take
     DWORD dwExitGraceMs = kExitGraceMs;      // how long an instance asked to exit may take before it is ended

@@ -7,7 +7,8 @@
 //      first instance registers the drop shadow's window class, clears an incomplete login record
 //      and runs.
 //   5. The end, for every process that got this far: GDI+, the mutex, the module, OLE.
-// The exit code is 0, except the message loop's own result and the crash handler's 1.
+// The exit code is 0, except the message loop's own result and the crash handler's 1. An exit that
+// left a thread inside a call ends the process at the end of the message loop (exitwait.h).
 #include "commandlineoption.h"
 #include "configsetup.h"
 #include "messageloop.h"
@@ -17,6 +18,7 @@
 #include "skingui/gdiplusstartup.h"
 #include "skingui/wndshadow.h"
 #include "startup.h"
+#include "threadmanage/exitwait.h"
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
 
@@ -52,6 +54,9 @@ int Run()
     hr = static_cast<CShellApp*>(spShellApp.p)->Init();
     ERROR_CHECK_COM(hr);
     nRet = theLoop.Run();
+    // A thread left inside a call at exit may still return into the application object, the
+    // gateway or the log writer: none of them is destroyed under it.
+    exitwait::ExitEndsNowIfLeft(nRet);
 Exit0:
     SetMainMessageLoop(nullptr);
     _Module.RemoveMessageLoop();

@@ -176,6 +176,34 @@ TEST_F(ThreadPoolTest, TerminateAllStopsRunningTasksAndWaitsForThem)
     EXPECT_THAT(m_log.Texts(), Contains("CTraceStack In, CThreadPool::TerminateAll : (null)"));
 }
 
+// Jobs stuck inside a call that their Stop cannot end (the engine's): the end of all workers
+// waits for them together within its bound, leaves them and logs each; they end on their own.
+TEST_F(ThreadPoolTest, TerminateAllLeavesJobsThatDoNotReturnWithinItsBound)
+{
+    class CStuckTask : public CGateTask {
+    public:
+        BOOL Stop() override { return TRUE; }
+    };
+    m_manage.Init(2);
+    CStuckTask first, second;
+    const UINT idFirst = m_manage.Run(&first);
+    const UINT idSecond = m_manage.Run(&second);
+    ASSERT_TRUE(first.WaitStarted());
+    ASSERT_TRUE(second.WaitStarted());
+
+    EXPECT_EQ(2, m_manage.TerminateAll(1000));  // the idle third worker ends
+    EXPECT_EQ((Counts{0, 0, 0}), WorkerCounts());
+    EXPECT_EQ(2u, CountLines("exit: a worker of the thread pool is still inside a call: left"));
+    EXPECT_FALSE(first.m_bReturned.load());
+
+    first.Release();
+    second.Release();
+    EXPECT_TRUE(m_manage.WaitTask(idFirst, threadtest::kMustHappenMs));
+    EXPECT_TRUE(m_manage.WaitTask(idSecond, threadtest::kMustHappenMs));
+    EXPECT_TRUE(first.m_bReturned.load());
+    EXPECT_EQ(0, m_manage.TerminateAll(0));
+}
+
 // Queued tasks never run after the end of all workers; nobody waits for them forever, and the
 // auto-delete ones are freed with the pool.
 TEST_F(ThreadPoolTest, QueuedTasksAtTheEndAreLetGoAndFreedWithThePool)

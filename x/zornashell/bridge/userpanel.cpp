@@ -4,6 +4,7 @@
 #include "bridge/panelpaint.h"
 #include "dlg/mainwndmsg.h"
 #include "errorcheck/errorcheck.h"
+#include "threadmanage/exitwait.h"
 #include "uitheme/uitheme.h"
 #include "zornashell_hlp.h"
 
@@ -281,7 +282,7 @@ BOOL CUserPanel::CQuotaWorker::IsRunning() const
 
 void CUserPanel::CQuotaWorker::Wait(DWORD dwMs)
 {
-    if (m_hThread == nullptr || ::WaitForSingleObject(m_hThread, dwMs) != WAIT_OBJECT_0)
+    if (m_hThread == nullptr || !exitwait::WaitThread(m_hThread, dwMs, L"a space worker of the user panel"))
         return;
     ::CloseHandle(m_hThread);
     m_hThread = nullptr;

@@ -7,6 +7,7 @@
 #include "errorcheck/errorcheck.h"
 #include "mainwndhlp.h"
 #include "oneshotswitch.h"
+#include "threadmanage/exitwait.h"
 #include "threadmanage/threadmanage.h"
 #include "zorna/zorna_hlp.h"
 #include "zornashell_hlp.h"
@@ -236,7 +237,7 @@ void CMainDlg::CloseSpaceThread(DWORD dwWaitMs)
 {
     if (!m_hThreadUpdateSpaceInfo)
         return;
-    if (::WaitForSingleObject(m_hThreadUpdateSpaceInfo, dwWaitMs) != WAIT_OBJECT_0) {
+    if (!exitwait::WaitThread(m_hThreadUpdateSpaceInfo, dwWaitMs, L"the space-figure worker")) {
         // It touches neither this object nor a window: left to end on its own.
         LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"ERROR_CHECK_BOOL:the space-figure worker ended");
     }

@@ -428,8 +428,9 @@ HRESULT CZornahelper::UnInit()
 {
     // An engine shut down under a call still inside it would pull the engine out from under that
     // call; the end of the process ends such a thread instead.
-    if (!m_calls.WaitForOthers(m_dwCallsEndWaitMs)) {
+    if (!m_calls.WaitForOthers(exitwait::Bound(m_dwCallsEndWaitMs))) {
         LogWrite(LOG_LEVEL_WARNING, __FILE__, __LINE__, L"UnInit: an engine call is still running, the engine is left");
+        exitwait::NoteLeft(L"a call of ours into the engine");
         return S_FALSE;
     }
     HRESULT hr = _UnInitZorna();
@@ -453,17 +454,17 @@ Exit0:
 
 namespace {
 
-// Waits without a time-out for the thread of *phThread, then closes and clears the handle; the
-// handle is taken with an exchange, so that two threads never close it both. The thread that is
-// itself the one waited for (the engine ending the program from inside InitZorna or TryLogin)
-// only drops its handle: waiting for itself would never return.
-void WaitAndCloseThread(HANDLE* phThread, unsigned uThreadId)
+// Waits for the thread of *phThread (at exit within the exit's bound, exitwait.h), then closes
+// and clears the handle; the handle is taken with an exchange, so that two threads never close it
+// both. The thread that is itself the one waited for (the engine ending the program from inside
+// InitZorna or TryLogin) only drops its handle: waiting for itself would never return.
+void WaitAndCloseThread(HANDLE* phThread, unsigned uThreadId, LPCWSTR szWhat)
 {
     HANDLE hThread = InterlockedExchangePointer(phThread, nullptr);
     if (!hThread)
         return;
     if (uThreadId != GetCurrentThreadId())
-        WaitForSingleObject(hThread, INFINITE);
+        exitwait::WaitThread(hThread, INFINITE, szWhat);
     CloseHandle(hThread);
 }
 
@@ -471,13 +472,13 @@ void WaitAndCloseThread(HANDLE* phThread, unsigned uThreadId)
 
 HRESULT CZornahelper::_WaitInitThread()
 {
-    WaitAndCloseThread(&m_hInitZornaThread, m_uInitZornaThreadId);
+    WaitAndCloseThread(&m_hInitZornaThread, m_uInitZornaThreadId, L"the engine's init thread");
     return S_OK;
 }
 
 HRESULT CZornahelper::_WaitTryLoginThread()
 {
-    WaitAndCloseThread(&m_hTryLoginThread, m_uTryLoginThreadId);
+    WaitAndCloseThread(&m_hTryLoginThread, m_uTryLoginThreadId, L"the engine's try-login thread");
     return S_OK;
 }
 

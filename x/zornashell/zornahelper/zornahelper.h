@@ -12,7 +12,8 @@
 //   StartTryLogin()   starts the try-login thread: UpdateZorna, then TryLogin unless InitZorna
 //                     answered kZornaInitNoLogin. It starts only after the init thread has ended,
 //                     so the two engine threads never run at the same time.
-//   UnInit()          at exit: UnInitZorna, then waits (no time-out) for both threads, except
+//   UnInit()          at exit: UnInitZorna, then waits for both threads (within the exit's
+//                     bound, threadmanage/exitwait.h; a thread that has not ended is left), except
 //                     for the thread it runs on itself (an engine that ends the program from
 //                     inside InitZorna or TryLogin). The engine is never shut down under an
 //                     adapter call of another thread of ours: UnInit first waits for such calls
@@ -27,6 +28,7 @@
 #pragma once
 
 #include "recordtree/recordtree.h"
+#include "threadmanage/exitwait.h"
 #include "zornahelper/zornaexports.h"
 #include "zornahelper/zornastate.h"
 
@@ -144,7 +146,7 @@ public:
     HRESULT UnInit();
     int IsInited() const { return m_lInited; }
     // How long UnInit waits for adapter calls of other threads to return (kCallsEndWaitMs unless set).
-    static constexpr DWORD kCallsEndWaitMs = 5000;
+    static constexpr DWORD kCallsEndWaitMs = kExitWaitMs;
     void SetCallsEndWait(DWORD dwMs) { m_dwCallsEndWaitMs = dwMs; }
     HRESULT Update();
     HRESULT EnvRebuildAfterUpdate(WCHAR cUpdateType);

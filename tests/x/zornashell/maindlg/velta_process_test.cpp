@@ -6,6 +6,7 @@
 #include "outside/velta/veltastandin.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <fstream>
 #include <string>
@@ -107,12 +108,35 @@ protected:
         return dwCode;
     }
 
+    // Every line the program logged (its log files under the configuration folder).
+    std::string ProgramLog() const
+    {
+        std::string text;
+        WIN32_FIND_DATAW data = {};
+        const std::wstring strFolder = m_temp / L"cfg\\log\\";
+        HANDLE hFind = FindFirstFileW((strFolder + L"*.log").c_str(), &data);
+        if (hFind == INVALID_HANDLE_VALUE)
+            return text;
+        do {
+            text += ReadAll(strFolder + data.cFileName);
+        } while (FindNextFileW(hFind, &data));
+        FindClose(hFind);
+        return text;
+    }
+
     // The program's top-level windows with the caption.
     std::vector<HWND> WindowsTitled(const std::wstring& strTitle) const
     {
         WindowSearch search = {m_pi.dwProcessId, &strTitle, {}};
         EnumWindows(&CollectTitled, reinterpret_cast<LPARAM>(&search));
         return search.found;
+    }
+
+    // The first main window of the program (its class and title are the program's own).
+    HWND MainWindow() const
+    {
+        const std::vector<HWND> found = WindowsTitled(L"Brenmoor_Zorna_Mainwnd");
+        return found.empty() ? nullptr : found[0];
     }
 
     testsupport::TempFolder m_temp;
@@ -178,5 +202,74 @@ TEST_F(VeltaProcessTest, AFailedTaskShowsTheErrorReportOnce)
     EXPECT_EQ(L"report.docx: アクセスが拒否されました\r\nphoto.jpg: r2\r\n", reportText());
     EXPECT_EQ(0u, Exit());
 }
+
+// The way out while a thread of the program is inside the engine, which holds the call until the
+// test lets it go (or 30 s have passed): the award check on the pool, and the space figures that
+// the program's workers ask for. Closing the main window and "-exit" both end the
+// program by itself, well before the engine lets go; its log has the exit's own lines and names
+// what it left (a second start that ends it after its grace leaves neither).
+struct HeldExit {
+    const char* szName;
+    const char* szHeld;     // the call the engine holds
+    bool bAwardNotice;      // the engine has an award notice to check
+    bool bSwitch;           // "-exit" from a second start; else the main window is closed
+};
+
+void PrintTo(const HeldExit& held, std::ostream* os) { *os << held.szName; }
+
+class VeltaHeldExitTest : public VeltaProcessTest, public ::testing::WithParamInterface<HeldExit> {};
+
+TEST_P(VeltaHeldExitTest, EndsWithinItsBoundAndLogsWhatItLeft)
+{
+    // What a user waits at most is about 10 s; the bound is wide for a loaded machine and still
+    // well below the engine's 30 s.
+    constexpr DWORD kExitBoundMs = 20000;
+    const HeldExit& c = GetParam();
+    Json::Value scenario;
+    ASSERT_TRUE(Json::Reader().parse(ReadAll(testsupport::BinDir() + L"default_scenario.json"), scenario));
+    const std::wstring strEvent = testsupport::UniqueName(L"TessalyTestHoldAtExit");
+    HANDLE hRelease = CreateEventW(nullptr, TRUE, FALSE, strEvent.c_str());
+    ASSERT_TRUE(hRelease);
+    Json::Value& replies = scenario["replies"];
+    if (c.bAwardNotice)
+        replies["GetAwardNotice"]["value"] = "photo";
+    Json::Value& held = replies[c.szHeld];
+    held["holdEvent"] = appcoretest::Utf8(strEvent.c_str());
+    held["hr"] = "S_OK";
+    held["value"] = "1048576";
+    const std::wstring strScenario = m_temp / L"held.json";
+    std::ofstream(strScenario.c_str(), std::ios::binary) << Json::FastWriter().write(scenario);
+    Launch(strScenario);
+    const std::string strHeld = std::string(R"("kind":"held","name":")") + c.szHeld + "\"";
+    ASSERT_TRUE(WaitFor([&] { return FileHas(m_strCalls, strHeld) && MainWindow() != nullptr; }));
+
+    const DWORD dwStart = GetTickCount();
+    DWORD dwCode = 0xFFFFFFFF;
+    if (c.bSwitch) {
+        dwCode = Exit();
+    } else {
+        PostMessageW(MainWindow(), WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(m_pi.hProcess, kBoundMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(m_pi.hProcess, &dwCode);
+    }
+    const DWORD dwTook = GetTickCount() - dwStart;
+    SetEvent(hRelease);
+    CloseHandle(hRelease);
+    EXPECT_EQ(0u, dwCode);
+    EXPECT_LT(dwTook, kExitBoundMs);
+    const std::string strLog = ProgramLog();
+    EXPECT_NE(std::string::npos, strLog.find("CShellApp::ExitApp()"));
+    EXPECT_NE(std::string::npos, strLog.find("is still inside a call: left"));
+    EXPECT_NE(std::string::npos, strLog.find("the program ends with threads left inside calls"))
+        << strLog.substr(strLog.size() > 3000 ? strLog.size() - 3000 : 0);
+    printf("%s: the exit took %lu ms\n", c.szName, dwTook);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, VeltaHeldExitTest,
+                         ::testing::Values(HeldExit{"AwardCheckClose", "CheckAwardNotice", true, false},
+                                           HeldExit{"AwardCheckExitSwitch", "CheckAwardNotice", true, true},
+                                           HeldExit{"SpaceQueryClose", "GetSpaceInfo", false, false},
+                                           HeldExit{"SpaceQueryExitSwitch", "GetSpaceInfo", false, true}),
+                         [](const ::testing::TestParamInfo<HeldExit>& info) { return std::string(info.param.szName); });
 
 }  // namespace

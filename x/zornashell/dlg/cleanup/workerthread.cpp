@@ -1,5 +1,7 @@
 #include "dlg/cleanup/workerthread.h"
 
+#include "threadmanage/exitwait.h"
+
 #include <process.h>
 
 struct CWorkerThread::StartBlock {
@@ -56,7 +58,7 @@ void CWorkerThread::Join()
 {
     if (!m_hThread)
         return;
-    ::WaitForSingleObject(m_hThread, INFINITE);
+    exitwait::WaitThread(m_hThread, INFINITE, L"a clean-up worker");
     ::CloseHandle(m_hThread);
     m_hThread = nullptr;
 }

@@ -22,7 +22,8 @@ public:
     void RequestStop();
     BOOL IsStopRequested() const;
     HANDLE GetStopEvent() const { return m_hStop; }
-    // Waits for the thread to end (it never waits for this thread) and lets go of its handle.
+    // Waits for the thread to end (it never waits for this thread) and lets go of its handle; at
+    // the program's exit within the exit's bound (a thread still running is left, exitwait.h).
     void Join();
     // TRUE while a started thread has not ended.
     BOOL IsRunning() const;

@@ -2,6 +2,7 @@
 #include "dlg/ie/updateballoon.h"
 
 #include "dlg/ie/webballoonlayout.h"
+#include "threadmanage/exitwait.h"
 #include "zorna/zorna_hlp.h"
 #include "zornahelper/zornahelper.h"
 
@@ -186,8 +187,9 @@ LRESULT CUpdateBalloon::OnClose(UINT, WPARAM, LPARAM, BOOL&)
 void CUpdateBalloon::JoinWorker()
 {
     if (!m_hDownLoad) return;
-    // The worker never waits for this thread, so this wait ends once the engine has returned.
-    ::WaitForSingleObject(m_hDownLoad, INFINITE);
+    // The worker never waits for this thread, so this wait ends once the engine has returned; at
+    // the program's exit it is bounded, and a download still inside the engine is left.
+    exitwait::WaitThread(m_hDownLoad, INFINITE, L"the update download");
     ::CloseHandle(m_hDownLoad);
     m_hDownLoad = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "dlg/photobackup/photobackuptaskpage.h"
 #include "errorcheck/errorcheck.h"
 #include "messageloop.h"
+#include "threadmanage/exitwait.h"
 #include "threadmanage/threadmanage.h"
 #include "zornahelper/zornahelper.h"
 
@@ -249,8 +250,13 @@ LRESULT CPhotoBackupDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     if (m_award.IsRunning()) {
         m_award.Cancel();
-        // Pages' messages from the query can still arrive while it ends.
+        // Pages' messages from the query can still arrive while it ends. At the program's exit
+        // the wait is bounded: a query still inside the engine is left, and the process ends.
         while (!m_award.Wait(10)) {
+            if (exitwait::OutOfTime()) {
+                exitwait::NoteLeft(L"the photo backup's award query");
+                break;
+            }
             MSG msg;
             for (int i = 0; i < 10 && ::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
                 ::TranslateMessage(&msg);

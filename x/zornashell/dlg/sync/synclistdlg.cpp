@@ -2,6 +2,7 @@
 #include "dlg/sync/synclistdlg.h"
 
 #include "dlg/sync/syncpaint.h"
+#include "threadmanage/exitwait.h"
 #include "uitheme/uitheme.h"
 #include "zornashell_hlp.h"
 
@@ -208,9 +209,15 @@ LRESULT CSyncListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     m_engine.InvalidateRecords();
     if (m_loader.IsRunning())
         m_loader.Cancel();
-    // The completion may still be running after the loader says idle: wait for the task itself.
-    while (!m_loader.Wait(kLoadWaitStepMs))
+    // The completion may still be running after the loader says idle: wait for the task itself
+    // (at the program's exit within the exit's bound: a load still inside the engine is left).
+    while (!m_loader.Wait(kLoadWaitStepMs)) {
+        if (exitwait::OutOfTime()) {
+            exitwait::NoteLeft(L"the sync activity's load");
+            break;
+        }
         PumpMessages(nullptr, kLoadWaitMessages);
+    }
     for (HWND hWnd : {m_SuccessPage.m_hWnd, m_IgnorePage.m_hWnd, m_SyncPage.m_hWnd, m_Tab.m_hWnd,
                       m_CloseButton.m_hWnd}) {
         if (::IsWindow(hWnd))
