@@ -8,7 +8,7 @@ WINE_XVFB_PID=
 wine_env_start() {
     local use_display=${1:-}
     WINE_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-run.XXXXXX")
-    local tpl=$CACHE/wine-template pfx=$WINE_RUN_DIR/prefix
+    local tpl=$WINE_TEMPLATE pfx=$WINE_RUN_DIR/prefix
     [ -f "$tpl/.complete" ] || die "no template Wine prefix: run scripts/setup"
 
     # Copy all but system32, which is hard-linked (large and never written by tests), while no
@@ -52,6 +52,18 @@ wine_env_start() {
     if [ -f "$holder" ]; then
         "$WINE" "$holder" </dev/null >/dev/null 2>&1 &
     fi
+}
+
+# wine_env_set_dpi <dots per inch>: the screen resolution the prefix's programs see, as a user sets
+# it in the display settings (96 is Windows' normal size, 120 its "large size"). Call it after
+# wine_env_start, before the program that should see it starts.
+wine_env_set_dpi() {
+    local dpi=$1 key
+    [ "$dpi" = 96 ] && return 0
+    for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+        "$WINE" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1 ||
+            die "the screen resolution was not set"
+    done
 }
 
 wine_env_stop() {
