@@ -52,9 +52,9 @@ SIZE Measure(HDC hdc, const std::wstring& strText, UINT uFormat, int nWidth)
 // its dialog units, and this prefix's substitutes for the templates' fonts have wider Latin
 // letters, so a unit is wider here than on a user's machine while a Japanese character is as
 // wide: its text is judged in the room a user's machine gives it. A layout the dialog font scaler
-// made is in 96-dot units (its dialog carries their size); one the system made from a template is
-// in the system's units, whose width on a user's machine equals their height. No dialog and 1000
-// for a window not laid out in dialog units.
+// made is in 96-dot units (its dialog carries their size). A dialog the system lays out alone
+// (a property sheet's frame) is judged as it shows here. No dialog and 1000 for a window not laid
+// out by the scaler.
 struct Layout {
     HWND hDlg = nullptr;
     int nWider = 1000;
@@ -66,12 +66,6 @@ Layout LayoutOf(HWND hCtrl)
         const int nX1000 = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(hParent, kLayoutUnitXProp)));
         if (nX1000 > 0)
             return {hParent, std::max(nX1000 * 1000 / kUsersUnit, 1)};
-        if (ClassOf(hParent) == L"#32770") {
-            RECT rc = {0, 0, 4, 8};
-            if (!MapDialogRect(hParent, &rc) || rc.bottom <= 0 || rc.right <= 0)
-                return Layout();
-            return {hParent, static_cast<int>(rc.right * 2000 / rc.bottom)};  // across a quarter, down an eighth
-        }
         if (!(GetWindowLongW(hParent, GWL_STYLE) & WS_CHILD))
             break;
     }
