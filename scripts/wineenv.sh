@@ -54,6 +54,18 @@ wine_env_start() {
     fi
 }
 
+# wine_env_set_dpi <dots per inch>: the screen resolution the prefix's programs see, as a user sets
+# it in the display settings (96 is Windows' normal size, 120 its "large size"). Call it after
+# wine_env_start, before the program that should see it starts.
+wine_env_set_dpi() {
+    local dpi=$1 key
+    [ "$dpi" = 96 ] && return 0
+    for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+        "$WINE" reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1 ||
+            die "the screen resolution was not set"
+    done
+}
+
 wine_env_stop() {
     if [ -n "$WINE_RUN_DIR" ]; then
         WINEPREFIX=$WINE_RUN_DIR/prefix "$WINESERVER" -k >/dev/null 2>&1 || true

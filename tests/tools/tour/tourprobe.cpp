@@ -3,6 +3,10 @@
 
 #include "tourexplorer.h"
 
+#include "ctrl/dlgfontscaler.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +16,9 @@ namespace {
 constexpr int kCheckBoxGap = 4;      // between a check box's square and its text
 constexpr int kGroupBoxIndent = 10;  // the group box's line before and after its title
 constexpr int kLineShown = 4;        // a line counts as shown when all but a quarter of it is
+// A dialog unit on a user's machine, in thousandths of a pixel, across: the templates' font has
+// base units of 6 by 12 pixels at 96 dots per inch, a unit of 1.5 pixels each way.
+constexpr int kUsersUnit = 1500;
 
 std::wstring ClassOf(HWND hWnd)
 {
@@ -40,23 +47,78 @@ SIZE Measure(HDC hdc, const std::wstring& strText, UINT uFormat, int nWidth)
     return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// How much of the control its parents leave visible: a control that reaches past the edge of a
-// parent's client area is cut there.
-SIZE VisibleSize(HWND hCtrl)
+// The dialog whose template laid the control out, and how much wider the control is in this
+// prefix than on a user's machine, in thousandths. A control of a dialog template is as wide as
+// its dialog units, and this prefix's substitutes for the templates' fonts have wider Latin
+// letters, so a unit is wider here than on a user's machine while a Japanese character is as
+// wide: its text is judged in the room a user's machine gives it. A layout the dialog font scaler
+// made is in 96-dot units (its dialog carries their size). A dialog the system lays out alone
+// (a property sheet's frame) is judged as it shows here. No dialog and 1000 for a window not laid
+// out by the scaler.
+struct Layout {
+    HWND hDlg = nullptr;
+    int nWider = 1000;
+};
+
+Layout LayoutOf(HWND hCtrl)
 {
-    RECT rcWhole = {}, rc = {}, rcClient = {};
-    GetWindowRect(hCtrl, &rcWhole);
-    rc = rcWhole;
     for (HWND hParent = GetParent(hCtrl); hParent; hParent = GetParent(hParent)) {
-        GetClientRect(hParent, &rcClient);
-        MapWindowPoints(hParent, nullptr, reinterpret_cast<POINT*>(&rcClient), 2);
-        IntersectRect(&rc, &rc, &rcClient);
+        const int nX1000 = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(hParent, kLayoutUnitXProp)));
+        if (nX1000 > 0)
+            return {hParent, std::max(nX1000 * 1000 / kUsersUnit, 1)};
         if (!(GetWindowLongW(hParent, GWL_STYLE) & WS_CHILD))
             break;
     }
+    return Layout();
+}
+
+// The width of the control's client area and how much of it its parents leave visible, in a
+// user's pixels across: the control stands where a user's machine puts it in its dialog (its
+// place and size in the dialog's units), and the dialog and the windows around it keep their
+// pixel sizes (a picture's). A control that reaches past the edge of a parent's client area is cut
+// there.
+struct Room {
+    LONG nOwn;  // the client area's width
+    SIZE has;   // what shows of it
+};
+
+Room RoomOf(HWND hCtrl, const Layout& layout)
+{
+    RECT rcWhole = {}, rcClient = {};
+    GetWindowRect(hCtrl, &rcWhole);
     GetClientRect(hCtrl, &rcClient);
-    return {rcClient.right - ((rcWhole.right - rcWhole.left) - (rc.right - rc.left)),
-            rcClient.bottom - ((rcWhole.bottom - rcWhole.top) - (rc.bottom - rc.top))};
+    const LONG nFrameX = (rcWhole.right - rcWhole.left) - rcClient.right;
+    const LONG nFrameY = (rcWhole.bottom - rcWhole.top) - rcClient.bottom;
+    // Inside the dialog every window stands in its units (a panel the program moved its controls
+    // into is a control of the template too).
+    bool bInDialog = layout.hDlg != nullptr;
+    POINT origin = {0, 0};
+    if (bInDialog)
+        ClientToScreen(layout.hDlg, &origin);
+    auto asUsers = [&](RECT rc) {
+        if (bInDialog && layout.nWider != 1000) {
+            rc.left = origin.x + MulDiv(rc.left - origin.x, 1000, layout.nWider);
+            rc.right = origin.x + MulDiv(rc.right - origin.x, 1000, layout.nWider);
+        }
+        return rc;
+    };
+    RECT rc = asUsers(rcWhole);
+    const LONG nWhole = rc.right - rc.left;
+    for (HWND hParent = GetParent(hCtrl); hParent; hParent = GetParent(hParent)) {
+        RECT rcParent = {};
+        GetClientRect(hParent, &rcParent);
+        MapWindowPoints(hParent, nullptr, reinterpret_cast<POINT*>(&rcParent), 2);
+        if (hParent == layout.hDlg)
+            bInDialog = false;  // the dialog and what holds it keep their pixel sizes
+        rcParent = asUsers(rcParent);
+        IntersectRect(&rc, &rc, &rcParent);
+        if (!(GetWindowLongW(hParent, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    Room room;
+    room.nOwn = nWhole - nFrameX;
+    room.has = {(rc.right - rc.left) - nFrameX, (rc.bottom - rc.top) - nFrameY};
+    return room;
 }
 
 // Why the text of a standard button or static control does not fit what its parents leave
@@ -69,7 +131,6 @@ std::wstring Misfit(HWND hCtrl, HDC hdc)
     if (strText.empty())
         return std::wstring();
     const LONG lStyle = GetWindowLongW(hCtrl, GWL_STYLE);
-    const SIZE has = VisibleSize(hCtrl);
     int nExtra = 0;
     UINT uFormat = DT_SINGLELINE;
     enum { kLeft, kCenter, kRight } align = kLeft;
@@ -105,8 +166,16 @@ std::wstring Misfit(HWND hCtrl, HDC hdc)
     HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hCtrl, WM_GETFONT, 0, 0));
     HGDIOBJ hOld = SelectObject(hdc, hFont ? hFont : GetStockObject(SYSTEM_FONT));
     const int nLine = Measure(hdc, L"A", DT_SINGLELINE, 0).cy;
-    RECT rcOwn = {};
-    GetClientRect(hCtrl, &rcOwn);  // the control wraps at its own width, whatever shows of it
+    // A control the program sized to its text (a link label at its ideal size) is as wide as its
+    // text in any font, not as its dialog units.
+    Layout layout = LayoutOf(hCtrl);
+    RECT rcHere = {};
+    GetClientRect(hCtrl, &rcHere);
+    if (std::abs(Measure(hdc, strText, (uFormat & ~DT_WORDBREAK) | DT_SINGLELINE, 0).cx + nExtra - rcHere.right) <= 1)
+        layout = Layout();
+    const Room room = RoomOf(hCtrl, layout);
+    const SIZE has = room.has;
+    const RECT rcOwn = {0, 0, room.nOwn, 0};  // the control wraps at its own width, whatever shows of it
     const SIZE need = Measure(hdc, strText, uFormat, rcOwn.right - nExtra);
     SelectObject(hdc, hOld);
     // Where the text ends in the control: what the parents cut off on the right must lie beyond.

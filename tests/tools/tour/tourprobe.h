@@ -1,5 +1,6 @@
 // The tour's probe: measures, inside the process that owns a window, whether each control's text
-// fits the control. A font handle means nothing outside its process (another process asking a
+// fits the control as a user's machine lays it out (a control of a dialog template as wide as its
+// dialog units are there). A font handle means nothing outside its process (another process asking a
 // control for its font gets none), so the tour hooks the window's thread with tourprobe.dll and
 // sends it kProbeMessageName; the hook measures with the controls' own fonts and writes one line
 // per text that does not fit into the file named by the environment variable kProbeFileVariable

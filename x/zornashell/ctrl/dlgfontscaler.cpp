@@ -201,6 +201,30 @@ void WalkItems(HWND hDlg, const DialogTemplate& dlg, Visit visit)
     }
 }
 
+void SetLayoutUnit(HWND hDlg, int nX1000, int nY1000)
+{
+    ::SetPropW(hDlg, kLayoutUnitXProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(nX1000)));
+    ::SetPropW(hDlg, kLayoutUnitYProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(nY1000)));
+}
+
+// The template's size in pixels as the dialog's controls were laid out: in the scaler's units when
+// it laid them out, otherwise in the dialog manager's.
+bool TemplateInPixels(HWND hDlg, SIZE templateUnits, SIZE& out, int& nX1000, int& nY1000)
+{
+    nX1000 = static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(hDlg, kLayoutUnitXProp)));
+    nY1000 = static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(hDlg, kLayoutUnitYProp)));
+    if (nX1000 > 0 && nY1000 > 0) {
+        out = {static_cast<LONG>((static_cast<LONGLONG>(templateUnits.cx) * nX1000 + 500) / 1000),
+               static_cast<LONG>((static_cast<LONGLONG>(templateUnits.cy) * nY1000 + 500) / 1000)};
+        return true;
+    }
+    RECT rc = {0, 0, templateUnits.cx, templateUnits.cy};
+    if (!::MapDialogRect(hDlg, &rc))
+        return false;
+    out = {rc.right, rc.bottom};
+    return true;
+}
+
 }  // namespace
 
 CDlgFontScaler::~CDlgFontScaler() { Detach(); }
@@ -242,6 +266,7 @@ BOOL CDlgFontScaler::Attach(HINSTANCE hInstance, HWND hDlg, UINT nTemplateId, do
         ::MoveWindow(hItem, units.X(item.x), units.Y(item.y), units.X(item.cx), units.Y(item.cy), TRUE);
         ::SendMessageW(hItem, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
     });
+    SetLayoutUnit(hDlg, units.baseWidth * 1000 / 4, units.baseHeight * 1000 / 8);
     return TRUE;
 }
 
@@ -250,6 +275,8 @@ void CDlgFontScaler::Detach()
     if (m_hFont == nullptr)
         return;
     if (::IsWindow(m_hWnd)) {
+        ::RemovePropW(m_hWnd, kLayoutUnitXProp);
+        ::RemovePropW(m_hWnd, kLayoutUnitYProp);
         ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hOldFont), TRUE);
         DialogTemplate dlg;
         if (LoadTemplate(m_hInstance, m_nTemplateId, dlg)) {
@@ -268,12 +295,13 @@ void CDlgFontScaler::Detach()
 
 void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area)
 {
-    RECT rcDesign = {0, 0, templateUnits.cx, templateUnits.cy};
-    if (!::IsWindow(hDlg) || !::MapDialogRect(hDlg, &rcDesign) ||
-        (rcDesign.right <= area.cx && rcDesign.bottom <= area.cy))
+    SIZE design = {};
+    int nX1000 = 0, nY1000 = 0;
+    if (!::IsWindow(hDlg) || !TemplateInPixels(hDlg, templateUnits, design, nX1000, nY1000) ||
+        (design.cx <= area.cx && design.cy <= area.cy))
         return;
-    const double dx = rcDesign.right > area.cx ? static_cast<double>(area.cx) / rcDesign.right : 1.0;
-    const double dy = rcDesign.bottom > area.cy ? static_cast<double>(area.cy) / rcDesign.bottom : 1.0;
+    const double dx = design.cx > area.cx ? static_cast<double>(area.cx) / design.cx : 1.0;
+    const double dy = design.cy > area.cy ? static_cast<double>(area.cy) / design.cy : 1.0;
     auto scale = [](LONG v, double d) { return static_cast<int>(v * d + 0.5); };
     for (HWND hCtrl = ::GetWindow(hDlg, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
         RECT rc = {};
@@ -290,4 +318,6 @@ void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area)
         ::SetWindowPos(hCtrl, NULL, scale(rc.left, dx), scale(rc.top, dy), scale(rc.right, dx) - scale(rc.left, dx),
                        cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (nX1000 > 0 && nY1000 > 0)
+        SetLayoutUnit(hDlg, scale(nX1000, dx), scale(nY1000, dy));
 }

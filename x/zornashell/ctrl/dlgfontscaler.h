@@ -33,10 +33,19 @@ private:
     HFONT m_hOldFont = nullptr;  // the dialog's font before, not owned
 };
 
+// The size of the dialog unit a dialog's template controls are laid out in, in thousandths of a
+// pixel across and down: the scaler keeps it on the dialog as two window properties while it is
+// attached (FitControlsIntoArea changes it when it brings the controls closer together). The
+// dialog manager's own units (MapDialogRect) are those of the font the dialog was made with, at
+// the system's resolution, and tell nothing about a layout the scaler made.
+constexpr wchar_t kLayoutUnitXProp[] = L"Tessaly.LayoutUnitX";
+constexpr wchar_t kLayoutUnitYProp[] = L"Tessaly.LayoutUnitY";
+
 // A dialog laid out in dialog units over a client area of a fixed pixel size (a picture's): where
-// the dialog's font makes the units larger than the area was made for (another resolution, a
-// substituted font with wider Latin letters) the controls reach past the area and are cut off at
-// its edge. Brings the direct child controls back into the area in proportion, once, after the
-// layout; the texts keep their font (Japanese characters are as wide whatever the units). A
-// drop-down list keeps the height of its open list. Nothing when the template fits.
+// the dialog's font makes the units larger than the area was made for (a substituted font with
+// wider Latin letters) the controls reach past the area and are cut off at its edge. Brings the
+// direct child controls back into the area in proportion, once, after the layout; the texts keep
+// their font (Japanese characters are as wide whatever the units). A drop-down list keeps the
+// height of its open list. The template is measured in the units the layout was made in (the
+// scaler's; the dialog manager's for a dialog without one). Nothing when the template fits.
 void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area);

@@ -201,4 +201,29 @@ TEST(DlgFontScaler, AttachingAgainKeepsOneFontAndAMissingTemplateChangesNothing)
     EXPECT_EQ(original, FontOf(dialog.Item(11)));
 }
 
+// A dialog whose dialog-manager font is larger than the scaler's, as on a screen of 120 or 144 dots
+// per inch, where the system makes the dialog with the template's font at its own resolution and
+// the scaler lays it out at 96: here the system's 96 against a scaler's 72. The area is measured
+// in the scaler's units, so a template that fits keeps every control where the scaler put it,
+// and one that does not is brought in by what it lacks, not by the system's font.
+TEST(FitControlsIntoArea, MeasuresTheTemplateInTheUnitsOfTheLayout)
+{
+    const struct {
+        int percent;  // the area against the template in the scaler's units
+    } cases[] = {{100}, {80}};
+    for (const auto& c : cases) {
+        Dialog dialog(1001);
+        CDlgFontScaler scaler;
+        ASSERT_TRUE(scaler.Attach(::GetModuleHandleW(nullptr), dialog, 1001, 72.0));
+        const Units units(FontOf(dialog.Item(11)));
+        const RECT before = RectInParent(dialog.Item(13));
+        const SIZE area = {units.X(200) * c.percent / 100, units.Y(100) * c.percent / 100};
+        FitControlsIntoArea(dialog, {200, 100}, area);
+        const RECT after = RectInParent(dialog.Item(13));
+        EXPECT_NEAR(before.right * c.percent / 100, after.right, 1) << c.percent;
+        EXPECT_NEAR(before.bottom * c.percent / 100, after.bottom, 1) << c.percent;
+        EXPECT_LE(after.right, area.cx) << c.percent;
+    }
+}
+
 }  // namespace

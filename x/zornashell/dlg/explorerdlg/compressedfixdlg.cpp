@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kClientWidth = 415;
 constexpr int kClientHeight = 184;
+constexpr SIZE kTemplateUnits = {277, 120};  // template 490, in dialog units
 
 CString SystemErrorText(DWORD dwError)
 {
@@ -68,6 +69,7 @@ INT_PTR CCompressedFixDlg::DoModal(HWND hParent, LPARAM lParam)
 LRESULT CCompressedFixDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     m_bCloseRequested = FALSE;
+    m_FontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
     m_Background.Load(405, RT_RCDATA);
     m_Explain.SubclassWindow(GetDlgItem(kExplainId));
     m_Explain.SetBkColor(SKINGUI::VSP_NOCOLOR);
@@ -75,6 +77,7 @@ LRESULT CCompressedFixDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_Wait.SetBkColor(SKINGUI::VSP_NOCOLOR);
 
     SetClientSizeAtOrigin(m_hWnd, kClientWidth, kClientHeight);
+    FitControlsIntoArea(m_hWnd, kTemplateUnits, {kClientWidth, kClientHeight});
 
     m_strImagePath = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
     CenterWindow(GetParent());
@@ -163,6 +166,7 @@ LRESULT CCompressedFixDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CCompressedFixDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     m_worker.Join();
+    m_FontScaler.Detach();
     m_Background.Empty();
     bHandled = FALSE;
     return 0;

@@ -6,6 +6,7 @@
 // the worker before its window goes (the Close command and both buttons are off while it runs).
 #pragma once
 
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/cleanup/workerthread.h"
 #include "dlg/dlgmsgmap.h"
 #include "skingui/gdiplusbitmap.h"
@@ -55,6 +56,7 @@ private:
     static void Work(void* pThis);
     void SetBusy(BOOL bBusy);
 
+    CDlgFontScaler m_FontScaler;  // the template laid out at 96 dots per inch, as its 415 x 184 picture
     CString m_strImagePath;
     CGdiPlusBitmapResource m_Background;
     CSkinStatic m_Explain;

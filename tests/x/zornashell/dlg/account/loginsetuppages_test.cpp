@@ -1,6 +1,7 @@
 // The login wizard's sync-folder and virtual-disk pages as the user meets them: real page windows
 // under a test frame, the login model on the engine stand-in, drives of the test's own, and a
 // navigator that records where the pages send the wizard.
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/account/loginbindpathpage2.h"
 #include "dlg/account/logincreatevdpage.h"
 #include "dlg/account/loginfinishpage.h"
@@ -573,16 +574,20 @@ TEST_F(DiskPageTest, LocationPageListsTheDrivesOnceAndGoesBack)
 }
 
 // The drive list, the widest control of the location page, ends inside the page: the drive's text
-// and the list's arrow are not cut off at the wizard's edge.
+// and the list's arrow are not cut off at the wizard's edge. Judged where a user's machine puts
+// them, in dialog units of 1.5 pixels: this prefix's substitute for the template's font has wider
+// Latin letters and so wider units, while the page keeps its pixel size.
 TEST_F(DiskPageTest, LocationPageKeepsItsControlsInsideThePage)
 {
     StartDisk("");
     Open<CLoginVDPathPage>(LOGINPAGE_VDPATH);
     RECT rcPage = {};
     ::GetClientRect(Page(), &rcPage);
+    const auto nUnit1000 = reinterpret_cast<INT_PTR>(::GetPropW(Page(), kLayoutUnitXProp));
+    ASSERT_GT(nUnit1000, 0) << "the page is not laid out by the font scaler";
     for (UINT nId : {CLoginVDPathPage::kIdDrives, CLoginVDPathPage::kIdSize}) {
         const RECT rc = ClientRectOf(nId);
-        EXPECT_LE(rc.right, rcPage.right) << nId;
+        EXPECT_LE(rc.right * 1500 / nUnit1000, rcPage.right) << nId;
     }
 }
 
