@@ -242,20 +242,34 @@ LRESULT CHistoryVersDlg::OnLoaded(UINT, WPARAM, LPARAM lParam, BOOL&)
     if (!pResult)
         return 0;
     m_vecVersions = std::move(pResult->vecVersions);
-    m_list.DeleteAllItems();
-    m_list.InsertItem(0, pResult->strName);
-    m_list.SetItemText(0, 1, pResult->strMTime);
-    m_list.SetItemText(0, 2, LoadResString(IDS_CURRENT_VERSION));
-    for (size_t i = 0; i < m_vecVersions.size(); ++i) {
-        std::vector<CString> vecFields;
-        SplitString(m_vecVersions[i], L'|', vecFields);
-        const int nRow = m_list.InsertItem(static_cast<int>(i) + 1, vecFields[0]);
-        m_list.SetItemText(nRow, 1, vecFields[1]);
-        m_list.SetItemText(nRow, 2, vecFields[2]);
-    }
+    m_strLocalName = pResult->strName;
+    m_strLocalTime = pResult->strMTime;
+    // Row 0 the local file, then one row a version.
+    m_list.SendMessage(LVM_SETITEMCOUNT, m_vecVersions.size() + 1, 0);
+    m_list.Invalidate();
     const CString strCompact = CompactFileName(m_strFilePath, kCompactMax, kCompactHead);
     SetDlgItemText(IDC_STATUS, Format1(m_vecVersions.empty() ? IDS_NO_VERSIONS : IDS_SELECTED_FILE, strCompact));
     EnableButtons(FALSE);
+    return 0;
+}
+
+LRESULT CHistoryVersDlg::OnGetDispInfo(int, LPNMHDR pnmh, BOOL&)
+{
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(pnmh)->item;
+    if (!(item.mask & LVIF_TEXT) || item.pszText == nullptr || item.cchTextMax <= 0)
+        return 0;
+    CString strText;
+    if (item.iItem == 0) {
+        const CString texts[] = {m_strLocalName, m_strLocalTime, LoadResString(IDS_CURRENT_VERSION)};
+        if (item.iSubItem >= 0 && item.iSubItem < kRecordFields)
+            strText = texts[item.iSubItem];
+    } else if (item.iItem > 0 && item.iItem <= static_cast<int>(m_vecVersions.size())) {
+        std::vector<CString> vecFields;
+        SplitString(m_vecVersions[static_cast<size_t>(item.iItem) - 1], L'|', vecFields);
+        if (item.iSubItem >= 0 && item.iSubItem < static_cast<int>(vecFields.size()))
+            strText = vecFields[static_cast<size_t>(item.iSubItem)];
+    }
+    ::lstrcpynW(item.pszText, strText, item.cchTextMax);
     return 0;
 }
 

@@ -6,6 +6,9 @@
 // file's time and asks the engine for the versions, with copies of what it needs; it reports only
 // by posting WM_HISTORY_LOADED with an owned result. Closing never waits for the engine: the dialog
 // cuts the loader's reply as its window goes, and a late result is dropped by the loader itself.
+// The list is virtual (its template's owner-data style): it learns the row count in one step and
+// asks for the texts of the rows it shows, so a file with thousands of versions opens as fast as
+// one with three.
 // User-interface thread only, apart from the loader.
 #pragma once
 
@@ -76,6 +79,7 @@ public:
         COMMAND_ID_HANDLER(IDC_DOWNLOAD, OnDownload)
         COMMAND_ID_HANDLER(IDC_RESTORE, OnRestore)
         NOTIFY_HANDLER(IDC_VERSIONS, NM_CLICK, OnListClick)
+        NOTIFY_HANDLER(IDC_VERSIONS, LVN_GETDISPINFOW, OnGetDispInfo)
     END_MSG_MAP()
 
     CString m_strParam;
@@ -95,6 +99,7 @@ private:
     LRESULT OnDownload(WORD, WORD, HWND, BOOL&);
     LRESULT OnRestore(WORD, WORD, HWND, BOOL&);
     LRESULT OnListClick(int, LPNMHDR, BOOL&);
+    LRESULT OnGetDispInfo(int, LPNMHDR pnmh, BOOL&);
 
     // The loader's work (on its thread): the engine is not asked once the reply has been cut.
     static std::unique_ptr<LoadResult> Load(CZornahelper& gateway, const CString& strFileId,
@@ -104,6 +109,9 @@ private:
     BOOL SelectedVersion(std::vector<CString>& vecFields);
     void End(int nResult);
 
+    // Row 0's texts: the local file's name and time.
+    CString m_strLocalName;
+    CString m_strLocalTime;
     CZornahelper& m_gateway;
     IHistoryVersPrompts* m_pPrompts;
     std::unique_ptr<IHistoryVersPrompts> m_pOwnPrompts;

@@ -5,7 +5,9 @@
 #include "errorcheck/errorcheck.h"
 #include "zornashell_hlp.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <unordered_map>
 
 namespace {
 
@@ -120,7 +122,18 @@ namespace synclist {
 std::wstring PathKey(LPCWSTR szPath)
 {
     std::wstring strKey(szPath != nullptr ? szPath : L"");
-    if (!strKey.empty())
+    // Most paths are plain ASCII, whose upper case needs no call into the system (which costs
+    // microseconds a character, and a refresh keys thousands of paths).
+    bool bAscii = true;
+    for (wchar_t& ch : strKey) {
+        if (ch >= 0x80) {
+            bAscii = false;
+            break;
+        }
+        if (ch >= L'a' && ch <= L'z')
+            ch = static_cast<wchar_t>(ch - L'a' + L'A');
+    }
+    if (!bAscii)
         ::CharUpperBuffW(&strKey[0], static_cast<DWORD>(strKey.size()));
     return strKey;
 }
@@ -397,6 +410,89 @@ void CSyncHistoryList::UpdateItem(int nIndex, const SyncItemInfo& info)
         MoveRow(nIndex, info, FALSE, [this, nTime] { return TimePosition(nTime); });
     }
     Refresh();
+}
+
+int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
+{
+    // The record that stands for each path: the last one given (a later record replaces an earlier
+    // one whole).
+    std::vector<std::wstring> vecKeys;
+    vecKeys.reserve(vecRecords.size());
+    std::unordered_map<std::wstring, size_t> mapLast;
+    mapLast.reserve(vecRecords.size());
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        vecKeys.push_back(synclist::PathKey(vecRecords[i].szPath));
+        mapLast[vecKeys.back()] = i;
+    }
+    struct Incoming {
+        __int64 nTime;
+        size_t nRecord;
+        int nOldRow;  // -1: a new path
+    };
+    std::vector<Incoming> vecIncoming;
+    vecIncoming.reserve(mapLast.size());
+    std::vector<char> vecLeaving(m_vecRows.size(), 0);
+    int nAdded = 0;
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        if (mapLast[vecKeys[i]] != i)
+            continue;
+        const int nRow = FindItem(vecRecords[i].szPath);
+        if (nRow == -1)
+            ++nAdded;
+        else
+            vecLeaving[static_cast<size_t>(nRow)] = 1;
+        vecIncoming.push_back({_wcstoi64(vecRecords[i].szTime, nullptr, 10), i, nRow});
+    }
+    if (vecIncoming.empty())
+        return 0;
+    // Newest first. Of one time, as taking the records in turn would leave them: the new rows
+    // above the updated ones, a new row given later above one given earlier, an updated row given
+    // later below one given earlier.
+    std::sort(vecIncoming.begin(), vecIncoming.end(), [](const Incoming& a, const Incoming& b) {
+        if (a.nTime != b.nTime)
+            return a.nTime > b.nTime;
+        const bool bNewA = a.nOldRow == -1;
+        const bool bNewB = b.nOldRow == -1;
+        if (bNewA != bNewB)
+            return bNewA;
+        return bNewA ? a.nRecord > b.nRecord : a.nRecord < b.nRecord;
+    });
+    std::vector<SyncListItem> vecRows;
+    vecRows.reserve(m_vecRows.size() - static_cast<size_t>(static_cast<int>(vecIncoming.size()) - nAdded) +
+                    vecIncoming.size());
+    std::vector<int> vecNewIndex(m_vecRows.size(), -1);
+    size_t nRow = 0;
+    size_t nNext = 0;
+    for (;;) {
+        while (nRow < m_vecRows.size() && vecLeaving[nRow])
+            ++nRow;
+        const bool bRows = nRow < m_vecRows.size();
+        const bool bIncoming = nNext < vecIncoming.size();
+        if (!bRows && !bIncoming)
+            break;
+        bool bTakeIncoming = bIncoming;
+        if (bRows && bIncoming) {
+            const Incoming& in = vecIncoming[nNext];
+            const __int64 nRowTime = _wcstoi64(m_vecRows[nRow].info.szTime, nullptr, 10);
+            bTakeIncoming = in.nOldRow == -1 ? in.nTime >= nRowTime : in.nTime > nRowTime;
+        }
+        const int nAt = static_cast<int>(vecRows.size());
+        if (bTakeIncoming) {
+            const Incoming& in = vecIncoming[nNext++];
+            if (in.nOldRow != -1)
+                vecNewIndex[static_cast<size_t>(in.nOldRow)] = nAt;
+            SyncListItem item;
+            item.info = vecRecords[in.nRecord];
+            item.bPriority = FALSE;
+            vecRows.push_back(item);
+        } else {
+            vecNewIndex[nRow] = nAt;
+            vecRows.push_back(m_vecRows[nRow++]);
+        }
+    }
+    ReplaceAllRows(vecRows, vecNewIndex);
+    Refresh();
+    return nAdded;
 }
 
 BOOL CSyncHistoryList::WithholdsHand(int nItem) const

@@ -4,8 +4,10 @@
 //   CSyncIgnoreList   files that are not synchronised (picture, name, reason, "表示").
 // Each keeps its rows in a vector of SyncListItem in display order and finds a row by its path
 // through a map of the paths (compared without regard to case), kept in step with the rows, so the
-// window's once-a-second refresh does not scan the list per record. Rows with the priority flag
-// (CSyncList only) stay before the others.
+// window's once-a-second refresh does not scan the list per record. The history list takes a
+// refresh's records in one pass (MergeItems): thousands of records cost one rebuild of the rows and
+// of the map, not a shift of every row per record. Rows with the priority flag (CSyncList only)
+// stay before the others.
 //
 // The hover of the three lists: moving over a row repaints the last column of the row under the
 // mouse and of the row it left, so the hover-dependent last column (the priority button, the
@@ -23,6 +25,7 @@
 
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -251,6 +254,27 @@ protected:
         if (bFocus)
             this->m_nFocusItem = nNew;
     }
+    // The rows replaced by vecRows, the old row i now standing at vecNewIndex[i]: the path map is
+    // rebuilt once and the selection, focus and hot row follow their rows. The caller refreshes.
+    void ReplaceAllRows(std::vector<SyncListItem>& vecRows, const std::vector<int>& vecNewIndex)
+    {
+        auto follow = [&vecNewIndex](int nIndex) {
+            return nIndex >= 0 && nIndex < static_cast<int>(vecNewIndex.size()) ? vecNewIndex[static_cast<size_t>(nIndex)]
+                                                                             : -1;
+        };
+        m_vecRows.swap(vecRows);
+        std::set<int> setSelected;
+        for (int nSelected : this->m_setSelectedItems) {
+            if (follow(nSelected) != -1)
+                setSelected.insert(follow(nSelected));
+        }
+        this->m_setSelectedItems.swap(setSelected);
+        for (int* pIndex : {&this->m_nFirstSelected, &this->m_nFocusItem, &this->m_nHotItem})
+            *pIndex = follow(*pIndex);
+        if (this->m_nHotItem == -1)
+            this->m_nHotSubItem = -1;
+        RebuildPathMap();
+    }
     // The row's record replaced in place.
     void ReplaceRow(int nIndex, const SyncItemInfo& info, BOOL bPriority)
     {
@@ -320,6 +344,11 @@ public:
 
     // Replaces the row's record and moves it to the place of its time; nothing for no row.
     void UpdateItem(int nIndex, const SyncItemInfo& info);
+    // The records of one refresh taken in one pass, as if each in turn had been inserted at the
+    // top (a new path) or updated (a path shown): a path keeps one row, with its last record; rows
+    // stay newest first (a new row above the rows of its time, an updated one below them, as
+    // UpdateItem places it); the list is refreshed once. The number of rows added.
+    int MergeItems(const std::vector<SyncItemInfo>& vecRecords);
     // How long ago t (seconds since 1970) was, by the list's clock.
     CString FormatElapsedTime(__time64_t t) const;
     // The clock of the elapsed times (tests); the system's by default.

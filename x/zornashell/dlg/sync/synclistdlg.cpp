@@ -156,6 +156,7 @@ LRESULT CSyncListDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_CloseButton.SetFont(CUITheme::Instance().GetFont(kBodyFont));
     m_bFullReload = TRUE;
     SetTimer(kRefreshTimer, kRefreshMs);
+    PostMessage(WM_FIRST_REFRESH);
     return TRUE;
 }
 
@@ -194,6 +195,14 @@ LRESULT CSyncListDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
         RefreshLists();
     else
         bHandled = FALSE;
+    return 0;
+}
+
+LRESULT CSyncListDlg::OnFirstRefresh(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // Unless a tick has filled the lists already.
+    if (m_bFullReload)
+        RefreshLists();
     return 0;
 }
 
@@ -327,11 +336,11 @@ void CSyncListDlg::RefreshLists()
     RecentSyncRecordList vecHistory, vecVanished, vecRecent;
     int nCount1 = 0, nCount2 = 0;
     HRESULT hr;
-    if (m_bFullReload) {
+    const BOOL bReload = m_bFullReload;
+    if (bReload) {
         m_SyncPage.GetList().DeleteAllItems();
         m_SuccessPage.ClearList();
         hr = m_engine.ReloadRecords(&vecHistory, &vecRecent, &nCount1, &nCount2);
-        std::reverse(vecRecent.begin(), vecRecent.end());
     } else {
         hr = m_engine.GetHistoryChanges(&vecHistory, &vecVanished, &nCount1, &nCount2);
         m_engine.GetRecentRecords(&vecRecent);
@@ -352,8 +361,8 @@ void CSyncListDlg::RefreshLists()
                 syncList.DeleteItem(nIndex);
         }
     }
-    for (const RecentSyncRecord& record : vecRecent)
-        ApplyHistoryRecord(record);
+    // A reload gives the records newest first: they are taken oldest first.
+    ApplyHistoryRecords(vecRecent, bReload);
     if (hr == S_OK)
         m_bFullReload = FALSE;
 }
@@ -390,29 +399,30 @@ void CSyncListDlg::ApplySyncingRecord(const RecentSyncRecord& record, const CStr
         list.UpdateItem(nIndex, info, FALSE);
 }
 
-void CSyncListDlg::ApplyHistoryRecord(const RecentSyncRecord& record)
+void CSyncListDlg::ApplyHistoryRecords(const RecentSyncRecordList& vecRecords, BOOL bOldestFirst)
 {
-    SyncItemInfo info;
-    info.dSize = record.dSize;
-    CopyText(info.szName, record.szName);
-    CopyText(info.szPath, record.szPath);
-    CopyText(info.szTime, record.szTime);
-    if (IsDeletion(record.szAction)) {
-        info.nState = kSyncItemDeleted;
-        info.bDeleted = 1;
-    } else if (SamePath(record.szAction, L"TooLarge")) {
-        info.nState = kSyncItemFailed;
-    } else {
-        info.nState = record.bUpload ? kSyncItemUpload : kSyncItemDownload;
+    std::vector<SyncItemInfo> vecRows;
+    vecRows.reserve(vecRecords.size());
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        const RecentSyncRecord& record = vecRecords[bOldestFirst ? vecRecords.size() - 1 - i : i];
+        vecRows.emplace_back();
+        SyncItemInfo& info = vecRows.back();
+        info.dSize = record.dSize;
+        CopyText(info.szName, record.szName);
+        CopyText(info.szPath, record.szPath);
+        CopyText(info.szTime, record.szTime);
+        if (IsDeletion(record.szAction)) {
+            info.nState = kSyncItemDeleted;
+            info.bDeleted = 1;
+        } else if (SamePath(record.szAction, L"TooLarge")) {
+            info.nState = kSyncItemFailed;
+        } else {
+            info.nState = record.bUpload ? kSyncItemUpload : kSyncItemDownload;
+        }
     }
-    CSyncHistoryList& list = m_SuccessPage.GetList();
-    const int nIndex = list.FindItem(info.szPath);
-    if (nIndex == -1) {
-        list.InsertItem(0, info);
+    // Records of new paths add rows: the count in the band changes.
+    if (m_SuccessPage.GetList().MergeItems(vecRows) > 0)
         m_SuccessPage.InvalidateCount();
-    } else {
-        list.UpdateItem(nIndex, info);
-    }
 }
 
 // ---- The rows under way ----

@@ -4,8 +4,8 @@
 // on demand; closing destroys the window, not the object, and the next opening starts afresh.
 //
 // While the window exists it refreshes the first two pages once a second (timer 1) from the
-// recent-records cache, and the main window hands it every polled state record while the engine
-// synchronises (UpdateActiveRows). The third page is loaded on a pool thread when it is first shown
+// recent-records cache, the first time as soon as it has opened, and the main window hands it
+// every polled state record while the engine synchronises (UpdateActiveRows). The third page is loaded on a pool thread when it is first shown
 // and on its refresh button; the rows are swapped in on the window's thread in one step. Closing the
 // window during a load cancels it and waits for it (handling the thread's messages meanwhile).
 //
@@ -43,6 +43,8 @@ public:
     };
     // Posted by the load's completion to the window: the rows are ready.
     static constexpr UINT WM_IGNORE_LOADED = WM_APP + 23;
+    // Posted to itself as the window opens: the first refresh runs at once, not a second later.
+    static constexpr UINT WM_FIRST_REFRESH = WM_APP + 24;
 
     // The program's engine and thread pool unless a test gives its own.
     explicit CSyncListDlg(ISyncActivityEngine& engine = GatewaySyncActivityEngine(),
@@ -81,6 +83,7 @@ public:
         MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         MESSAGE_HANDLER(WM_NCDESTROY, OnNcDestroy)
         MESSAGE_HANDLER(WM_IGNORE_LOADED, OnIgnoreLoaded)
+        MESSAGE_HANDLER(WM_FIRST_REFRESH, OnFirstRefresh)
         COMMAND_ID_HANDLER(IDCANCEL, OnClose)
         COMMAND_ID_HANDLER(IDC_CLOSE, OnClose)
         COMMAND_ID_HANDLER(IDC_SYNC_REFRESH, OnRefreshIgnored)
@@ -96,13 +99,16 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnIgnoreLoaded(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFirstRefresh(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnClose(WORD, WORD, HWND, BOOL&);
     LRESULT OnRefreshIgnored(WORD, WORD, HWND, BOOL&);
     LRESULT OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&);
     LRESULT OnForwardCommand(WORD, WORD, HWND, BOOL&);
     void DrawWindow(HDC hDC);
     void AddTab(HWND hPage, UINT nText, int nState);
-    void ApplyHistoryRecord(const RecentSyncRecord& record);
+    // The refresh's activity records into the history list, in one pass, from the last record to
+    // the first when bOldestFirst.
+    void ApplyHistoryRecords(const RecentSyncRecordList& vecRecords, BOOL bOldestFirst);
     void ApplySyncingRecord(const RecentSyncRecord& record, const CString& strSyncRoot);
     // The load's work, on the pool thread: the engine's items as rows, into m_vecLoaded.
     void ReadIgnoreFiles();

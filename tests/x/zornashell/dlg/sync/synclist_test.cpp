@@ -22,6 +22,14 @@ SyncItemInfo Record(LPCWSTR szName, LPCWSTR szPath, int nState = kSyncItemUpload
     return info;
 }
 
+// A history row: the path is also the name.
+SyncItemInfo TimedRecord(LPCWSTR szPath, LPCWSTR szTime)
+{
+    SyncItemInfo info = Record(szPath, szPath);
+    lstrcpynW(info.szTime, szTime, kSyncItemTextLength);
+    return info;
+}
+
 CString Text(UINT nId)
 {
     CString text;
@@ -342,11 +350,7 @@ TEST(SyncHistoryList, PressingTheShowCellOfADeletionKeepsTheArrow)
 TEST(SyncHistoryList, UpdatesKeepTheRowsNewestFirst)
 {
     ListFixture<CSyncHistoryList> f;
-    auto row = [](LPCWSTR szName, LPCWSTR szTime) {
-        SyncItemInfo info = Record(szName, szName);
-        lstrcpyW(info.szTime, szTime);
-        return info;
-    };
+    const auto row = &TimedRecord;
     f.list.InsertItem(-1, row(L"a", L"50"));
     f.list.InsertItem(-1, row(L"b", L"40"));
     f.list.InsertItem(-1, row(L"c", L"30"));
@@ -360,6 +364,62 @@ TEST(SyncHistoryList, UpdatesKeepTheRowsNewestFirst)
     EXPECT_TRUE(f.list.DeleteAllRows());
     EXPECT_EQ(0, f.list.GetItemCount());
     EXPECT_TRUE(f.list.DeleteAllRows());
+}
+
+// One refresh's records in one pass: one row a path (its last record), newest first; a new row goes
+// above the rows of its time, an updated one below them (as UpdateItem places it).
+TEST(SyncHistoryList, ARefreshIsMergedNewestFirst)
+{
+    const struct {
+        std::vector<std::pair<LPCWSTR, LPCWSTR>> shown;     // (path, time), in display order
+        std::vector<std::pair<LPCWSTR, LPCWSTR>> incoming;  // in the order the refresh takes them
+        std::vector<std::wstring> expected;                 // "path time"
+        int nAdded;
+    } cases[] = {
+        {{}, {{L"c", L"10"}, {L"b", L"20"}, {L"a", L"30"}}, {L"a 30", L"b 20", L"c 10"}, 3},
+        {{}, {{L"x", L"5"}, {L"y", L"5"}}, {L"y 5", L"x 5"}, 2},
+        {{{L"a", L"50"}, {L"b", L"40"}, {L"c", L"30"}}, {{L"c", L"60"}}, {L"c 60", L"a 50", L"b 40"}, 0},
+        {{{L"a", L"50"}, {L"b", L"40"}, {L"c", L"30"}}, {{L"b", L"40"}}, {L"a 50", L"b 40", L"c 30"}, 0},
+        {{{L"a", L"50"}, {L"b", L"50"}}, {{L"n", L"50"}, {L"a", L"50"}}, {L"n 50", L"b 50", L"a 50"}, 1},
+        // A path twice in one refresh: its last record.
+        {{{L"a", L"50"}}, {{L"n", L"10"}, {L"N", L"70"}}, {L"N 70", L"a 50"}, 1},
+        // A new record older than rows shown takes its place by time.
+        {{{L"a", L"50"}, {L"b", L"40"}}, {{L"c", L"45"}, {L"B", L"60"}, {L"d", L"70"}}, {L"d 70", L"B 60", L"a 50", L"c 45"}, 2},
+    };
+    for (const auto& c : cases) {
+        ListFixture<CSyncHistoryList> f;
+        for (const auto& row : c.shown)
+            f.list.InsertItem(-1, TimedRecord(row.first, row.second));
+        std::vector<SyncItemInfo> records;
+        for (const auto& row : c.incoming)
+            records.push_back(TimedRecord(row.first, row.second));
+        EXPECT_EQ(c.nAdded, f.list.MergeItems(records)) << logtest::Utf8(c.expected[0].c_str());
+        std::vector<std::wstring> rows;
+        for (int i = 0; i < f.list.GetItemCount(); ++i) {
+            SyncItemInfo info;
+            f.list.GetItem(i, info);
+            rows.push_back(std::wstring(info.szPath) + L" " + info.szTime);
+            EXPECT_EQ(i, f.list.FindItem(info.szPath)) << logtest::Utf8(info.szPath);
+        }
+        EXPECT_EQ(c.expected, rows);
+    }
+}
+
+TEST(SyncHistoryList, TheSelectionFollowsItsRowsThroughAMerge)
+{
+    ListFixture<CSyncHistoryList> f;
+    const auto row = &TimedRecord;
+    f.list.InsertItem(-1, row(L"a", L"50"));
+    f.list.InsertItem(-1, row(L"b", L"40"));
+    f.list.InsertItem(-1, row(L"c", L"30"));
+    f.list.SelectItem(1, 1, 0);
+    f.list.SelectItem(2, 1, MK_CONTROL);
+    EXPECT_EQ(1, f.list.MergeItems({row(L"d", L"60"), row(L"c", L"70")}));
+    EXPECT_EQ((std::vector<std::wstring>{L"c", L"d", L"a", L"b"}), f.Names());
+    EXPECT_EQ((std::vector<bool>{true, false, false, true}),
+              (std::vector<bool>{f.list.IsSelected(0) != FALSE, f.list.IsSelected(1) != FALSE,
+                                 f.list.IsSelected(2) != FALSE, f.list.IsSelected(3) != FALSE}));
+    EXPECT_EQ(0, f.list.MergeItems({}));
 }
 
 TEST(SyncIgnoreList, ReasonTextsAndTheShowLink)

@@ -268,6 +268,23 @@ TEST(SyncListDlg, RefreshFillsTheSyncingAndHistoryLists)
     EXPECT_EQ(3u, f.HistoryPaths().size());
 }
 
+// The lists fill as soon as the window has opened, not at the refresh timer's first tick a second
+// later.
+TEST(SyncListDlg, TheFirstRefreshComesAsTheWindowOpens)
+{
+    WindowFixture f;
+    f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
+    // Only what the opening queued.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\Sync\\b.txt", L"C:\\Sync\\a.txt"}), f.HistoryPaths());
+    ASSERT_FALSE(f.engine.calls.empty());
+    EXPECT_EQ(L"Reload", f.engine.calls.front());
+}
+
 TEST(SyncListDlg, AFailedReloadIsTriedAgain)
 {
     WindowFixture f;
