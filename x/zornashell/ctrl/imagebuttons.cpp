@@ -2,12 +2,16 @@
 
 #include "common/filehlper.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kSplitterImages[] = {647, 676, 648, 645, 675, 646};
 constexpr UINT kSlideImages[] = {682, 685, 683, 684};
 constexpr UINT kSlideLeftLabel = 748;   // "同期"
 constexpr UINT kSlideRightLabel = 747;  // "一時停止"
+// Room on either side of a label inside the knob: the knob's rounded ends.
+constexpr int kSlideLabelPadding = 6;
 constexpr UINT kCheckBoxFirstImage = 686;
 constexpr UINT kCheckBoxLastImage = 692;
 constexpr UINT kCheckBoxOnText = 749;
@@ -144,12 +148,33 @@ void CImageSlideBtn::DoPaint(HDC hDC)
         DrawImage(graphics, 0, rcArea);
         RECT rcKnob = rcArea;
         if (m_nSlideState != 0)
-            rcKnob.right = rcArea.left + m_sizeThumb.cx;
+            rcKnob.right = rcArea.left + KnobWidth(rcArea);
         else
-            rcKnob.left = rcArea.right - m_sizeThumb.cx;
+            rcKnob.left = rcArea.right - KnobWidth(rcArea);
         DrawImage(graphics, GetStateImageIndex(m_bHover, FALSE, bPressed, bDisabled), rcKnob);
     }
     DrawLabels(hDC, rcArea);
+}
+
+int CImageSlideBtn::KnobWidth(const RECT& rcArea) const
+{
+    return std::max<int>(m_sizeThumb.cx, (rcArea.right - rcArea.left) / 2);
+}
+
+int CImageSlideBtn::GetWidthForLabels()
+{
+    const HFONT hFont = m_hLabelFont != nullptr ? m_hLabelFont : GetFont();
+    WTL::CClientDC dc(m_hWnd);
+    const HGDIOBJ hOldFont = hFont != nullptr ? dc.SelectFont(hFont) : nullptr;
+    int nWidest = 0;
+    for (const CString* pLabel : {&m_strLeftLabel, &m_strRightLabel}) {
+        SIZE size = {};
+        if (dc.GetTextExtent(*pLabel, pLabel->GetLength(), &size))
+            nWidest = std::max<int>(nWidest, size.cx);
+    }
+    if (hOldFont != nullptr)
+        dc.SelectFont(static_cast<HFONT>(hOldFont));
+    return 2 * std::max<int>(m_sizeThumb.cx, nWidest + 2 * kSlideLabelPadding);
 }
 
 void CImageSlideBtn::DrawLabels(HDC hDC, const RECT& rcArea)
@@ -161,10 +186,11 @@ void CImageSlideBtn::DrawLabels(HDC hDC, const RECT& rcArea)
     const COLORREF crRight = (m_nSlideState == 1 ? m_crInactive : m_crActive).ToCOLORREF();
     const COLORREF crOldText = ::GetTextColor(hDC);
     const UINT nFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    RECT rcLeft = {rcArea.left, rcArea.top, rcArea.left + m_sizeThumb.cx, rcArea.bottom};
+    const int nKnob = KnobWidth(rcArea);
+    RECT rcLeft = {rcArea.left, rcArea.top, rcArea.left + nKnob, rcArea.bottom};
     ::SetTextColor(hDC, crLeft);
     ::DrawTextW(hDC, m_strLeftLabel, -1, &rcLeft, nFormat);
-    RECT rcRight = {rcArea.right - m_sizeThumb.cx, rcArea.top, rcArea.right, rcArea.bottom};
+    RECT rcRight = {rcArea.right - nKnob, rcArea.top, rcArea.right, rcArea.bottom};
     ::SetTextColor(hDC, crRight);
     ::DrawTextW(hDC, m_strRightLabel, -1, &rcRight, nFormat);
     ::SetTextColor(hDC, crOldText);

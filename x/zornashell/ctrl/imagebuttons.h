@@ -49,6 +49,10 @@ public:
     int GetSlideState() const { return m_nSlideState; }
     // The labels' font (not owned); the window's own font while none is set.
     void SetLabelFont(HFONT hFont);
+    // The width at which each label shows whole on the knob (with the label font as set now):
+    // twice the knob picture's width, or more for a wider label. The knob covers half of a wider
+    // switch.
+    int GetWidthForLabels();
     void DoPaint(HDC hDC) override;
 
     BEGIN_MSG_MAP(CImageSlideBtn)
@@ -66,6 +70,7 @@ public:
     HFONT m_hLabelFont = nullptr;
 
 private:
+    int KnobWidth(const RECT& rcArea) const;
     void DrawLabels(HDC hDC, const RECT& rcArea);
     void RedrawNow();
     LRESULT OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&);

@@ -4,11 +4,12 @@
 #include "skingui/paintdc.h"
 #include "zorna/zorna_hlp.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace {
 
-constexpr int kSideInset = 1;      // client area inset left and right
+constexpr int kSideInset = 1;      // least client area inset left and right
 constexpr int kRingWidth = 2;      // the ring lies this far inside the window's edge
 constexpr COLORREF kRingEnabled = RGB(255, 255, 255);
 constexpr COLORREF kRingDisabled = RGB(240, 240, 240);
@@ -79,9 +80,13 @@ LRESULT CalcCentredClient(HWND hWnd, WPARAM wParam, LPARAM lParam)
     const LRESULT lResult = ::DefWindowProcW(hWnd, WM_NCCALCSIZE, wParam, lParam);
     if (!wParam)
         return lResult;
+    // Left and right, the client area keeps inside the system's border (the sunken edge that an
+    // edit of a dialog template has is two pixels wide; one pixel in would paint the text band over
+    // its inner line), and at least one pixel in.
+    const RECT rcSystem = *pRect;
     RECT rc = rcWindow;
-    rc.left += kSideInset;
-    rc.right -= kSideInset;
+    rc.left = std::max(rcSystem.left, rcWindow.left + kSideInset);
+    rc.right = std::min(rcSystem.right, rcWindow.right - kSideInset);
 
     SIZE size = {};
     {

@@ -145,8 +145,8 @@ public:
 
 namespace editex {
 
-// WM_NCCALCSIZE of an edit: the whole window less one pixel left and right, with one line of its
-// font centred vertically.
+// WM_NCCALCSIZE of an edit: the window inside its border left and right (at least one pixel in),
+// with one line of its font centred vertically.
 LRESULT CalcCentredClient(HWND hWnd, WPARAM wParam, LPARAM lParam);
 // WM_NCPAINT after the edit's own: the ring between the border and the client area, white
 // (enabled) or light grey (disabled).

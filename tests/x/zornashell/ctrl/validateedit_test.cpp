@@ -157,10 +157,11 @@ protected:
         ::DestroyWindow(m_hParent);
         ::DeleteObject(m_hFont);
     }
-    HWND MakeEdit(int nHeight)
+    // An edit as a dialog template's EDITTEXT becomes: its border is the sunken client edge.
+    HWND MakeEdit(int nHeight, DWORD dwExStyle = WS_EX_CLIENTEDGE, DWORD dwStyle = 0)
     {
-        return ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
-                                 nHeight, m_hParent, reinterpret_cast<HMENU>(100), nullptr, nullptr);
+        return ::CreateWindowExW(dwExStyle, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | dwStyle, 10, 10,
+                                 200, nHeight, m_hParent, reinterpret_cast<HMENU>(100), nullptr, nullptr);
     }
 
     HWND m_hParent = nullptr;
@@ -202,15 +203,26 @@ TEST_F(EditTest, FirstFailingValidatorIsShownAndTheRestNotRun)
     EXPECT_EQ(Utf8(edit.m_vecBalloons[3].title.c_str()), Utf8(L"タイトル"));
 }
 
-TEST_F(EditTest, ClientAreaIsOneLineCentred)
+// The client area is one text line centred vertically, and lies inside the edit's border on the
+// left and right (at least one pixel in): the text band never paints over the border.
+TEST_F(EditTest, ClientAreaIsOneLineCentredInsideTheBorder)
 {
     struct Row {
         int nHeight;
         bool centred;
-    } rows[] = {{30, true}, {31, true}, {8, false}};
+        DWORD dwExStyle;
+        DWORD dwStyle;
+        int nSide;  // the border's width left and right, or the least inset
+    } rows[] = {
+        {30, true, WS_EX_CLIENTEDGE, 0, ::GetSystemMetrics(SM_CXEDGE)},
+        {31, true, WS_EX_CLIENTEDGE, 0, ::GetSystemMetrics(SM_CXEDGE)},
+        {8, false, WS_EX_CLIENTEDGE, 0, ::GetSystemMetrics(SM_CXEDGE)},
+        {30, true, 0, WS_BORDER, ::GetSystemMetrics(SM_CXBORDER)},
+        {30, true, 0, 0, 1},
+    };
     for (const Row& row : rows) {
         CEditEx edit;
-        ASSERT_TRUE(edit.SubclassWindow(MakeEdit(row.nHeight)));
+        ASSERT_TRUE(edit.SubclassWindow(MakeEdit(row.nHeight, row.dwExStyle, row.dwStyle)));
         edit.SetFont(m_hFont);
         edit.UpdateFrame();
 
@@ -226,8 +238,8 @@ TEST_F(EditTest, ClientAreaIsOneLineCentred)
         edit.GetWindowRect(&rcWindow);
         edit.GetClientRect(&rcClient);
         edit.ClientToScreen(&rcClient);
-        EXPECT_EQ(rcClient.left - rcWindow.left, 1) << row.nHeight;
-        EXPECT_EQ(rcWindow.right - rcClient.right, 1) << row.nHeight;
+        EXPECT_EQ(rcClient.left - rcWindow.left, row.nSide) << row.nHeight << " " << row.dwExStyle;
+        EXPECT_EQ(rcWindow.right - rcClient.right, row.nSide) << row.nHeight << " " << row.dwExStyle;
         if (row.centred) {
             const int m = (row.nHeight - size.cy) / 2;
             EXPECT_EQ(rcClient.top - rcWindow.top, m) << row.nHeight;

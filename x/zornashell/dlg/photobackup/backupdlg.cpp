@@ -43,6 +43,13 @@ constexpr int kThemeTextFont = 4;
 constexpr int kThemeTitleColor = 1;
 
 constexpr COLORREF kBoxBorder = RGB(208, 228, 239);
+// The white box under the heading band, in client pixels: left, top, inset from the right, bottom.
+constexpr int kBoxLeft = 8;
+constexpr int kBoxTop = 38;
+constexpr int kBoxRightInset = 8;
+constexpr int kBoxBottom = 390;
+// Between the box's one-pixel outline and a panel inside it.
+constexpr int kBoxAir = 1;
 
 CString LoadText(UINT nId)
 {
@@ -124,6 +131,8 @@ LRESULT CBackupDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
     SetUpPanel(m_IEPanel, kIEPanelId, kIEImage, kIETitle, kIEDescription);
     SetUpPanel(m_MsnPanel, kMsnPanelId, kMsnImage, kMsnTitle, kMsnDescription);
+    KeepBelowBoxTop(m_IEPanel);
+    KeepBelowBoxTop(m_MsnPanel);
 
     CUITheme& theme = CUITheme::Instance();
     for (CImageCheckBox* pSwitch : {&m_IESwitch, &m_MsnSwitch}) {
@@ -144,6 +153,21 @@ LRESULT CBackupDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_IESwitch.SetCheck(bToolRun && m_pHelper->GetSyncIEFavorite() != 0 ? 1 : 0);
     m_MsnSwitch.SetCheck(bToolRun && m_pHelper->GetSyncMsnMessage() != 0 ? 1 : 0);
     return TRUE;
+}
+
+// The box is painted in fixed pixels under the heading band, the panels are laid out in dialog
+// units: with the dialog font's units the first panel's top (25 units) can come to the box's
+// outline or above it, and its title, which a three-line description puts at the panel's top,
+// then touches the band. Such a panel moves down inside the box, keeping its size (the gap of 12
+// units to the second panel is larger than the move).
+void CBackupDlg::KeepBelowBoxTop(ATL::CWindow panel)
+{
+    RECT rc = {};
+    panel.GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    const int nTop = kBoxTop + 1 + kBoxAir;
+    if (rc.top < nTop)
+        panel.SetWindowPos(nullptr, rc.left, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CBackupDlg::SetUpPanel(CCoolButton& panel, int nId, UINT nImage, UINT nTitle, UINT nDescription)
@@ -186,7 +210,7 @@ void CBackupDlg::Paint(HDC hDC)
     const CString strHeading = LoadText(kHeading);
     const HGDIOBJ hOldFont = ::SelectObject(hDC, CUITheme::Instance().GetFont(kThemeButtonFont));
     const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
-    RECT rcHeading = {13, 15, rcClient.right - 8, 38};
+    RECT rcHeading = {13, 15, rcClient.right - 8, kBoxTop};
     ::DrawTextW(hDC, strHeading, strHeading.GetLength(), &rcHeading, DT_SINGLELINE | DT_VCENTER);
     ::SetBkMode(hDC, nOldMode);
     ::SelectObject(hDC, hOldFont);
@@ -194,7 +218,7 @@ void CBackupDlg::Paint(HDC hDC)
     WTL::CPen pen(::CreatePen(PS_SOLID, 1, kBoxBorder));
     const HGDIOBJ hOldPen = ::SelectObject(hDC, pen);
     const HGDIOBJ hOldBrush = ::SelectObject(hDC, ::GetStockObject(WHITE_BRUSH));
-    ::Rectangle(hDC, 8, 38, rcClient.right - 8, 390);
+    ::Rectangle(hDC, kBoxLeft, kBoxTop, rcClient.right - kBoxRightInset, kBoxBottom);
     ::SelectObject(hDC, hOldBrush);
     ::SelectObject(hDC, hOldPen);
 }

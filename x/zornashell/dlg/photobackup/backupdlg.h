@@ -94,6 +94,7 @@ private:
     // A click on a switch: on turns off, off turns on or shows the feature's notice.
     void Toggle(CImageCheckBox& sw, const Feature& feature);
     void SetUpPanel(CCoolButton& panel, int nId, UINT nImage, UINT nTitle, UINT nDescription);
+    void KeepBelowBoxTop(ATL::CWindow panel);
     // Off: asks, then records and stops. On: asks the tool library and starts; FALSE when it
     // cannot (the caller shows its notice).
     void TurnOff(CImageCheckBox& sw, const Feature& feature);

@@ -44,6 +44,9 @@ constexpr UINT kStatePictures[] = {674, 673, 681, 672};
 constexpr UINT kWarningPicture = 713;
 constexpr int kStateColumnWidth = 40;
 constexpr int kColumnWidth = 70;
+constexpr int kNameColumnWidth = 225;
+// The list template's room around a header label: 7 pixels on the left, 5 on the right.
+constexpr int kHeaderLabelInsets = 12;
 
 constexpr COLORREF kBandTop = RGB(116, 205, 239);
 constexpr COLORREF kBandBottom = RGB(167, 226, 255);
@@ -192,13 +195,42 @@ BOOL CSyncList::Initialise()
     LoadStatePictures(m_bmpStates);
     m_bmpPriority.Load(IDR_PRIORITY_PICTURE, RT_RCDATA);
     static const ColumnSpec kColumns[] = {{IDS_COL_STATE, kStateColumnWidth, TRUE, LISTFMT_CUSTOM},
-                                          {IDS_COL_NAME, 225, FALSE, LISTFMT_NONE},
+                                          {IDS_COL_NAME, kNameColumnWidth, FALSE, LISTFMT_NONE},
                                           {IDS_COL_SIZE, kColumnWidth, FALSE, LISTFMT_NONE},
                                           {IDS_COL_SPEED, kColumnWidth, FALSE, LISTFMT_NONE},
                                           {IDS_COL_PRIORITY, kColumnWidth, FALSE, LISTFMT_CUSTOM}};
+    const BOOL bNewColumns = GetColumnCount() == 0;
     AddColumns(*this, kColumns);
     ShowScrollBar(SB_VERT, TRUE);
-    return InitialiseRows();
+    if (!InitialiseRows())
+        return FALSE;
+    if (bNewColumns)
+        FitPriorityHeader();
+    return TRUE;
+}
+
+// "優先アップロード" is wider than its 70 pixels in the list's font: the column takes the room
+// its header needs from the name column, so that the header shows whole and the columns keep
+// their total width.
+void CSyncList::FitPriorityHeader()
+{
+    constexpr int kName = 1;
+    constexpr int kPriority = 4;
+    const CString strTitle = LoadResString(IDS_COL_PRIORITY);
+    SIZE size = {};
+    {
+        WTL::CClientDC dc(m_hWnd);
+        const HFONT hOld = dc.SelectFont(GetHeaderFont());
+        const BOOL bMeasured = dc.GetTextExtent(strTitle, strTitle.GetLength(), &size);
+        dc.SelectFont(hOld);
+        if (!bMeasured)
+            return;
+    }
+    const int nMore = size.cx + kHeaderLabelInsets - GetColumnWidth(kPriority);
+    if (nMore <= 0 || GetColumnWidth(kName) - nMore < kNameColumnWidth / 2)
+        return;
+    SetColumnWidth(kName, GetColumnWidth(kName) - nMore);
+    SetColumnWidth(kPriority, GetColumnWidth(kPriority) + nMore);
 }
 
 CString CSyncList::GetItemText(int nItem, int nSubItem)

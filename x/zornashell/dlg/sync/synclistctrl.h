@@ -329,6 +329,8 @@ public:
     BOOL WithholdsHand(int nItem) const;
 
 private:
+    void FitPriorityHeader();
+
     CGdiPlusBitmapResource m_bmpStates[4];  // 674 down, 673 up, 681 failed, 672 deleted
     CGdiPlusBitmapResource m_bmpPriority;
 };

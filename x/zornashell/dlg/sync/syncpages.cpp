@@ -7,6 +7,8 @@
 #include "zornahelper/zornahelper.h"
 #include "zornashell_hlp.h"
 
+#include <algorithm>
+
 namespace {
 
 enum {
@@ -41,6 +43,8 @@ constexpr int kBodyFont = 2;
 // The switch and the buttons at the band's right end.
 constexpr int kSwitchRight = 10;
 constexpr int kSwitchWidth = 88;
+constexpr int kSwitchHeight = 22;
+constexpr int kStatusGap = 2;  // between the status text and the switch
 constexpr int kButtonTop = 8;
 
 HFONT BandFont() { return CUITheme::Instance().GetFont(kBodyFont); }
@@ -101,11 +105,16 @@ void CSyncPage::SetCounts(int nFirst, int nSecond)
     InvalidateStatus();
 }
 
+int CSyncPage::SwitchWidth() const
+{
+    return m_nSwitchWidth > 0 ? m_nSwitchWidth : kSwitchWidth;
+}
+
 CRect CSyncPage::StatusRect() const
 {
     CRect rc;
     GetClientRect(rc);
-    return CRect(rc.left + 8, rc.top, rc.right - 100, rc.top + kBandHeight);
+    return CRect(rc.left + 8, rc.top, rc.right - SwitchWidth() - kSwitchRight - kStatusGap, rc.top + kBandHeight);
 }
 
 void CSyncPage::InvalidateStatus()
@@ -128,6 +137,9 @@ LRESULT CSyncPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
                     nullptr, WS_CHILD | WS_VISIBLE, 0, IDC_SYNC_PAUSE);
     m_Switch.SetBkColor(kBandColour);
     m_Switch.SetLabelFont(BandFont());
+    // "一時停止" in the band font is wider than the knob picture: the switch grows to the left.
+    m_nSwitchWidth = std::max(kSwitchWidth, m_Switch.GetWidthForLabels());
+    m_Switch.MoveWindow(rc.right - m_nSwitchWidth - kSwitchRight, kButtonTop, m_nSwitchWidth, kSwitchHeight, TRUE);
     m_Link.Create(m_hWnd, CRect(0, 0, 0, 0), nullptr, WS_CHILD | WS_VISIBLE, 0, IDC_SYNC_LINK);
     m_Link.SetHyperLinkExtendedStyle(HLINK_COMMANDBUTTON);
     m_Link.SetLinkFont(BandFont());
@@ -158,7 +170,7 @@ LRESULT CSyncPage::OnSize(UINT, WPARAM, LPARAM, BOOL&)
     CRect rc;
     GetClientRect(rc);
     if (m_Switch.IsWindow())
-        m_Switch.MoveWindow(rc.right - kSwitchWidth - kSwitchRight, kButtonTop, kSwitchWidth, 22, TRUE);
+        m_Switch.MoveWindow(rc.right - SwitchWidth() - kSwitchRight, kButtonTop, SwitchWidth(), kSwitchHeight, TRUE);
     SizeList();
     return 0;
 }

@@ -179,10 +179,12 @@ private:
     void SetStatusForFullDisk();
     void EnableSwitch(int nState);
     CRect StatusRect() const;
+    int SwitchWidth() const;
 
     int m_nCount1 = 0;
     int m_nCount2 = 0;
     CImageSlideBtn m_Switch;
+    int m_nSwitchWidth = 0;  // wide enough for its labels in the band font, once created
     CString m_strStatus;
     WTL::CHyperLink m_Link;
     std::unique_ptr<ZornaState> m_pLastState;  // about 150 KB: on the heap

@@ -71,11 +71,23 @@ protected:
     void SetUp() override { g_pages.clear(); }
     void TearDown() override
     {
+        DropWizard();
+        g_pages.clear();
+        LoginModelTest::TearDown();
+    }
+    // A new engine session for the next case. The previous case's wizard goes first: it uses the
+    // old session's engine, also from the pool, where its folder loader may still be asking for
+    // the account's folders (the wizard's end stops the loader and waits for it).
+    void Start(const std::string& members)
+    {
+        DropWizard();
+        LoginModelTest::Start(members);
+    }
+    void DropWizard()
+    {
         if (m_pWizard && m_pWizard->IsWindow())
             m_pWizard->DestroyWindow();
         m_pWizard.reset();
-        g_pages.clear();
-        LoginModelTest::TearDown();
     }
     // A wizard on the session with every page of its table a double.
     CLoginWizard& NewWizard()

@@ -214,6 +214,32 @@ TEST_F(SyncAssistant, PanelsShowTheirWholeDescriptions)
     }
 }
 
+// The panels lie inside the white box under the heading band, with a pixel of air inside its
+// outline: none paints over the outline or reaches into the band, whatever the dialog units come
+// to in pixels (the box is painted in fixed pixels, the panels are laid out in dialog units).
+TEST_F(SyncAssistant, PanelsLieInsideTheWhiteBox)
+{
+    Open("{}", FALSE);
+    RECT rcClient = {};
+    m_dlg.GetClientRect(&rcClient);
+    const RECT rcInside = {8 + 2, 38 + 2, rcClient.right - 8 - 2, 390 - 2};  // the outline is 1 pixel
+    RECT rcAbove = {};
+    for (CCoolButton* pPanel : {&m_dlg.m_IEPanel, &m_dlg.m_MsnPanel}) {
+        RECT rc = {};
+        pPanel->GetWindowRect(&rc);
+        m_dlg.ScreenToClient(&rc);
+        const std::string where = std::to_string(pPanel->GetDlgCtrlID()) + " at " + std::to_string(rc.left) + "," +
+                                  std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                                  std::to_string(rc.bottom);
+        EXPECT_GE(rc.left, rcInside.left) << where;
+        EXPECT_GE(rc.top, rcInside.top) << where;
+        EXPECT_LE(rc.right, rcInside.right) << where;
+        EXPECT_LE(rc.bottom, rcInside.bottom) << where;
+        EXPECT_GE(rc.top, rcAbove.bottom) << where << ": overlaps the panel above";
+        rcAbove = rc;
+    }
+}
+
 // The assistant's template as the font scaler lays it out, with no control of its own.
 class LaidOutAssistant : public ATL::CDialogImpl<LaidOutAssistant> {
 public:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,10 +130,24 @@ TEST(SyncList, ColumnsAndLook)
         CListColumnInfo column;
         ASSERT_TRUE(f.list.GetColumn(i, column));
         EXPECT_EQ(Text(columns[i].nText), column.strText) << i;
-        EXPECT_EQ(columns[i].nWidth, column.nWidth) << i;
+        if (i != 1 && i != 4)
+            EXPECT_EQ(columns[i].nWidth, column.nWidth) << i;
         EXPECT_EQ(columns[i].bFixed, column.bFixed) << i;
         EXPECT_EQ(columns[i].nFormat, column.nFormat) << i;
     }
+    // The priority column's header shows whole ("優先アップロード" is wider than 70 pixels in the
+    // list's font): the name column gives it the room, and the columns keep their total width.
+    SIZE sizeTitle = {};
+    {
+        WTL::CClientDC dc(f.list);
+        const HGDIOBJ hOld = dc.SelectFont(f.list.GetHeaderFont());
+        const CString strTitle = Text(915);
+        dc.GetTextExtent(strTitle, strTitle.GetLength(), &sizeTitle);
+        dc.SelectFont(static_cast<HFONT>(hOld));
+    }
+    constexpr int kHeaderLabelInsets = 12;  // the template's: 7 pixels left of a header label, 5 right
+    EXPECT_GE(f.list.GetColumnWidth(4), std::max<int>(70, sizeTitle.cx + kHeaderLabelInsets));
+    EXPECT_EQ(225 + 70, f.list.GetColumnWidth(1) + f.list.GetColumnWidth(4));
     EXPECT_EQ(RGB(237, 247, 252), f.list.GetPalette().background);
     EXPECT_EQ(RGB(225, 240, 248), f.list.GetPalette().alternateRow);
     EXPECT_EQ(0u, f.list.GetExStyle() & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));

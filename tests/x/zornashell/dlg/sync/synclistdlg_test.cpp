@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -489,6 +491,53 @@ TEST(SyncPage, StatusTextsFollowTheEngine)
     f.notify.commands.clear();
     page.SendMessage(WM_COMMAND, IDC_SYNC_LINK, 0);
     EXPECT_EQ((std::vector<WPARAM>{ID_SYNC_NOW}), f.notify.commands);
+}
+
+// Each label of the pause switch shows whole in its half, clear of the knob beside it, in both
+// positions ("一時停止" in the band font is wider than the knob picture's 44 pixels).
+TEST(SyncPage, PauseSwitchLabelsKeepClearOfTheKnob)
+{
+    WindowFixture f;
+    CImageSlideBtn& slide = f.dlg.GetSyncPage().GetSwitch();
+    CRect rcSwitch;
+    slide.GetClientRect(rcSwitch);
+    const int w = rcSwitch.Width();
+    const int h = rcSwitch.Height();
+    // The columns in which the label colour shows: first and last.
+    auto inkColumns = [&](const atltest::PixelCanvas& canvas, COLORREF crLabel) {
+        std::pair<int, int> columns(w, -1);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                if (canvas.At(x, y) == crLabel) {
+                    columns.first = std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+            }
+        }
+        return columns;
+    };
+    constexpr COLORREF kActive = RGB(55, 72, 34);
+    constexpr COLORREF kInactive = RGB(106, 106, 106);
+    constexpr int kAir = 2;  // at least this many pixels between a label and the knob's or switch's edge
+    for (int nState : {1, 0}) {
+        slide.SetSlideState(nState);
+        atltest::PixelCanvas canvas(w, h, RGB(0, 0, 0));
+        slide.DoPaint(canvas.Dc());
+        // On: "同期" on the knob at the left, "一時停止" beside it; paused: the other way round.
+        const std::pair<int, int> left = inkColumns(canvas, nState == 1 ? kActive : kInactive);
+        const std::pair<int, int> right = inkColumns(canvas, nState == 1 ? kInactive : kActive);
+        ASSERT_LE(left.first, left.second) << nState;
+        ASSERT_LE(right.first, right.second) << nState;
+        EXPECT_GE(left.first, kAir) << nState;
+        EXPECT_LT(left.second, w / 2 - kAir) << nState;
+        EXPECT_GE(right.first, w / 2 + kAir) << nState;
+        EXPECT_LT(right.second, w - kAir) << nState;
+    }
+    // The switch keeps to the band's right end, right of the status text.
+    CRect rcPage, rcInPage = rcSwitch;
+    f.dlg.GetSyncPage().GetClientRect(rcPage);
+    slide.MapWindowPoints(f.dlg.GetSyncPage(), rcInPage);
+    EXPECT_EQ(rcPage.right - 10, rcInPage.right);
 }
 
 TEST(SyncPage, PauseSwitchWaitsForTheEngine)
