@@ -186,10 +186,15 @@ void MainDlgTest::Mark()
 
 std::vector<std::string> MainDlgTest::Calls() const
 {
+    // The tests share one desktop, on which the pointer of another test can pass over this
+    // process's tray icon: the hover that follows is not this test's doing and is left out.
+    static const std::wstring kHover = L"CBalloonManager::ShowSyncBalloon ";
     std::vector<std::wstring> entries = neighbours::Entries();
     std::vector<std::string> calls;
-    for (size_t i = m_nMark; i < entries.size(); ++i)
-        calls.push_back(appcoretest::Utf8(entries[i]));
+    for (size_t i = m_nMark; i < entries.size(); ++i) {
+        if (entries[i].compare(0, kHover.size(), kHover) != 0)
+            calls.push_back(appcoretest::Utf8(entries[i]));
+    }
     return calls;
 }
 
