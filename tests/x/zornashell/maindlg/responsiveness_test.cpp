@@ -14,6 +14,7 @@
 #include "appcoretest.h"
 #include "dlg/maindlg.h"
 #include "dlg/mainwndmsg.h"
+#include "support/largeaccount.h"
 
 #include <commctrl.h>
 #include <json/json.h>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,45 @@ HWND Program::Window(const wchar_t* szTitle) const
     TitleSearch search = {dwProcessId, szTitle, nullptr};
     EnumWindows(&FindTitled, reinterpret_cast<LPARAM>(&search));
     return search.hFound;
+}
+
+// The text of a tree item of another process, read through a block of that process's memory.
+std::wstring RemoteTreeItemText(DWORD dwProcessId, HWND hTree, HTREEITEM hItem)
+{
+    constexpr size_t kChars = 256;
+    std::wstring strText;
+    const HANDLE hProcess = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, dwProcessId);
+    if (hProcess == nullptr)
+        return strText;
+    const SIZE_T cbBlock = sizeof(TVITEMW) + kChars * sizeof(wchar_t);
+    auto* pBlock = static_cast<BYTE*>(VirtualAllocEx(hProcess, nullptr, cbBlock, MEM_COMMIT, PAGE_READWRITE));
+    if (pBlock != nullptr) {
+        TVITEMW item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = hItem;
+        item.pszText = reinterpret_cast<wchar_t*>(pBlock + sizeof(TVITEMW));
+        item.cchTextMax = static_cast<int>(kChars);
+        wchar_t szText[kChars] = {};
+        DWORD_PTR dwResult = 0;
+        if (WriteProcessMemory(hProcess, pBlock, &item, sizeof(item), nullptr) &&
+            SendMessageTimeoutW(hTree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(pBlock), SMTO_NORMAL, kPingMs,
+                                &dwResult) &&
+            dwResult != 0 && ReadProcessMemory(hProcess, item.pszText, szText, sizeof(szText) - sizeof(wchar_t), nullptr))
+            strText = szText;
+        VirtualFreeEx(hProcess, pBlock, 0, MEM_RELEASE);
+    }
+    CloseHandle(hProcess);
+    return strText;
+}
+
+BOOL CALLBACK FindTree(HWND hCtrl, LPARAM lParam)
+{
+    wchar_t szClass[64] = {};
+    GetClassNameW(hCtrl, szClass, 64);
+    if (wcscmp(szClass, L"VeltaColumnTreeChild") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hCtrl;
+    return FALSE;
 }
 
 // One window that lists the engine's data.
@@ -167,6 +208,50 @@ const LargeWindow kLargeWindows[] = {
          DWORD_PTR dwCount = 0;
          return hList && SendMessageTimeoutW(hList, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPingMs, &dwCount) &&
                 static_cast<int>(dwCount) == nItems + 1;
+     }},
+    // The choice of the folders to synchronise, which the engine asks the program to open in its
+    // answer to "sync now": every top-level folder of the account with the folder inside it and
+    // their totals. Filled when the tree holds them all and the last folder (the root before the
+    // share box, the last root) shows its totals.
+    {"SelectiveSync", L"同期するフォルダの選択",
+     [](Json::Value& scenario, int nItems) {
+         Json::Value replies;
+         Json::CharReaderBuilder reader;
+         std::string strErrors;
+         std::istringstream in("{" + largeaccount::FolderReplies(nItems) + "}");
+         if (Json::parseFromStream(reader, in, &replies, &strErrors))
+             for (const std::string& name : replies.getMemberNames())
+                 scenario["replies"][name] = replies[name];
+         Json::Value call;
+         call["call"] = "ShowSelectiveDlg";
+         call["args"] = Json::Value(Json::arrayValue);
+         scenario["replies"]["SnapshotSync"]["appCalls"].append(call);
+     },
+     [](const Program& program) { PostCommand(program, kCmdSyncNow); },
+     "GetFolderInfoAsync",
+     [](const Program& program, HWND hWnd, size_t, int nItems) {
+         HWND hTree = nullptr;
+         if (hWnd != nullptr)
+             EnumChildWindows(hWnd, &FindTree, reinterpret_cast<LPARAM>(&hTree));
+         DWORD_PTR dwCount = 0;
+         if (hTree == nullptr ||
+             !SendMessageTimeoutW(hTree, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, kPingMs, &dwCount) ||
+             static_cast<int>(dwCount) < 2 * nItems + 1)
+             return false;
+         auto next = [hTree](HTREEITEM hItem, WPARAM wWhich) {
+             DWORD_PTR dwItem = 0;
+             SendMessageTimeoutW(hTree, TVM_GETNEXTITEM, wWhich, reinterpret_cast<LPARAM>(hItem), SMTO_NORMAL,
+                                 kPingMs, &dwItem);
+             return reinterpret_cast<HTREEITEM>(dwItem);
+         };
+         HTREEITEM hLastRoot = next(nullptr, TVGN_LASTVISIBLE);
+         for (HTREEITEM hParent; hLastRoot != nullptr && (hParent = next(hLastRoot, TVGN_PARENT)) != nullptr;)
+             hLastRoot = hParent;
+         const HTREEITEM hLast = hLastRoot ? next(hLastRoot, TVGN_PREVIOUS) : nullptr;
+         const std::wstring strText = hLast ? RemoteTreeItemText(program.dwProcessId, hTree, hLast) : L"";
+         const std::string strFolder = largeaccount::FolderName(nItems - 1);
+         const std::wstring strName(strFolder.begin(), strFolder.end());
+         return strText.rfind(strName + L"\t2\t2.00MB\t", 0) == 0;
      }},
 };
 
