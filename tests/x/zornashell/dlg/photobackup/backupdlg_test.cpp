@@ -240,6 +240,28 @@ TEST_F(SyncAssistant, PanelsLieInsideTheWhiteBox)
     }
 }
 
+// The switches lie inside the white box too, beside their panels: however wide the dialog units
+// come out in pixels, none reaches past the box's outline or out of the window.
+TEST_F(SyncAssistant, SwitchesLieInsideTheWhiteBox)
+{
+    Open("{}", FALSE);
+    RECT rcClient = {};
+    m_dlg.GetClientRect(&rcClient);
+    const RECT rcInside = {8 + 2, 38 + 2, rcClient.right - 8 - 2, 390 - 2};
+    for (CImageCheckBox* pSwitch : {&m_dlg.m_IESwitch, &m_dlg.m_MsnSwitch}) {
+        RECT rc = {};
+        pSwitch->GetWindowRect(&rc);
+        m_dlg.ScreenToClient(&rc);
+        const std::string where = std::to_string(pSwitch->GetDlgCtrlID()) + " at " + std::to_string(rc.left) + "," +
+                                  std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                                  std::to_string(rc.bottom) + " in " + std::to_string(rcClient.right);
+        EXPECT_GE(rc.left, rcInside.left) << where;
+        EXPECT_GE(rc.top, rcInside.top) << where;
+        EXPECT_LE(rc.right, rcInside.right) << where;
+        EXPECT_LE(rc.bottom, rcInside.bottom) << where;
+    }
+}
+
 // The assistant's template as the font scaler lays it out, with no control of its own.
 class LaidOutAssistant : public ATL::CDialogImpl<LaidOutAssistant> {
 public:
