@@ -5,6 +5,10 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE=${TESSALY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessaly}
 BUILD=${TESSALY_BUILD:-$REPO/build}
 THIRDPARTY=$CACHE/thirdparty
+# The template Wine prefix (scripts/setup). Raise the number when its content changes: each
+# version has a folder of its own, so checkouts of another version on the same machine keep theirs.
+WINE_TEMPLATE_VERSION=3
+WINE_TEMPLATE=$CACHE/wine-template-$WINE_TEMPLATE_VERSION
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 

@@ -8,7 +8,7 @@ WINE_XVFB_PID=
 wine_env_start() {
     local use_display=${1:-}
     WINE_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tessaly-run.XXXXXX")
-    local tpl=$CACHE/wine-template pfx=$WINE_RUN_DIR/prefix
+    local tpl=$WINE_TEMPLATE pfx=$WINE_RUN_DIR/prefix
     [ -f "$tpl/.complete" ] || die "no template Wine prefix: run scripts/setup"
 
     # Copy all but system32, which is hard-linked (large and never written by tests), while no

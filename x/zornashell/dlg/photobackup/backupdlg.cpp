@@ -11,6 +11,7 @@
 namespace {
 
 constexpr double kTemplateDpi = 96.0;
+constexpr SIZE kTemplateUnits = {295, 284};  // template 509, in dialog units
 constexpr UINT kIconId = 128;
 constexpr UINT kBackgroundImage = 695;
 constexpr UINT kIEImage = 669;
@@ -114,6 +115,11 @@ LRESULT CBackupDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         const int cy = static_cast<int>(pImage->GetHeight()) + ::GetSystemMetrics(SM_CYCAPTION) +
                        2 * ::GetSystemMetrics(SM_CYEDGE);
         SetWindowPos(nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Where the font's dialog units are wider than the picture was made for, the switches
+        // beside the panels would reach past its right edge.
+        RECT rcClient = {};
+        GetClientRect(&rcClient);
+        FitControlsIntoArea(m_hWnd, kTemplateUnits, {rcClient.right, rcClient.bottom});
     }
     CenterWindow(GetParent());
 

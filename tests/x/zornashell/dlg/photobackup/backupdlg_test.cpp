@@ -240,6 +240,28 @@ TEST_F(SyncAssistant, PanelsLieInsideTheWhiteBox)
     }
 }
 
+// The switches lie inside the white box too, beside their panels: however wide the dialog units
+// come out in pixels, none reaches past the box's outline or out of the window.
+TEST_F(SyncAssistant, SwitchesLieInsideTheWhiteBox)
+{
+    Open("{}", FALSE);
+    RECT rcClient = {};
+    m_dlg.GetClientRect(&rcClient);
+    const RECT rcInside = {8 + 2, 38 + 2, rcClient.right - 8 - 2, 390 - 2};
+    for (CImageCheckBox* pSwitch : {&m_dlg.m_IESwitch, &m_dlg.m_MsnSwitch}) {
+        RECT rc = {};
+        pSwitch->GetWindowRect(&rc);
+        m_dlg.ScreenToClient(&rc);
+        const std::string where = std::to_string(pSwitch->GetDlgCtrlID()) + " at " + std::to_string(rc.left) + "," +
+                                  std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                                  std::to_string(rc.bottom) + " in " + std::to_string(rcClient.right);
+        EXPECT_GE(rc.left, rcInside.left) << where;
+        EXPECT_GE(rc.top, rcInside.top) << where;
+        EXPECT_LE(rc.right, rcInside.right) << where;
+        EXPECT_LE(rc.bottom, rcInside.bottom) << where;
+    }
+}
+
 // The assistant's template as the font scaler lays it out, with no control of its own.
 class LaidOutAssistant : public ATL::CDialogImpl<LaidOutAssistant> {
 public:
@@ -266,9 +288,19 @@ SIZE TextSize(HWND hWnd, HFONT hFont, const CString& strText)
     return size;
 }
 
-// Each switch keeps the place the dialog lays out for it and shows its whole label, on and off:
-// the text, measured in the label font, fits inside the knob it is centred on, and the knob inside
-// the switch.
+// A length the font scaler laid out in this prefix, in pixels as a user's machine lays it out: the
+// same dialog units at 1.5 pixels. The prefix's substitute for the template's font has wider Latin
+// letters and so wider units (nUnit1000, thousandths of a pixel), while the switch takes the size
+// of its pictures, which are drawn at the user's units.
+LONG AtUsersUnits(LONG nPixels, INT_PTR nUnit1000)
+{
+    const LONG nUnits = static_cast<LONG>((nPixels * 1000 + nUnit1000 / 2) / nUnit1000);
+    return (nUnits * 3 + 1) / 2;
+}
+
+// Each switch has the size the dialog lays out for it on a user's machine and shows its whole
+// label, on and off: the text, measured in the label font, fits inside the knob it is centred on,
+// and the knob inside the switch.
 TEST_F(SyncAssistant, SwitchesKeepTheirPlaceAndShowTheirWholeLabels)
 {
     LaidOutAssistant layout;
@@ -276,14 +308,19 @@ TEST_F(SyncAssistant, SwitchesKeepTheirPlaceAndShowTheirWholeLabels)
     CDlgFontScaler scaler;
     ASSERT_TRUE(scaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), layout, CBackupDlg::IDD, 96.0));
 
+    const auto nUnitX1000 = reinterpret_cast<INT_PTR>(::GetPropW(layout, kLayoutUnitXProp));
+    const auto nUnitY1000 = reinterpret_cast<INT_PTR>(::GetPropW(layout, kLayoutUnitYProp));
+    ASSERT_GT(nUnitX1000, 0);
+    ASSERT_GT(nUnitY1000, 0);
+
     Open("{}", FALSE);
     const HFONT hFont = CUITheme::Instance().GetFont(4);
     for (CImageCheckBox* pSwitch : {&m_dlg.m_IESwitch, &m_dlg.m_MsnSwitch}) {
         const int nId = pSwitch->GetDlgCtrlID();
         const SIZE laidOut = WindowSize(layout.GetDlgItem(nId));
         const SIZE shown = WindowSize(*pSwitch);
-        EXPECT_EQ(laidOut.cx, shown.cx) << nId;
-        EXPECT_EQ(laidOut.cy, shown.cy) << nId;
+        EXPECT_EQ(AtUsersUnits(laidOut.cx, nUnitX1000), shown.cx) << nId << ": laid out " << laidOut.cx;
+        EXPECT_EQ(AtUsersUnits(laidOut.cy, nUnitY1000), shown.cy) << nId << ": laid out " << laidOut.cy;
 
         RECT rcClient = {};
         pSwitch->GetClientRect(&rcClient);
