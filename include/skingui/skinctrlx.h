@@ -105,6 +105,7 @@ public:
         MESSAGE_HANDLER(WM_CREATE, OnCreate)
         MESSAGE_HANDLER(WM_COMMAND, OnCommand)
         MESSAGE_HANDLER(WM_SETTEXT, OnSetText)
+        MESSAGE_HANDLER(WM_SIZE, OnSize)
         MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBkgnd)
         MESSAGE_HANDLER(WM_NCHITTEST, OnNcHitTest)
         MESSAGE_HANDLER(WM_MOUSEMOVE, OnMouse)
@@ -151,6 +152,15 @@ protected:
         m_text.SetText(reinterpret_cast<LPCWSTR>(lParam));
         this->InvalidateInParent();
         return this->DefWindowProc(uMsg, wParam, lParam);
+    }
+    // A dialog that fits its controls into its picture sizes them after they were subclassed: the
+    // text is laid out again at the new size.
+    LRESULT OnSize(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
+    {
+        if (m_ImageList.IsNull())
+            m_text.GetPage().SetPageSize(LOWORD(lParam), HIWORD(lParam));
+        bHandled = FALSE;
+        return 0;
     }
     LRESULT OnEraseBkgnd(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     // A static is transparent to the mouse; one whose text holds a link takes it, so that the link

@@ -302,6 +302,32 @@ TEST(SkinStatic, WithoutBackgroundTheParentShowsAroundItsText)
     EXPECT_TRUE(::IsRectEmpty(&oldText)) << "the old text was painted";
 }
 
+// A dialog that fits its controls into its picture after subclassing them moves and sizes them:
+// the text wraps at the width the static has when it paints, not the one it had when subclassed.
+TEST(SkinStatic, TheTextWrapsAtTheSizeTheStaticHasNow)
+{
+    RecordingParent parent;
+    CSkinStatic text;
+    ASSERT_TRUE(text.SubclassWindow(parent.Child(L"STATIC", L"aaaa bbbb cccc dddd eeee ffff gggg hhhh", 0, 100,
+                                                 {0, 0, 400, 60})));
+    const struct {
+        int cx;
+        int cy;
+    } sizes[] = {{120, 60}, {400, 20}, {60, 90}};
+    for (const auto& size : sizes) {
+        text.SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        atltest::PixelCanvas canvas(400, 90, kWhite);
+        text.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
+        const SIZE page = text.m_text.GetPage().GetPageSize();
+        EXPECT_EQ(size.cx, page.cx) << size.cx << "x" << size.cy;
+        EXPECT_EQ(size.cy, page.cy) << size.cx << "x" << size.cy;
+        for (const VLine& line : text.m_text.GetPage().GetLines()) {
+            for (const VLineItem& item : line.items)
+                EXPECT_LE(item.rc.right, size.cx) << size.cx << "x" << size.cy << ": a word reaches past the edge";
+        }
+    }
+}
+
 TEST(SkinStatic, ALinkClickReachesTheParentWithItsName)
 {
     RecordingParent parent;
