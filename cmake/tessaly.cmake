@@ -27,7 +27,10 @@ function(tessaly_add_test name)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
     if(CMAKE_CROSSCOMPILING_EMULATOR)
+        # Every parameterised suite names its cases: a test's name is that name, without the
+        # parameter's printout (a byte dump for a structure) after it.
         gtest_discover_tests(${name}
+            NO_PRETTY_VALUES
             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60

@@ -93,4 +93,27 @@ private:
 
 inline LPARAM PointParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
+// A shown control of the id among the window's children at any depth (null when there is none);
+// the window may belong to another process.
+inline HWND ShownChild(HWND hWnd, int nId)
+{
+    struct Search {
+        int nId;
+        HWND hFound;
+    } search = {nId, nullptr};
+    if (hWnd == nullptr)
+        return nullptr;
+    ::EnumChildWindows(
+        hWnd,
+        [](HWND hCtrl, LPARAM lParam) -> BOOL {
+            auto* pSearch = reinterpret_cast<Search*>(lParam);
+            if (::GetDlgCtrlID(hCtrl) != pSearch->nId || !::IsWindowVisible(hCtrl))
+                return TRUE;
+            pSearch->hFound = hCtrl;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.hFound;
+}
+
 }  // namespace uitest

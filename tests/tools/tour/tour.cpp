@@ -11,6 +11,7 @@
 // could not be started.
 #include "tourprobe.h"
 #include "tourshot.h"
+#include "support/uitest.h"
 
 #include "dlg/account/disklistpage.h"
 #include "dlg/maindlg.h"
@@ -179,20 +180,6 @@ Page TypeInto(int nId, const wchar_t* szText)
     return page;
 }
 
-struct ControlSearch {
-    int nId;
-    HWND hFound;
-};
-
-BOOL CALLBACK FindControl(HWND hCtrl, LPARAM lParam)
-{
-    auto* pSearch = reinterpret_cast<ControlSearch*>(lParam);
-    if (GetDlgCtrlID(hCtrl) != pSearch->nId || !IsWindowVisible(hCtrl))
-        return TRUE;
-    pSearch->hFound = hCtrl;
-    return FALSE;
-}
-
 // A shown control of the id in the window, else in another shown window of its process (a page
 // may open a window of its own).
 HWND ShownControl(HWND hWnd, int nId)
@@ -203,10 +190,8 @@ HWND ShownControl(HWND hWnd, int nId)
     for (HWND hOther : tour::VisibleWindowsOf(dwPid))
         windows.push_back(hOther);
     for (HWND hTop : windows) {
-        ControlSearch search = {nId, nullptr};
-        EnumChildWindows(hTop, &FindControl, reinterpret_cast<LPARAM>(&search));
-        if (search.hFound)
-            return search.hFound;
+        if (HWND hFound = uitest::ShownChild(hTop, nId))
+            return hFound;
     }
     return nullptr;
 }
@@ -716,9 +701,8 @@ void Tour::RunExplorerStep(const Program& program, const Step& step)
     TakeShot(step.szName, hFrame, nullptr, hSide);
     tour::AskExplorer(program.hMain, tour::kExplorerSelect, L"report.docx");
     const bool bTaken = WaitFor(kWindowBoundMs, [&] {
-        ControlSearch search = {kCmdShareSelected, nullptr};
-        EnumChildWindows(hSide, &FindControl, reinterpret_cast<LPARAM>(&search));
-        return search.hFound && IsWindowEnabled(search.hFound);
+        const HWND hShare = uitest::ShownChild(hSide, kCmdShareSelected);
+        return hShare && IsWindowEnabled(hShare);
     });
     TakeShot(L"sidewindow-selected", hFrame, nullptr, hSide);
     if (!bTaken)

@@ -1,20 +1,27 @@
 // velta.exe as a whole process while it opens the windows that list the engine's data, each with
 // 10,000 items: the tray program's main window must keep answering. One row of kLargeWindows per
-// window: how the scenario holds its items, the door the user opens it by, how the test sees that
+// window: how the scenario holds its items, the user's way to the window, how the test sees that
 // its list has been filled. For each row the program starts on the engine stand-in's default
-// scenario with the row's items, reaches the idle state, and the window is asked for; from then
-// on this thread pings the main window as a user's tray would feel it (SendMessageTimeout WM_NULL,
-// 100 ms, every 100 ms) until the list is filled and a few pings more have been answered (the list
-// has painted in between).
+// scenario with the row's items, as an installation where the user has logged in before (the
+// values a login leaves in the registry), reaches the idle state, and the user opens the window:
+// the tray menu by a right click on the icon and the item's key, buttons by the mouse at their
+// place. From the first action on this thread pings the main window as a user's tray would feel it
+// (SendMessageTimeout WM_NULL, 100 ms, every 100 ms) until the list is filled and a few pings more
+// have been answered (the list has painted in between).
 //
 // What is asserted: the program's main thread stood still for fewer than kMissBound pings in all.
 // A program that fills the list row by row on its main thread freezes for tens of seconds at this
-// size (hundreds of missed pings); a loaded machine misses some now and then. The longest gap
-// between answered pings is printed beside the count, never asserted: it is a wall-clock figure.
+// size (hundreds of missed pings); a loaded machine misses some now and then. The time from the
+// last action to the filled list and the longest gap between answered pings are printed beside the
+// count, never asserted: they are wall-clock figures.
+//
+// TESSALY_RESPONSIVENESS_ITEMS="100 1000 10000" runs each row at those sizes, one program each,
+// and prints one table line per run ("| row | items | filled | longest gap | missed |").
 #include "appcoretest.h"
 #include "dlg/maindlg.h"
 #include "dlg/mainwndmsg.h"
 #include "support/largeaccount.h"
+#include "support/uitest.h"
 
 #include <commctrl.h>
 #include <json/json.h>
@@ -26,15 +33,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kItems = 10000;
 constexpr DWORD kStartBoundMs = 45000;  // start, log-in and first synchronisation: a bound, not a measure
-constexpr DWORD kFillBoundMs = 45000;   // from the request to the filled list
+constexpr DWORD kFillBoundMs = 45000;   // from the first action to the filled list
 constexpr DWORD kPingMs = 100;          // the ping's time-out and its period
 constexpr int kAnsweredAfterFill = 5;   // pings answered after the fill: the list painted meanwhile
 // 50 missed pings are 5 s of a main thread that does not answer, summed over the whole opening:
@@ -42,6 +51,23 @@ constexpr int kAnsweredAfterFill = 5;   // pings answered after the fill: the li
 // records and their fill hold the main thread two to three seconds), and an eighth of what a fill
 // row by row on the main thread misses at this size (over 400: it had not ended after 45 s).
 constexpr int kMissBound = 50;
+
+// The item counts to run: TESSALY_RESPONSIVENESS_ITEMS (numbers apart by spaces), else kItems.
+std::vector<int> ItemCounts()
+{
+    std::vector<int> counts;
+    wchar_t szValue[256] = {};
+    const DWORD cch = GetEnvironmentVariableW(L"TESSALY_RESPONSIVENESS_ITEMS", szValue, 256);
+    if (cch > 0 && cch < 256) {
+        std::wistringstream in(szValue);
+        for (int n = 0; in >> n;)
+            if (n > 0)
+                counts.push_back(n);
+    }
+    if (counts.empty())
+        counts.push_back(kItems);
+    return counts;
+}
 
 std::string ReadAll(const std::wstring& strPath)
 {
@@ -63,37 +89,43 @@ struct Program {
     HWND hMain = nullptr;
     std::wstring strCalls;  // the engine stand-in's call log
 
-    // A shown top-level window of the program with the caption.
-    HWND Window(const wchar_t* szTitle) const;
+    // A shown top-level window of the program with the caption (any caption: nullptr) and the
+    // class (any class: nullptr).
+    HWND Window(const wchar_t* szTitle, const wchar_t* szClass = nullptr) const;
     size_t CallsOf(const char* szName) const
     {
         return CountOf(ReadAll(strCalls), std::string("\"name\":\"") + szName + "\"");
     }
 };
 
-struct TitleSearch {
+struct WindowSearch {
     DWORD dwProcessId;
     const wchar_t* szTitle;
+    const wchar_t* szClass;
     HWND hFound;
 };
 
-BOOL CALLBACK FindTitled(HWND hWnd, LPARAM lParam)
+BOOL CALLBACK FindWindowOf(HWND hWnd, LPARAM lParam)
 {
-    auto* pSearch = reinterpret_cast<TitleSearch*>(lParam);
+    auto* pSearch = reinterpret_cast<WindowSearch*>(lParam);
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
     wchar_t szTitle[128] = {};
     GetWindowTextW(hWnd, szTitle, 128);
-    if (dwProcessId != pSearch->dwProcessId || !IsWindowVisible(hWnd) || wcscmp(szTitle, pSearch->szTitle) != 0)
+    wchar_t szClass[64] = {};
+    GetClassNameW(hWnd, szClass, 64);
+    if (dwProcessId != pSearch->dwProcessId || !IsWindowVisible(hWnd) ||
+        (pSearch->szTitle && wcscmp(szTitle, pSearch->szTitle) != 0) ||
+        (pSearch->szClass && wcscmp(szClass, pSearch->szClass) != 0))
         return TRUE;
     pSearch->hFound = hWnd;
     return FALSE;
 }
 
-HWND Program::Window(const wchar_t* szTitle) const
+HWND Program::Window(const wchar_t* szTitle, const wchar_t* szClass) const
 {
-    TitleSearch search = {dwProcessId, szTitle, nullptr};
-    EnumWindows(&FindTitled, reinterpret_cast<LPARAM>(&search));
+    WindowSearch search = {dwProcessId, szTitle, szClass, nullptr};
+    EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
     return search.hFound;
 }
 
@@ -136,36 +168,140 @@ BOOL CALLBACK FindTree(HWND hCtrl, LPARAM lParam)
     return FALSE;
 }
 
+// ---- What the user does on the way to a window ----
+
+// One action: it returns false, having done nothing, until what it acts on is there.
+using Action = std::function<bool(const Program& program)>;
+
+// A click on a button of the side window, which lives in an Explorer window (the test has none):
+// the side window hands the main window the button's command, as it does on a user's machine.
+Action SideWindowButton(WORD wId)
+{
+    return [wId](const Program& program) {
+        return PostMessageW(program.hMain, WM_COMMAND, MAKEWPARAM(wId, 0), 0) != FALSE;
+    };
+}
+
+// The right mouse button released on the tray icon: the shell's message to the icon's window.
+Action RightClickOnTrayIcon()
+{
+    return [](const Program& program) {
+        return PostMessageW(program.hMain, RegisterWindowMessageW(L"WM_TRAYICON"), CMainDlg::kTrayIconId,
+                            WM_RBUTTONUP) != FALSE;
+    };
+}
+
+// The key of an item of the open popup menu (its underlined letter), as the keyboard gives it: the
+// menu carries out the item only when it is enabled.
+Action MenuKey(wchar_t chKey)
+{
+    return [chKey](const Program& program) {
+        const HWND hMenu = program.Window(nullptr, L"#32768");
+        return hMenu != nullptr && PostMessageW(hMenu, WM_CHAR, chKey, 1) != FALSE;
+    };
+}
+
+// The mouse's left button pressed and released on the middle of the control of the id, once the
+// control is shown and enabled in a shown window of the caption (of any caption: nullptr).
+Action Click(const wchar_t* szTitle, int nId)
+{
+    return [szTitle, nId](const Program& program) {
+        HWND hControl = nullptr;
+        if (szTitle != nullptr) {
+            hControl = uitest::ShownChild(program.Window(szTitle), nId);
+        } else {
+            std::vector<HWND> windows;
+            EnumWindows(
+                [](HWND hWnd, LPARAM lParam) {
+                    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&windows));
+            for (HWND hWnd : windows) {
+                DWORD dwProcessId = 0;
+                GetWindowThreadProcessId(hWnd, &dwProcessId);
+                if (dwProcessId == program.dwProcessId && IsWindowVisible(hWnd) &&
+                    (hControl = uitest::ShownChild(hWnd, nId)) != nullptr)
+                    break;
+            }
+        }
+        if (hControl == nullptr || !IsWindowEnabled(hControl))
+            return false;
+        RECT rc = {};
+        GetClientRect(hControl, &rc);
+        const LPARAM lPoint = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+        PostMessageW(hControl, WM_MOUSEMOVE, 0, lPoint);
+        PostMessageW(hControl, WM_LBUTTONDOWN, MK_LBUTTON, lPoint);
+        return PostMessageW(hControl, WM_LBUTTONUP, 0, lPoint) != FALSE;
+    };
+}
+
+// ---- The windows ----
+
 // One window that lists the engine's data.
 struct LargeWindow {
     const char* szName;
     const wchar_t* szTitle;
-    // The scenario holds the window's nItems items.
-    std::function<void(Json::Value& scenario, int nItems)> hold;
-    // The user's door to the window.
-    std::function<void(const Program& program)> open;
+    // The scenario holds the window's nItems items (files it needs go into strFolder).
+    std::function<void(Json::Value& scenario, int nItems, const std::wstring& strFolder)> hold;
+    // The user's way to the window, in order; the last action asks for the window.
+    std::vector<Action> open;
     // The window's list holds the items and the program has answered since it filled them. The
     // window is the program's shown window of the title (null until it appears); nCallsBefore the
-    // count of the call named by szFillCall before the request.
+    // count of the engine's calls named szFillCall (if any) before the first action.
     const char* szFillCall;
     std::function<bool(const Program& program, HWND hWnd, size_t nCallsBefore, int nItems)> filled;
 };
 
-void PostCommand(const Program& program, WORD wId)
+void PrintTo(const LargeWindow& window, std::ostream* pOut)
 {
-    PostMessageW(program.hMain, WM_COMMAND, MAKEWPARAM(wId, 0), 0);
+    *pOut << window.szName;
 }
 
-const wchar_t kSyncFile[] = L"C:\\Tessaly\\report.docx";
+// The tray menu's items by their keys: "同期(&S)" and "設定(&O)".
+constexpr wchar_t kSyncNowKey = L'S';
+constexpr wchar_t kSettingsKey = L'O';
+// The settings window's picture button of the sync folder's page, and that page's button of the
+// folders to synchronise.
+constexpr int kSyncPageButton = 10005;
+constexpr int kSelectiveButton = 1154;
+// The photo backup's introduction page and album page: "バックアップ開始", and the album page's
+// "すべて選択" and "スキャンを停止する".
+constexpr int kPhotoStart = IDOK;
+constexpr int kPhotoSelectAll = 1250;
+constexpr int kPhotoStopScan = 1251;
+
+// A small picture for the photo albums: a 4 x 4 bitmap of 24 bits a pixel.
+void WritePicture(const std::wstring& strPath)
+{
+    constexpr int kSide = 4;
+    constexpr DWORD cbPixels = kSide * kSide * 3;
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + cbPixels;
+    info.biSize = sizeof(info);
+    info.biWidth = kSide;
+    info.biHeight = kSide;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = cbPixels;
+    const std::string pixels(cbPixels, '\x80');
+    std::ofstream out(strPath.c_str(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info), sizeof(info));
+    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+}
 
 // The windows. Each row's test is named after szName.
 const LargeWindow kLargeWindows[] = {
-    // The sync activity window on its completed tab (the engine is idle): the engine's recent
-    // records, one a file. Its first refresh reloads them (GetRecentRecordCount is asked only by
-    // the reload) and fills the list within the same message: once the reload is in the call log,
-    // an answered ping means the list is filled.
+    // The sync activity window on its completed tab (the engine is idle), from the side window's
+    // button: the engine's recent records, one a file. Its first refresh reloads them
+    // (GetRecentRecordCount is asked only by the reload) and fills the list within the same
+    // message: once the reload is in the call log, an answered ping means the list is filled.
     {"SyncActivityCompleted", L"Tessaly同期詳細",
-     [](Json::Value& scenario, int nItems) {
+     [](Json::Value& scenario, int nItems, const std::wstring&) {
          Json::Value& recent = scenario["recent"] = Json::Value(Json::arrayValue);
          for (int i = 0; i < nItems; ++i) {
              char szName[32], szTime[32];
@@ -181,15 +317,16 @@ const LargeWindow kLargeWindows[] = {
              recent.append(record);
          }
      },
-     [](const Program& program) { PostCommand(program, kCmdShowSyncList); },
+     {SideWindowButton(kCmdShowSyncList)},
      "GetRecentRecordCount",
      [](const Program& program, HWND hWnd, size_t nCallsBefore, int) {
          return hWnd != nullptr && program.CallsOf("GetRecentRecordCount") > nCallsBefore;
      }},
-    // The previous versions of one file: the engine's answer to "sync now" asks the program to
-    // open the dialog, whose list then holds the local file and every version.
+    // The previous versions of one file: the engine's answer to "sync now", chosen in the tray
+    // menu, asks the program to open the dialog, whose list then holds the local file and every
+    // version.
     {"HistoryVersions", L"バージョン管理",
-     [](Json::Value& scenario, int nItems) {
+     [](Json::Value& scenario, int nItems, const std::wstring&) {
          Json::Value& list = scenario["replies"]["GetHistoryVersions"]["list"] = Json::Value(Json::arrayValue);
          for (int i = 0; i < nItems; ++i) {
              char szVersion[64];
@@ -201,7 +338,7 @@ const LargeWindow kLargeWindows[] = {
          call["args"].append("1003*C:\\Tessaly\\report.docx");
          scenario["replies"]["SnapshotSync"]["appCalls"].append(call);
      },
-     [](const Program& program) { PostCommand(program, kCmdSyncNow); },
+     {RightClickOnTrayIcon(), MenuKey(kSyncNowKey)},
      "GetHistoryVersions",
      [](const Program&, HWND hWnd, size_t, int nItems) {
          const HWND hList = hWnd ? GetDlgItem(hWnd, 1262) : nullptr;
@@ -209,12 +346,12 @@ const LargeWindow kLargeWindows[] = {
          return hList && SendMessageTimeoutW(hList, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, kPingMs, &dwCount) &&
                 static_cast<int>(dwCount) == nItems + 1;
      }},
-    // The choice of the folders to synchronise, which the engine asks the program to open in its
-    // answer to "sync now": every top-level folder of the account with the folder inside it and
-    // their totals. Filled when the tree holds them all and the last folder (the root before the
-    // share box, the last root) shows its totals.
+    // The choice of the folders to synchronise, from the settings of the tray menu, the sync
+    // folder's page and its button: every top-level folder of the account with the folder inside
+    // it and their totals. Filled when the tree holds them all and the last folder (the root
+    // before the share box, the last root) shows its totals.
     {"SelectiveSync", L"同期するフォルダの選択",
-     [](Json::Value& scenario, int nItems) {
+     [](Json::Value& scenario, int nItems, const std::wstring&) {
          Json::Value replies;
          Json::CharReaderBuilder reader;
          std::string strErrors;
@@ -222,12 +359,8 @@ const LargeWindow kLargeWindows[] = {
          if (Json::parseFromStream(reader, in, &replies, &strErrors))
              for (const std::string& name : replies.getMemberNames())
                  scenario["replies"][name] = replies[name];
-         Json::Value call;
-         call["call"] = "ShowSelectiveDlg";
-         call["args"] = Json::Value(Json::arrayValue);
-         scenario["replies"]["SnapshotSync"]["appCalls"].append(call);
      },
-     [](const Program& program) { PostCommand(program, kCmdSyncNow); },
+     {RightClickOnTrayIcon(), MenuKey(kSettingsKey), Click(nullptr, kSyncPageButton), Click(nullptr, kSelectiveButton)},
      "GetFolderInfoAsync",
      [](const Program& program, HWND hWnd, size_t, int nItems) {
          HWND hTree = nullptr;
@@ -253,11 +386,105 @@ const LargeWindow kLargeWindows[] = {
          const std::wstring strName(strFolder.begin(), strFolder.end());
          return strText.rfind(strName + L"\t2\t2.00MB\t", 0) == 0;
      }},
+    // The photo backup's albums, from the side window's button and the introduction page's start:
+    // the tool library's search finds nItems albums of one picture each (and nothing else). Filled
+    // when the search has ended on the album page: its stop button is gone and the choice of all
+    // albums is enabled.
+    {"PhotoBackupAlbums", L"写真のオンラインバックアップ",
+     [](Json::Value& scenario, int nItems, const std::wstring& strFolder) {
+         const std::wstring strPicture = strFolder + L"album.bmp";
+         WritePicture(strPicture);
+         Json::Value& tool = scenario["tool"];
+         tool["photoRoots"] = Json::Value(Json::arrayValue);
+         tool["generatedAlbums"]["root"] = appcoretest::Utf8(strFolder + L"Pictures");
+         tool["generatedAlbums"]["count"] = nItems;
+         tool["generatedAlbums"]["pictures"].append(appcoretest::Utf8(strPicture));
+     },
+     {SideWindowButton(kCmdPhotoBackup), Click(L"写真のオンラインバックアップ", kPhotoStart)},
+     nullptr,
+     [](const Program&, HWND hWnd, size_t, int) {
+         const HWND hSelectAll = uitest::ShownChild(hWnd, kPhotoSelectAll);
+         const HWND hStop = hSelectAll ? GetDlgItem(GetParent(hSelectAll), kPhotoStopScan) : nullptr;
+         return hStop != nullptr && IsWindowEnabled(hSelectAll) && !IsWindowVisible(hStop);
+     }},
 };
 
-class Responsiveness : public ::testing::TestWithParam<LargeWindow> {
-protected:
-    ~Responsiveness() override
+// What a login leaves under the program's registry key, as the last login of the scenario's
+// account wrote it, for the life of a test; the values that were there before come back after.
+class RememberedLogin {
+public:
+    RememberedLogin(const Json::Value& account, const std::wstring& strSyncRoot)
+    {
+        const std::wstring strUser = Wide(account["userName"].asString());
+        const std::wstring strUserId = Wide(account["userId"].asString());
+        const std::pair<const wchar_t*, std::wstring> values[] = {
+            {L"UserName", strUser},
+            {L"UserId", strUserId},
+            {L"SyncRoot", strSyncRoot},
+            {L"BindEmail", strUser},
+            {L"HistoryBindPath", strUserId + L"|" + strSyncRoot + L"|f"},
+        };
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Velta", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                            &m_hKey, nullptr) != ERROR_SUCCESS)
+            return;
+        for (const auto& value : values) {
+            Saved saved;
+            saved.szName = value.first;
+            DWORD cb = 0;
+            if (RegQueryValueExW(m_hKey, value.first, nullptr, &saved.dwType, nullptr, &cb) == ERROR_SUCCESS) {
+                saved.bytes.resize(cb);
+                saved.bPresent = RegQueryValueExW(m_hKey, value.first, nullptr, &saved.dwType, saved.bytes.data(),
+                                                  &cb) == ERROR_SUCCESS;
+                saved.bytes.resize(cb);
+            }
+            m_saved.push_back(saved);
+            RegSetValueExW(m_hKey, value.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.second.c_str()),
+                           static_cast<DWORD>((value.second.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    ~RememberedLogin()
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.bPresent)
+                RegSetValueExW(m_hKey, saved.szName, 0, saved.dwType, saved.bytes.data(),
+                               static_cast<DWORD>(saved.bytes.size()));
+            else
+                RegDeleteValueW(m_hKey, saved.szName);
+        }
+        if (m_hKey != nullptr)
+            RegCloseKey(m_hKey);
+    }
+    RememberedLogin(const RememberedLogin&) = delete;
+    RememberedLogin& operator=(const RememberedLogin&) = delete;
+
+private:
+    struct Saved {
+        const wchar_t* szName = nullptr;
+        bool bPresent = false;
+        DWORD dwType = REG_NONE;
+        std::vector<BYTE> bytes;
+    };
+    static std::wstring Wide(const std::string& strUtf8)
+    {
+        std::wstring strWide(strUtf8.size(), L'\0');
+        strWide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(),
+                                                                static_cast<int>(strUtf8.size()), &strWide[0],
+                                                                static_cast<int>(strWide.size()))));
+        return strWide;
+    }
+    HKEY m_hKey = nullptr;
+    std::vector<Saved> m_saved;
+};
+
+// velta.exe from a folder of its own on the default scenario with a window's items, on an
+// installation where the scenario's account has logged in before, until it is idle; ended when
+// it goes.
+class RunningProgram {
+public:
+    RunningProgram() = default;
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram()
     {
         if (m_pi.hProcess) {
             TerminateProcess(m_pi.hProcess, 99);
@@ -268,9 +495,7 @@ protected:
         SetEnvironmentVariableW(L"VELTA_CALLLOG", nullptr);
     }
 
-    // velta.exe from a folder of its own on the default scenario with the row's items, until it
-    // is idle.
-    void Start(const LargeWindow& window)
+    void Start(const LargeWindow& window, int nItems)
     {
         Json::Value scenario;
         {
@@ -279,7 +504,14 @@ protected:
             std::string strErrors;
             ASSERT_TRUE(Json::parseFromStream(reader, in, &scenario, &strErrors)) << strErrors;
         }
-        window.hold(scenario, kItems);
+        // The sync folder of the account: the engine's binding and the login's "SyncRoot".
+        const std::wstring strSyncRoot = m_temp / L"Tessaly";
+        ASSERT_TRUE(CreateDirectoryW(strSyncRoot.c_str(), nullptr));
+        Json::Value& account = scenario["account"];
+        account["bindPath"] = appcoretest::Utf8(strSyncRoot);
+        scenario["accounts"][account["userName"].asString()]["bindPath"] = account["bindPath"];
+        m_login.reset(new RememberedLogin(account, strSyncRoot));
+        window.hold(scenario, nItems, m_temp.Path());
         const std::wstring strScenario = m_temp / L"scenario.json";
         std::ofstream(strScenario.c_str(), std::ios::binary) << Json::FastWriter().write(scenario);
 
@@ -314,57 +546,77 @@ protected:
         FAIL() << "velta.exe did not reach the idle state";
     }
 
+    const Program& program() const { return m_program; }
+
+private:
     testsupport::TempFolder m_temp;
+    std::unique_ptr<RememberedLogin> m_login;
     PROCESS_INFORMATION m_pi = {};
     Program m_program;
 };
 
+class Responsiveness : public ::testing::TestWithParam<LargeWindow> {};
+
 TEST_P(Responsiveness, TheMainWindowAnswersWhileTheWindowOpens)
 {
     const LargeWindow& window = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start(window));
-    const size_t nCallsBefore = m_program.CallsOf(window.szFillCall);
-    const DWORD dwRequest = GetTickCount();
-    window.open(m_program);
+    for (const int nItems : ItemCounts()) {
+        RunningProgram running;
+        ASSERT_NO_FATAL_FAILURE(running.Start(window, nItems));
+        const Program& program = running.program();
+        const size_t nCallsBefore = window.szFillCall ? program.CallsOf(window.szFillCall) : 0;
+        const DWORD dwFirstAction = GetTickCount();
+        size_t nActed = 0;
+        DWORD dwRequest = 0;  // the last action, which asks for the window
 
-    int nMissed = 0;
-    int nAnsweredAfterFill = -1;  // -1 until the list is filled
-    DWORD dwFilledAt = 0;
-    DWORD dwLastAnswer = dwRequest;
-    DWORD dwLongestGap = 0;
-    while (nAnsweredAfterFill < kAnsweredAfterFill && GetTickCount() - dwRequest < kFillBoundMs) {
-        const DWORD dwSent = GetTickCount();
-        DWORD_PTR dwResult = 0;
-        const bool bAnswered =
-            SendMessageTimeoutW(m_program.hMain, WM_NULL, 0, 0, SMTO_NORMAL, kPingMs, &dwResult) != 0;
-        const DWORD dwNow = GetTickCount();
-        if (bAnswered) {
-            dwLongestGap = std::max(dwLongestGap, dwNow - dwLastAnswer);
-            dwLastAnswer = dwNow;
-            // The condition is read after an answer: a fill that runs in one message has ended.
-            if (nAnsweredAfterFill >= 0)
-                ++nAnsweredAfterFill;
-            else if (window.filled(m_program, m_program.Window(window.szTitle), nCallsBefore, kItems)) {
-                nAnsweredAfterFill = 0;
-                dwFilledAt = dwNow;
+        int nMissed = 0;
+        int nAnsweredAfterFill = -1;  // -1 until the list is filled
+        DWORD dwFilledAt = 0;
+        DWORD dwLastAnswer = dwFirstAction;
+        DWORD dwLongestGap = 0;
+        while (nAnsweredAfterFill < kAnsweredAfterFill && GetTickCount() - dwFirstAction < kFillBoundMs) {
+            const DWORD dwSent = GetTickCount();
+            // The user acts between two pings, as soon as what the action needs is there.
+            if (nActed < window.open.size() && window.open[nActed](program) && ++nActed == window.open.size())
+                dwRequest = GetTickCount();
+            DWORD_PTR dwResult = 0;
+            const bool bAnswered =
+                SendMessageTimeoutW(program.hMain, WM_NULL, 0, 0, SMTO_NORMAL, kPingMs, &dwResult) != 0;
+            const DWORD dwNow = GetTickCount();
+            if (bAnswered) {
+                dwLongestGap = std::max(dwLongestGap, dwNow - dwLastAnswer);
+                dwLastAnswer = dwNow;
+                // The condition is read after an answer: a fill that runs in one message has ended.
+                if (nAnsweredAfterFill >= 0)
+                    ++nAnsweredAfterFill;
+                else if (dwRequest != 0 &&
+                         window.filled(program, program.Window(window.szTitle), nCallsBefore, nItems)) {
+                    nAnsweredAfterFill = 0;
+                    dwFilledAt = dwNow;
+                }
+            } else {
+                ++nMissed;
             }
-        } else {
-            ++nMissed;
+            const DWORD dwSpent = GetTickCount() - dwSent;
+            if (dwSpent < kPingMs)
+                Sleep(kPingMs - dwSpent);
         }
-        const DWORD dwSpent = GetTickCount() - dwSent;
-        if (dwSpent < kPingMs)
-            Sleep(kPingMs - dwSpent);
+        dwLongestGap = std::max(dwLongestGap, GetTickCount() - dwLastAnswer);
+        std::printf("| %s | %d | ", window.szName, nItems);
+        if (dwFilledAt != 0)
+            std::printf("%lu ms", static_cast<unsigned long>(dwFilledAt - dwRequest));
+        else if (dwRequest != 0)
+            std::printf("not filled");
+        else
+            std::printf("not opened (%u of %u actions)", static_cast<unsigned>(nActed),
+                        static_cast<unsigned>(window.open.size()));
+        std::printf(" | %lu ms | %d |\n", static_cast<unsigned long>(dwLongestGap), nMissed);
+        EXPECT_NE(0u, dwRequest) << nItems << " items: the user's way to the window stopped after " << nActed
+                                 << " of " << window.open.size() << " actions";
+        EXPECT_NE(0u, dwFilledAt) << nItems << " items: the list was not filled within " << kFillBoundMs << " ms";
+        EXPECT_LT(nMissed, kMissBound) << nItems << " items: the main window stopped answering; longest gap "
+                                       << dwLongestGap << " ms";
     }
-    dwLongestGap = std::max(dwLongestGap, GetTickCount() - dwLastAnswer);
-    if (dwFilledAt != 0)
-        std::printf("%s with %d items: list filled after %lu ms", window.szName, kItems,
-                    static_cast<unsigned long>(dwFilledAt - dwRequest));
-    else
-        std::printf("%s with %d items: list not filled", window.szName, kItems);
-    std::printf("; %d pings missed, longest gap between answers %lu ms\n", nMissed,
-                static_cast<unsigned long>(dwLongestGap));
-    EXPECT_NE(0u, dwFilledAt) << "the list was not filled within " << kFillBoundMs << " ms";
-    EXPECT_LT(nMissed, kMissBound) << "the main window stopped answering; longest gap " << dwLongestGap << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(LargeWindows, Responsiveness, ::testing::ValuesIn(kLargeWindows),
