@@ -16,6 +16,9 @@ constexpr UINT kBoxStyle = MB_SETFOREGROUND | MB_TOPMOST;
 constexpr COLORREF kPanelColour = RGB(247, 247, 247);
 constexpr COLORREF kWarningColour = RGB(249, 51, 51);
 constexpr COLORREF kTextColour = RGB(102, 102, 102);
+// Template 626 in dialog units: the client area beside the frame picture at a user's 1.5 pixels a
+// unit.
+constexpr SIZE kTemplateUnits = {350, 300};
 
 // The folder browser: OK only for a folder that is not a drive root.
 int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM)
@@ -66,9 +69,16 @@ LRESULT CRebindPathDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
     m_hFont = theme.GetFont(0);
 
     CGdiPlusBitmapResource frame;
-    if (SetFrameImage(732, RT_RCDATA) && frame.Load(732, RT_RCDATA))
+    if (SetFrameImage(732, RT_RCDATA) && frame.Load(732, RT_RCDATA)) {
         SetWindowPos(nullptr, 0, 0, static_cast<int>(frame.GetBitmap()->GetWidth()) + 535,
                      static_cast<int>(frame.GetBitmap()->GetHeight()), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Where the font's dialog units are wider than the picture was made for, the texts and the
+        // browse button would reach past the window's right edge. The picture buttons and the
+        // folder picture take their pictures' sizes below.
+        RECT rcClient = {};
+        GetClientRect(&rcClient);
+        FitControlsIntoArea(m_hWnd, kTemplateUnits, {rcClient.right, rcClient.bottom});
+    }
 
     m_TextBlock.m_strText = LoadResString(10060);
     m_TextBlock.m_hFont = theme.GetFont(6);
