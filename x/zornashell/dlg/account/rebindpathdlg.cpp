@@ -16,9 +16,6 @@ constexpr UINT kBoxStyle = MB_SETFOREGROUND | MB_TOPMOST;
 constexpr COLORREF kPanelColour = RGB(247, 247, 247);
 constexpr COLORREF kWarningColour = RGB(249, 51, 51);
 constexpr COLORREF kTextColour = RGB(102, 102, 102);
-// Template 626 in dialog units: the client area beside the frame picture at a user's 1.5 pixels a
-// unit.
-constexpr SIZE kTemplateUnits = {350, 300};
 
 // The folder browser: OK only for a folder that is not a drive root.
 int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM)
@@ -75,9 +72,7 @@ LRESULT CRebindPathDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
         // Where the font's dialog units are wider than the picture was made for, the texts and the
         // browse button would reach past the window's right edge. The picture buttons and the
         // folder picture take their pictures' sizes below.
-        RECT rcClient = {};
-        GetClientRect(&rcClient);
-        FitControlsIntoArea(m_hWnd, kTemplateUnits, {rcClient.right, rcClient.bottom});
+        FitControlsIntoUsersArea(m_hWnd, m_hWnd);
     }
 
     m_TextBlock.m_strText = LoadResString(10060);

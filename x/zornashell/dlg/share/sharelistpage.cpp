@@ -60,13 +60,10 @@ CShareListPage::CShareListPage()
 LRESULT CShareListPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
-    // The page fills the wizard, whose size is fixed in pixels, and was made for the dialog units a
-    // user's machine gives (1.5 pixels each way, as 9-point MS UI Gothic at 96 dots per inch). Where
-    // the font's units are wider, the address entry, the add button, the list and the note would
-    // reach past the wizard's right edge.
-    RECT rcArea = {};
-    GetParent().GetClientRect(&rcArea);
-    FitControlsIntoArea(m_hWnd, {rcArea.right * 2 / 3, rcArea.bottom * 2 / 3}, {rcArea.right, rcArea.bottom});
+    // The page fills the wizard, whose size is fixed in pixels: where the font's dialog units are
+    // wider than a user's machine gives, the address entry, the add button, the list and the note
+    // would reach past the wizard's right edge.
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     CUITheme& theme = CUITheme::Instance();
     HFONT hFont = theme.GetFont(0);
 
