@@ -194,8 +194,10 @@ TEST_F(WizardTest, EveryPageKeepsItsControlsInsideTheWizard)
         ::EnumChildWindows(pPage->GetHWND(), [](HWND hCtrl, LPARAM lParam) -> BOOL {
             auto* pWalk = reinterpret_cast<Walk*>(lParam);
             for (HWND h = hCtrl; h != pWalk->hWizard; h = ::GetParent(h)) {
-                if (h == nullptr || (!(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) && ::GetParent(h) != pWalk->hWizard))
-                    return TRUE;  // hidden itself or on a hidden panel (the page itself shows later)
+                // Hidden itself or on a hidden panel (the page itself shows later).
+                const bool bHidden = !(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE);
+                if (h == nullptr || (bHidden && ::GetParent(h) != pWalk->hWizard))
+                    return TRUE;
             }
             RECT rc = {};
             ::GetWindowRect(hCtrl, &rc);
