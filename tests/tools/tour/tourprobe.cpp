@@ -5,6 +5,8 @@
 
 #include "ctrl/dlgfontscaler.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -195,6 +197,44 @@ std::wstring Misfit(HWND hCtrl, HDC hdc)
     return szLine + strText + L"\"";
 }
 
+// Why a cell of a report list view (a system list control) does not show its whole text, for
+// the rows in sight; empty when every one does. The list cuts a text at its column's width with
+// an ellipsis; a column's width is in pixels, its text in the list's font.
+constexpr int kCellPadding = 12;  // the list's margins on both sides of a cell's text
+constexpr int kRowsJudged = 20;
+
+std::wstring CellMisfit(HWND hList, HDC hdc)
+{
+    if (_wcsicmp(ClassOf(hList).c_str(), WC_LISTVIEWW) != 0 ||
+        (GetWindowLongW(hList, GWL_STYLE) & LVS_TYPEMASK) != LVS_REPORT)
+        return std::wstring();
+    const HWND hHeader = ListView_GetHeader(hList);
+    const int nColumns = hHeader ? Header_GetItemCount(hHeader) : 0;
+    const int nFirst = ListView_GetTopIndex(hList);
+    const int nRows = std::min(ListView_GetItemCount(hList) - nFirst, kRowsJudged);
+    HFONT hFont = reinterpret_cast<HFONT>(SendMessageW(hList, WM_GETFONT, 0, 0));
+    HGDIOBJ hOld = SelectObject(hdc, hFont ? hFont : GetStockObject(DEFAULT_GUI_FONT));
+    std::wstring strLines;
+    for (int nRow = nFirst; nRow < nFirst + nRows; ++nRow) {
+        for (int nColumn = 0; nColumn < nColumns; ++nColumn) {
+            wchar_t szText[260] = {};
+            ListView_GetItemText(hList, nRow, nColumn, szText, _countof(szText));
+            const int nWidth = ListView_GetColumnWidth(hList, nColumn);
+            if (szText[0] == 0 || nWidth <= 0)
+                continue;
+            const SIZE need = Measure(hdc, szText, DT_SINGLELINE | DT_NOPREFIX, 0);
+            if (need.cx + kCellPadding <= nWidth)
+                continue;
+            wchar_t szLine[160];
+            swprintf(szLine, _countof(szLine), L"SysListView32 %d: row %d column %d needs %ld, shows %d: \"",
+                     GetDlgCtrlID(hList), nRow, nColumn, need.cx + kCellPadding, nWidth);
+            strLines += szLine + std::wstring(szText) + L"\"\n";
+        }
+    }
+    SelectObject(hdc, hOld);
+    return strLines;
+}
+
 struct Probe {
     HDC hdc;
     std::wstring strLines;
@@ -207,6 +247,7 @@ BOOL CALLBACK ProbeChild(HWND hCtrl, LPARAM lParam)
         std::wstring str = Misfit(hCtrl, pProbe->hdc);
         if (!str.empty())
             pProbe->strLines += str + L"\n";
+        pProbe->strLines += CellMisfit(hCtrl, pProbe->hdc);
     }
     return TRUE;
 }

@@ -321,3 +321,12 @@ void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area)
     if (nX1000 > 0 && nY1000 > 0)
         SetLayoutUnit(hDlg, scale(nX1000, dx), scale(nY1000, dy));
 }
+
+void FitControlsIntoUsersArea(HWND hDlg, HWND hArea)
+{
+    RECT rc = {};
+    if (!::GetClientRect(hArea, &rc))
+        return;
+    const SIZE area = {rc.right, rc.bottom};
+    FitControlsIntoArea(hDlg, {area.cx * 1000 / kUsersDialogUnit1000, area.cy * 1000 / kUsersDialogUnit1000}, area);
+}

@@ -49,3 +49,12 @@ constexpr wchar_t kLayoutUnitYProp[] = L"Tessaly.LayoutUnitY";
 // height of its open list. The template is measured in the units the layout was made in (the
 // scaler's; the dialog manager's for a dialog without one). Nothing when the template fits.
 void FitControlsIntoArea(HWND hDlg, SIZE templateUnits, SIZE area);
+
+// The dialog unit a user's machine gives the templates' fonts at 96 dots per inch, in thousandths
+// of a pixel each way: 1.5 pixels (base units of 6 by 12 pixels).
+constexpr int kUsersDialogUnit1000 = 1500;
+
+// FitControlsIntoArea for a layout made for hArea's client area (the dialog's own, or its parent's
+// for a page that fills a window of a fixed pixel size) in a user's dialog units: the area is as
+// many of them as its pixels hold.
+void FitControlsIntoUsersArea(HWND hDlg, HWND hArea);

@@ -39,6 +39,7 @@ void CDiskListPage::SetNavigator(ILoginNavigator* pNavigator)
 LRESULT CDiskListPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     loginpage::SetUpTitle(m_title, m_hWnd, kIdsTitle);
     m_title.MoveTo(kTitlePos.x, kTitlePos.y);
     m_list.SubclassWindow(GetDlgItem(kIdList));

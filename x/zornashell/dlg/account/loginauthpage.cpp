@@ -58,6 +58,7 @@ CString CLoginAuthPage::ErrorLinkUrl(LPCWSTR szLink, LPCWSTR szUserName, LPCWSTR
 LRESULT CLoginAuthPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     SetUpTitle(m_title, m_hWnd, kIdsLoginTitle);
     m_title.MoveTo(kTitlePos.x, kTitlePos.y);
     SetUpAccountBox(m_account, m_hWnd, false, true);

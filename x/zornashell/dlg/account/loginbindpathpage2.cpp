@@ -88,6 +88,7 @@ UINT CLoginBindPathPage2::RefusalOf(LPCWSTR szFolder)
 LRESULT CLoginBindPathPage2::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     const HFONT hLarge = wizardpage::Font(wizardpage::kFontLarge);
     const HFONT hNormal = wizardpage::Font(wizardpage::kFontNormal);
     wizardpage::SetUpTitle(m_title, m_hWnd, kIdsTitle, kTitlePos.x, kTitlePos.y);

@@ -15,6 +15,7 @@ constexpr int kButtonBelowTitle = 8;
 LRESULT CLoginFinishPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     wizardpage::SetUpTitle(m_title, m_hWnd, kIdsTitle, kTitlePos.x, kTitlePos.y);
     m_finish.SubclassWindow(GetDlgItem(kIdFinish));
     m_finish.SetTransparent(TRUE);

@@ -22,6 +22,7 @@ constexpr int kRequestLogin = 1;
 LRESULT CLoginOpenVDPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     const HFONT hNormal = wizardpage::Font(wizardpage::kFontNormal);
     wizardpage::SetUpTitle(m_title, m_hWnd, kIdsTitle, kTitlePos.x, kTitlePos.y);
     for (UINT nId : {kIdPrompt, kIdLabel})

@@ -97,6 +97,7 @@ void CLoginQQLoginPage::OnNavigateComplete(IDispatch*, LPCWSTR szUrl)
 LRESULT CLoginQQLoginPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     m_bShowLinkedAccount = true;
     SetUpAccountBox(m_account, m_hWnd, false, true);
     SetUpPasswordBox(m_password, m_hWnd, kIdPassword, true);

@@ -42,6 +42,7 @@ void SetUpLink(WTL::CHyperLink& link, HWND hPage, UINT nId, DWORD dwStyle)
 LRESULT CLoginRegisterPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     SetUpTitle(m_title, m_hWnd, kIdsRegisterTitle);
     m_title.MoveTo(kTitlePos.x, kTitlePos.y);
     const HFONT hFont = CUITheme::Instance().GetFont(0);

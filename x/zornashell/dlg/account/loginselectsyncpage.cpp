@@ -39,6 +39,7 @@ int Height(HWND hWnd)
 LRESULT CLoginSelectSyncPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     wizardpage::SetUpTitle(m_title, m_hWnd, kIdsTitle, kTitlePos.x, kTitlePos.y);
     m_hChoose = GetDlgItem(kIdChoose);
     m_hAll = GetDlgItem(kIdAll);

@@ -32,6 +32,7 @@ UINT CLoginVDPathPage::LargestSize(const DriveInfo& drive)
 LRESULT CLoginVDPathPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     m_bFirstShow = true;
     const HFONT hLarge = wizardpage::Font(wizardpage::kFontLarge);
     const HFONT hNormal = wizardpage::Font(wizardpage::kFontNormal);

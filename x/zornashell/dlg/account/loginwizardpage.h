@@ -5,6 +5,11 @@
 // title. T declares, besides its controls, a CDlgFontScaler and a CTextBlock m_title, and a message
 // map of its own that chains to this template's.
 //
+// Every page of the login wizard (these and the account pages) fills the wizard's page area, a
+// fixed pixel size beside the banner: right after its font scaler lays it out, a page brings its
+// controls into that area (FitControlsIntoUsersArea), so that a font whose dialog units are wider
+// than a user's machine gives cannot push them past the wizard's edge.
+//
 // The helpers below are what the pages share: the title, the Next and Back image buttons and their
 // place in the bottom-right corner, the text-link look, the highlight panels of a group of choices,
 // the password boxes and the pages' message boxes. Window thread only.

@@ -66,9 +66,14 @@ LRESULT CRebindPathDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
     m_hFont = theme.GetFont(0);
 
     CGdiPlusBitmapResource frame;
-    if (SetFrameImage(732, RT_RCDATA) && frame.Load(732, RT_RCDATA))
+    if (SetFrameImage(732, RT_RCDATA) && frame.Load(732, RT_RCDATA)) {
         SetWindowPos(nullptr, 0, 0, static_cast<int>(frame.GetBitmap()->GetWidth()) + 535,
                      static_cast<int>(frame.GetBitmap()->GetHeight()), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Where the font's dialog units are wider than the picture was made for, the texts and the
+        // browse button would reach past the window's right edge. The picture buttons and the
+        // folder picture take their pictures' sizes below.
+        FitControlsIntoUsersArea(m_hWnd, m_hWnd);
+    }
 
     m_TextBlock.m_strText = LoadResString(10060);
     m_TextBlock.m_hFont = theme.GetFont(6);

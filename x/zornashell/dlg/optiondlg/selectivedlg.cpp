@@ -1019,6 +1019,13 @@ void CSelectiveDlg::DoPaint(WTL::CDCHandle dc)
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     if (m_bmpBack.GetBitmap() != nullptr) {
         Gdiplus::Bitmap* pBitmap = m_bmpBack.GetBitmap();
+        // The window is the picture's height plus an allowance for the caption and the borders,
+        // which the system's frame may not use up: what the picture does not cover takes the colour
+        // of its bottom edge instead of the off-screen buffer's black.
+        const INT nBottom = static_cast<INT>(pBitmap->GetHeight()) - 1;
+        Gdiplus::Color crEdge;
+        if (nBottom >= 0 && pBitmap->GetPixel(0, nBottom, &crEdge) == Gdiplus::Ok)
+            dc.FillSolidRect(&rc, RGB(crEdge.GetR(), crEdge.GetG(), crEdge.GetB()));
         graphics.DrawImage(pBitmap, 0, 0, static_cast<INT>(pBitmap->GetWidth()), static_cast<INT>(pBitmap->GetHeight()));
     } else {
         dc.FillSolidRect(&rc, kPanelColor);

@@ -60,6 +60,10 @@ CShareListPage::CShareListPage()
 LRESULT CShareListPage::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    // The page fills the wizard, whose size is fixed in pixels: where the font's dialog units are
+    // wider than a user's machine gives, the address entry, the add button, the list and the note
+    // would reach past the wizard's right edge.
+    FitControlsIntoUsersArea(m_hWnd, GetParent());
     CUITheme& theme = CUITheme::Instance();
     HFONT hFont = theme.GetFont(0);
 

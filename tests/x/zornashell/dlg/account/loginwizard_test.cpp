@@ -170,6 +170,52 @@ TEST_F(WizardTest, EveryPageOfTheTableIsMade)
     webtest::Pump();
 }
 
+// Every shown control of every page, also one a page moved onto a panel, lies inside the wizard's
+// client area beside the banner, whatever the pages' dialog units come to in pixels with this
+// machine's font (the wizard has the banner's fixed pixel size).
+TEST_F(WizardTest, EveryPageKeepsItsControlsInsideTheWizard)
+{
+    webtest::BrowserWorld world;
+    Start("");
+    m_pWizard.reset(new CLoginWizard(m_session->Gateway(), m_pool));
+    ShowFor(0, L"");
+    RECT rcClient = {};
+    m_pWizard->GetClientRect(&rcClient);
+    struct Walk {
+        HWND hWizard;
+        RECT rcClient;
+        int nPage;
+        std::vector<std::string> outside;
+    } walk = {m_pWizard->m_hWnd, rcClient, 0, {}};
+    for (int nId : {2, 3, 4, 5, 7, 8, 9, 10, 11, 12}) {
+        CLoginNavigatorPage* pPage = m_pWizard->GetPage(nId);
+        ASSERT_NE(nullptr, pPage) << nId;
+        walk.nPage = nId;
+        ::EnumChildWindows(pPage->GetHWND(), [](HWND hCtrl, LPARAM lParam) -> BOOL {
+            auto* pWalk = reinterpret_cast<Walk*>(lParam);
+            for (HWND h = hCtrl; h != pWalk->hWizard; h = ::GetParent(h)) {
+                // Hidden itself or on a hidden panel (the page itself shows later).
+                const bool bHidden = !(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE);
+                if (h == nullptr || (bHidden && ::GetParent(h) != pWalk->hWizard))
+                    return TRUE;
+            }
+            RECT rc = {};
+            ::GetWindowRect(hCtrl, &rc);
+            ::MapWindowPoints(nullptr, pWalk->hWizard, reinterpret_cast<POINT*>(&rc), 2);
+            const RECT& rcIn = pWalk->rcClient;
+            if (rc.left < rcIn.left || rc.top < rcIn.top || rc.right > rcIn.right || rc.bottom > rcIn.bottom)
+                pWalk->outside.push_back("page " + std::to_string(pWalk->nPage) + ": " +
+                                         std::to_string(::GetDlgCtrlID(hCtrl)) + " at " + std::to_string(rc.left) +
+                                         "," + std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                                         std::to_string(rc.bottom));
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&walk));
+    }
+    EXPECT_EQ(std::vector<std::string>(), walk.outside) << "client area " << rcClient.right << "x" << rcClient.bottom;
+    m_pWizard->DestroyWindow();
+    webtest::Pump();
+}
+
 TEST_F(WizardTest, GoToShowsOnePageAndReportsAMissingOne)
 {
     Start("");

@@ -115,6 +115,38 @@ TEST_F(RebindTest, EscapeAndTheCloseBoxEndTheProgramAndLogoutUnbinds)
     EXPECT_EQ(2u, m_owner.commands.size());
 }
 
+// Every shown control lies inside the window's client area beside the banner picture, whatever the
+// dialog units come to in pixels with this machine's font (the area is the picture's, in fixed
+// pixels; the controls are laid out in dialog units), and the path box leaves room for the browse
+// button beside it.
+TEST_F(RebindTest, ControlsLieInsideTheWindow)
+{
+    std::vector<std::string> outside;
+    RECT rcClient = {};
+    RECT rcPath = {}, rcBrowse = {};
+    Run(m_temp / L"gone", [&] {
+        m_dlg.GetClientRect(&rcClient);
+        for (HWND hCtrl = ::GetWindow(m_dlg, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
+            if (!(::GetWindowLongW(hCtrl, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            RECT rc = {};
+            ::GetWindowRect(hCtrl, &rc);
+            ::MapWindowPoints(nullptr, m_dlg, reinterpret_cast<POINT*>(&rc), 2);
+            if (::GetDlgCtrlID(hCtrl) == CRebindPathDlg::kPathId)
+                rcPath = rc;
+            if (::GetDlgCtrlID(hCtrl) == CRebindPathDlg::kBrowseId)
+                rcBrowse = rc;
+            if (rc.left < 0 || rc.top < 0 || rc.right > rcClient.right || rc.bottom > rcClient.bottom)
+                outside.push_back(std::to_string(::GetDlgCtrlID(hCtrl)) + " at " + std::to_string(rc.left) + "," +
+                                  std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                                  std::to_string(rc.bottom));
+        }
+        m_dlg.PostMessage(WM_CLOSE, 0, reinterpret_cast<LPARAM>(m_owner.m_hWnd));
+    });
+    EXPECT_THAT(outside, testing::IsEmpty()) << "client area " << rcClient.right << "x" << rcClient.bottom;
+    EXPECT_LT(rcPath.right, rcBrowse.left);
+}
+
 class RepairTest : public testing::Test {
 protected:
     void SetUp() override { Host().Reset(); }

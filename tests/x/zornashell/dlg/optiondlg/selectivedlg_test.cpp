@@ -149,6 +149,24 @@ TEST_F(SelectiveDlgTest, InitialCheckStatesFollowTheFilterList)
     EXPECT_TRUE(Calls("ReportAction").empty());
 }
 
+// The whole client area is painted, also below the background picture where a frame's caption and
+// borders leave more room than the picture covers (the window is the picture's height plus a fixed
+// allowance for them).
+TEST_F(SelectiveDlgTest, TheWholeWindowIsPainted)
+{
+    Start(std::string(kEngineFolders) + ", " + kListing);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    int nBlack = -1;
+    SIZE client = {};
+    Run(dlg, [&] {
+        // Painted through the off-screen buffer, whose unpainted pixels come out black.
+        uitest::ClientPicture picture(dlg);
+        client = {picture.Width(), picture.Height()};
+        nBlack = picture.Count(RGB(0, 0, 0), {0, client.cy - 1, client.cx, client.cy});
+    });
+    EXPECT_EQ(0, nBlack) << "black pixels in the bottom row of the client area " << client.cx << "x" << client.cy;
+}
+
 TEST_F(SelectiveDlgTest, ToggleRulesOfThreeStateParents)
 {
     Start(kEngineFolders, R"("filters": [])");

@@ -160,6 +160,28 @@ TEST_F(ShareListPageTest, TheSharedAccountsColumnsFitTheList)
     EXPECT_EQ(50, m_page->m_listShared.GetColumnWidth(CSharedList::COL_REMOVE));
 }
 
+// Every shown control lies inside the wizard's client area, whatever the page's dialog units come
+// to in pixels with this machine's font (the wizard has a fixed pixel size): the address entry, the
+// list with its remove column and the note keep their right edges in sight.
+TEST_F(ShareListPageTest, TheControlsLieInsideTheWizard)
+{
+    RECT rcClient = {};
+    m_wizard->GetClientRect(&rcClient);
+    std::vector<std::string> outside;
+    for (HWND hCtrl = ::GetWindow(*m_page, GW_CHILD); hCtrl; hCtrl = ::GetWindow(hCtrl, GW_HWNDNEXT)) {
+        if (!(::GetWindowLongW(hCtrl, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT rc = {};
+        ::GetWindowRect(hCtrl, &rc);
+        ::MapWindowPoints(nullptr, *m_wizard, reinterpret_cast<POINT*>(&rc), 2);
+        if (rc.left < 0 || rc.top < 0 || rc.right > rcClient.right || rc.bottom > rcClient.bottom)
+            outside.push_back(std::to_string(::GetDlgCtrlID(hCtrl)) + " at " + std::to_string(rc.left) + "," +
+                              std::to_string(rc.top) + ".." + std::to_string(rc.right) + "," +
+                              std::to_string(rc.bottom));
+    }
+    EXPECT_EQ(std::vector<std::string>(), outside) << "client area " << rcClient.right << "x" << rcClient.bottom;
+}
+
 TEST_F(ShareListPageTest, EnterAndSpacesInTheEntries)
 {
     // Enter in the address entry adds instead of committing; in the filter it does nothing.
