@@ -253,8 +253,11 @@ struct SelectiveWorkers {
         HRESULT hr = E_FAIL;
         if (pDlg->m_bLoginMode) {
             hr = LoginLoad(pDlg, *pResult);
+            pDlg->PrepareLoginRows(*pResult);
         } else {
             hr = Cancelled(pDlg) ? E_FAIL : pDlg->m_gateway.GetFolderIdMap(pResult->mapFolders);
+            if (SUCCEEDED(hr))
+                pDlg->PrepareEngineRows(*pResult);
         }
         if (Cancelled(pDlg))
             hr = E_FAIL;
