@@ -28,6 +28,12 @@ constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand but
 constexpr DWORD kTaskWaitMs = 100;
 // The tree is built and filled in slices of this length, so that the dialog keeps answering.
 constexpr DWORD kSliceMs = 50;
+// How long the folders wait for their totals before they go into the tree without them. An item
+// is inserted with its columns at no cost, while changing the text of an item already shown costs
+// the tree a pass over every shown item on some systems: thousands of folders filled afterwards
+// took seconds.
+constexpr UINT_PTR kTotalsTimer = 1;
+constexpr UINT kTotalsWaitMs = 400;
 
 // String table.
 constexpr UINT IDS_CANCEL = 133;
@@ -254,25 +260,22 @@ void CSelectiveDlg::UpdateAncestors(HTREEITEM hItem)
     }
 }
 
-std::vector<std::pair<CString, CString>> CSelectiveDlg::DisplayPairs(const FolderIdMap& mapFolders,
-                                                                     bool bEmptyPatterns) const
-{
-    std::vector<std::pair<CString, CString>> vecPairs;
-    vecPairs.reserve(mapFolders.size());
-    for (const auto& pair : mapFolders) {
-        if (bEmptyPatterns && IsPattern(pair.second))
-            vecPairs.emplace_back(CString(), CString());
-        else
-            vecPairs.emplace_back(ToDisplayPath(pair.first), ToDisplayPath(pair.second));
-    }
-    return vecPairs;
-}
-
-CSelectiveDlg::ChildIndex CSelectiveDlg::IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs)
+CSelectiveDlg::ChildIndex CSelectiveDlg::IndexFolders(const FolderIdMap& mapFolders) const
 {
     ChildIndex index;
-    for (const auto& pair : vecPairs)
-        index[pair.first].push_back(pair.second);
+    std::vector<CString>* pChildren = nullptr;
+    const CString* pLastParent = nullptr;
+    for (const auto& pair : mapFolders) {
+        // A file-type pattern among the folders is no folder.
+        if (IsPattern(pair.second))
+            continue;
+        // The map holds a parent's children one after another: one look-up for all of them.
+        if (pLastParent == nullptr || *pLastParent != pair.first) {
+            pChildren = &index[ToDisplayPath(pair.first)];
+            pLastParent = &pair.first;
+        }
+        pChildren->push_back(ToDisplayPath(pair.second));
+    }
     return index;
 }
 
@@ -325,15 +328,8 @@ void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, 
 // On the load worker: the dialog's members read here are set before it starts.
 void CSelectiveDlg::PrepareEngineRows(LoadResult& result) const
 {
-    std::vector<CString> vecTops;
-    std::vector<std::pair<CString, CString>> vecLower;
-    for (auto& pair : DisplayPairs(result.mapFolders, true)) {
-        if (pair.first != L"\\")
-            vecLower.push_back(std::move(pair));
-        else if (pair.second != m_strShareBoxDisplay && pair.second.GetLength() >= 2)
-            vecTops.push_back(pair.second.Mid(1));
-    }
-    const ChildIndex index = m_bPreload ? IndexByParent(vecLower) : ChildIndex();
+    result.expandIndex = IndexFolders(result.mapFolders);
+    const ChildIndex& index = result.expandIndex;
     auto addTop = [&](const CString& strName, int nChildImage) {
         TreeRow row;
         row.pNode = std::make_unique<FolderNodeData>();
@@ -345,11 +341,15 @@ void CSelectiveDlg::PrepareEngineRows(LoadResult& result) const
         if (m_bPreload)
             AddChildRows(result.vecRows, result.vecRows.size() - 1, index, nChildImage);
     };
-    for (const CString& strTop : vecTops)
-        addTop(strTop, 0);
+    const auto itTops = index.find(L"\\");
+    if (itTops != index.end()) {
+        for (const CString& strTop : itTops->second) {
+            if (strTop != m_strShareBoxDisplay && strTop.GetLength() >= 2)
+                addTop(strTop.Mid(1), 0);
+        }
+    }
     // The share box after every folder of the user's own.
     addTop(m_strShareBoxName, 1);
-    result.expandIndex = IndexByParent(DisplayPairs(result.mapFolders, false));
     result.bEmpty = result.mapFolders.empty();
 }
 
@@ -536,6 +536,7 @@ void CSelectiveDlg::ClearTree()
     m_vecNodeDatas.clear();
     m_vecNodeItems.clear();
     m_pBuild.reset();
+    m_bBuildHeld = false;
     m_nSizeNext = 0;
     m_nSizeEnd = 0;
     m_mapFolders.clear();
@@ -716,7 +717,26 @@ LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_mapFolders = std::move(pResult->mapFolders);
     m_expandIndex = std::move(pResult->expandIndex);
     m_pBuild = std::move(pBuild);
+    if (!m_bLoginMode && m_mapSizeIndex.empty() && !m_nSizeTask.IsIdle()) {
+        m_bBuildHeld = true;
+        SetTimer(kTotalsTimer, kTotalsWaitMs);
+        return 0;
+    }
     ContinueTree();
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam != kTotalsTimer) {
+        bHandled = FALSE;
+        return 0;
+    }
+    KillTimer(kTotalsTimer);
+    if (m_bBuildHeld) {
+        m_bBuildHeld = false;
+        ContinueTree();
+    }
     return 0;
 }
 
@@ -764,6 +784,10 @@ LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     // Every folder in the tree so far; those still to come get their columns as they come.
     m_nSizeNext = 0;
     m_nSizeEnd = m_vecNodeDatas.size();
+    if (m_bBuildHeld) {
+        KillTimer(kTotalsTimer);
+        m_bBuildHeld = false;
+    }
     ContinueTree();
     return 0;
 }

@@ -156,6 +156,7 @@ public:
         MESSAGE_HANDLER(WM_EXPAND_RESULT, OnExpandResult)
         MESSAGE_HANDLER(WM_SIZE_RESULT, OnSizeResult)
         MESSAGE_HANDLER(WM_TREE_CONTINUE, OnTreeContinue)
+        MESSAGE_HANDLER(WM_TIMER, OnTimer)
         COMMAND_ID_HANDLER(IDOK, OnOK)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(kSelectAll, OnSelectAll)
@@ -183,7 +184,7 @@ public:
         bool bSharedRead = false;
         FolderList vecShared;                   // owner\folder
         std::vector<TreeRow> vecRows;           // the first levels, parents first
-        ChildIndex expandIndex;                 // engine mode: every pair of the map by parent
+        ChildIndex expandIndex;                 // engine mode: the map's folders by parent
         bool bEmpty = false;                    // no folder came
     };
     // What the expand worker read (login mode): per child of the expanded item.
@@ -226,9 +227,8 @@ private:
     void ContinueTree();
     // The load's end: status, OK, the empty notice; the size worker may fill the tree now.
     void FinishLoad(bool bSucceeded, bool bEmpty);
-    // The engine map's pairs with their share box paths in display form; patterns emptied when asked.
-    std::vector<std::pair<CString, CString>> DisplayPairs(const FolderIdMap& mapFolders, bool bEmptyPatterns) const;
-    static ChildIndex IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs);
+    // The engine map's folders by parent, in display form (the share box), file-type patterns left out.
+    ChildIndex IndexFolders(const FolderIdMap& mapFolders) const;
     // Rows for the children that the index gives the row nParent's folder.
     static void AddChildRows(std::vector<TreeRow>& vecRows, size_t nParent, const ChildIndex& index, int nImage);
     void AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage);
@@ -265,6 +265,7 @@ private:
     LRESULT OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnTreeContinue(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnOK(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectAll(WORD, WORD wID, HWND, BOOL&);
@@ -306,6 +307,7 @@ private:
         bool bEmpty = false;
     };
     std::unique_ptr<TreeBuild> m_pBuild;  // while the tree is being built
+    bool m_bBuildHeld = false;             // the build waits a moment for the totals
     size_t m_nSizeNext = 0;                // the node records whose columns are still to be filled
     size_t m_nSizeEnd = 0;
     CPoolTaskId m_nLoadTask;
