@@ -28,6 +28,9 @@ constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand but
 constexpr DWORD kTaskWaitMs = 100;
 // The tree is built and filled in slices of this length, so that the dialog keeps answering.
 constexpr DWORD kSliceMs = 50;
+// The first slice of a build inserts no more than a screenful, which is laid out and shown at
+// once; the tree lays the rest out once, after the last slice (each layout passes over every item).
+constexpr size_t kFirstRows = 64;
 // How long the folders wait for their totals before they go into the tree without them. An item
 // is inserted with its columns at no cost, while changing the text of an item already shown costs
 // the tree a pass over every shown item on some systems: thousands of folders filled afterwards
@@ -426,12 +429,19 @@ void CSelectiveDlg::InsertNextRow()
 
 void CSelectiveDlg::ContinueTree()
 {
-    if (m_pBuild == nullptr && m_nSizeNext >= m_nSizeEnd)
+    if (m_pBuild == nullptr && m_nSizeNext >= m_nSizeEnd) {
+        m_pSlicesBulk.reset();
         return;
+    }
+    const bool bFirstRows = m_pBuild != nullptr && m_pBuild->nNext == 0;
     CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
+    if (!bFirstRows && m_pSlicesBulk == nullptr)
+        m_pSlicesBulk = std::make_unique<CColumnTreeCtrl::CBulkUpdate>(m_tree);
     const DWORD dwStart = m_fnTicks();
     while (m_fnTicks() - dwStart < kSliceMs) {
         if (m_pBuild != nullptr) {
+            if (bFirstRows && m_pBuild->nNext >= kFirstRows && m_pBuild->nNext < m_pBuild->vecRows.size())
+                break;
             if (m_pBuild->nNext < m_pBuild->vecRows.size()) {
                 InsertNextRow();
                 continue;
@@ -446,6 +456,8 @@ void CSelectiveDlg::ContinueTree()
     }
     if (m_pBuild != nullptr || m_nSizeNext < m_nSizeEnd)
         PostMessage(WM_TREE_CONTINUE);
+    else
+        m_pSlicesBulk.reset();  // the slice's own update lays the tree out and shows it
 }
 
 void CSelectiveDlg::FinishLoad(bool bSucceeded, bool bEmpty)
@@ -530,7 +542,9 @@ void CSelectiveDlg::ClearTree()
     if (m_tree.GetTreeCtrl().IsWindow()) {
         CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
         m_tree.GetTreeCtrl().DeleteAllItems();
+        m_pSlicesBulk.reset();
     }
+    m_pSlicesBulk.reset();
     for (FolderNodeData* pNode : m_vecNodeDatas)
         delete pNode;
     m_vecNodeDatas.clear();

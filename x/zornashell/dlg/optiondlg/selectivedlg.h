@@ -314,6 +314,9 @@ private:
     CPoolTaskId m_nExpandTask;
     CPoolTaskId m_nSizeTask;
     CColumnTreeCtrl m_tree;
+    // Holds the tree's drawing from the second slice of a build or fill to its last (after m_tree,
+    // which it refers to).
+    std::unique_ptr<CColumnTreeCtrl::CBulkUpdate> m_pSlicesBulk;
     CGdiPlusBitmapResource m_bmpBack;
     HBITMAP m_hbmBack = nullptr;
     HBRUSH m_hbrStatus = nullptr;
