@@ -76,6 +76,51 @@ void BM_SelectiveDialogOpen(benchmark::State& state)
 }
 BENCHMARK(BM_SelectiveDialogOpen)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The engine's folder map as the gateway reads it, at 1,000 and at 10,000 top-level folders (each
+// with one folder inside): ten times the folders must cost about ten times the time. Each size is
+// read three times and the quickest kept, so that a busy machine's pauses do not count; the check
+// is loose (kMostRatio): a reading whose cost per folder grows with their number (one pass over a
+// parent's children per child) gave a ratio of 40 to 80.
+void BM_FolderMapRead(benchmark::State& state)
+{
+    constexpr double kMostRatio = 30;
+    constexpr int kReadings = 3;
+    const int counts[2] = {1000, 10000};
+    double dMs[2] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            EngineSession session(Scenario(counts[i]));
+            if (FAILED(session.Bind())) {
+                state.SkipWithError("engine stand-in not bound");
+                return;
+            }
+            for (int nReading = 0; nReading < kReadings; ++nReading) {
+                FolderIdMap mapFolders;
+                LARGE_INTEGER start;
+                ::QueryPerformanceCounter(&start);
+                const HRESULT hr = session.Gateway().GetFolderIdMap(mapFolders);
+                const double dReading = MillisecondsSince(start);
+                if (FAILED(hr) || mapFolders.size() != 2u * counts[i]) {
+                    state.SkipWithError("the folder map was not read whole");
+                    return;
+                }
+                dMs[i] = nReading == 0 ? dReading : std::min(dMs[i], dReading);
+            }
+        }
+        state.SetIterationTime(dMs[1] / 1000.0);
+    }
+    const double dRatio = dMs[1] / std::max(dMs[0], 0.001);
+    state.counters["ms_at_1000"] = dMs[0];
+    state.counters["ratio_10000_to_1000"] = dRatio;
+    if (dRatio > kMostRatio) {
+        static std::string s_strError;
+        s_strError = "the cost per folder grows with the number of folders: " + std::to_string(dMs[0]) + " ms at 1,000, " +
+                     std::to_string(dMs[1]) + " ms at 10,000";
+        state.SkipWithError(s_strError.c_str());
+    }
+}
+BENCHMARK(BM_FolderMapRead)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Baseline: the system's tree view with the same rows and texts, filled with its redraw off.
 void BM_StockTreeFill(benchmark::State& state)
 {

@@ -14,6 +14,8 @@
 #include <shlwapi.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 // ---- The shape of the adapter members -----------------------------------------------------------
 //
@@ -939,6 +941,7 @@ HRESULT CZornahelper::GetFolderIdMap(FolderIdMap& mapFolders)
     CComBSTR bstrList;
     std::vector<CString> vecPieces;
     std::vector<CString> vecTemps;
+    std::set<std::pair<CString, CString>> setSeen;
     CHECK_ADAPTER_A;
     hr = m_spShellAdapter->GetFolderIdMap(&bstrList);
     ERROR_CHECK_COM(hr);
@@ -951,13 +954,11 @@ HRESULT CZornahelper::GetFolderIdMap(FolderIdMap& mapFolders)
         // A parent has as many children as it has sub-folders: all of them are kept, in the
         // engine's order (a map of one child per parent showed only the first sub-folder in the
         // selective-sync tree, and the hidden ones lost their exclusion on the next save). Only
-        // a pair that is already there is not added twice.
-        auto range = mapFolders.equal_range(vecTemps[0]);
-        bool bKnown = false;
-        for (auto it = range.first; it != range.second && !bKnown; ++it)
-            bKnown = it->second == vecTemps[1];
-        if (!bKnown)
-            mapFolders.emplace_hint(range.second, vecTemps[0], vecTemps[1]);
+        // a pair that is already there is not added twice: the pairs seen are kept apart, as
+        // looking through a parent's children for each new one costs as much as all of them
+        // (the top level of an account holds thousands).
+        if (setSeen.emplace(vecTemps[0], vecTemps[1]).second)
+            mapFolders.emplace(vecTemps[0], vecTemps[1]);  // after the parent's children so far
     }
 Exit0:
     return hr;

@@ -489,6 +489,18 @@ void CColumnTreeCtrl::SetItemText(HTREEITEM hItem, int nColumn, LPCWSTR szText)
     m_Tree.SetItemText(hItem, strNew);
 }
 
+CString CColumnTreeCtrl::MakeItemText(std::initializer_list<CString> fields) const
+{
+    CString strText;
+    auto it = fields.begin();
+    for (int i = 0; i < m_nColumns; ++i) {
+        if (it != fields.end())
+            strText += *it++;
+        strText += L'\t';
+    }
+    return strText;
+}
+
 CColumnTreeCtrl::CBulkUpdate::CBulkUpdate(CColumnTreeCtrl& tree) : m_tree(tree)
 {
     if (m_tree.m_nBulkDepth++ == 0 && m_tree.m_Tree.IsWindow())

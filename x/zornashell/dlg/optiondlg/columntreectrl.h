@@ -24,6 +24,8 @@
 
 #include <commctrl.h>
 
+#include <initializer_list>
+
 class CCustomTreeChildCtrl : public ATL::CWindowImpl<CCustomTreeChildCtrl, WTL::CTreeViewCtrl> {
 public:
     DECLARE_WND_SUPERCLASS(L"VeltaColumnTreeChild", WC_TREEVIEWW)
@@ -105,6 +107,9 @@ public:
 
     CString GetItemText(HTREEITEM hItem, int nColumn) const;
     void SetItemText(HTREEITEM hItem, int nColumn, LPCWSTR szText);
+    // An item text that holds the fields given, in column order, and empty ones for the other
+    // columns: to insert an item with all its columns at once.
+    CString MakeItemText(std::initializer_list<CString> fields) const;
 
     // Many insertions and changes at once: while one of these lives the tree neither repaints nor
     // re-measures itself per item (each would cost a pass over every row); the last one to go

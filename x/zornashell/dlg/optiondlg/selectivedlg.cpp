@@ -14,6 +14,8 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kBackgroundId = 668;
@@ -26,6 +28,15 @@ constexpr DWORD kTreeExStyles = 0x4 | 0x40;  // double buffer, fading expand but
 constexpr DWORD kTaskWaitMs = 100;
 // The tree is built and filled in slices of this length, so that the dialog keeps answering.
 constexpr DWORD kSliceMs = 50;
+// The first slice of a build inserts no more than a screenful, which is laid out and shown at
+// once; the tree lays the rest out once, after the last slice (each layout passes over every item).
+constexpr size_t kFirstRows = 64;
+// How long the folders wait for their totals before they go into the tree without them. An item
+// is inserted with its columns at no cost, while changing the text of an item already shown costs
+// the tree a pass over every shown item on some systems: thousands of folders filled afterwards
+// took seconds.
+constexpr UINT_PTR kTotalsTimer = 1;
+constexpr UINT kTotalsWaitMs = 400;
 
 // String table.
 constexpr UINT IDS_CANCEL = 133;
@@ -181,48 +192,54 @@ void CSelectiveDlg::SetCheck(HTREEITEM hItem, int nState)
     m_tree.GetTreeCtrl().SetItem(&item);
 }
 
-HTREEITEM CSelectiveDlg::InsertNode(HTREEITEM hParent, std::unique_ptr<FolderNodeData> pNode, int nImage, LPCWSTR szText)
+HTREEITEM CSelectiveDlg::InsertNode(HTREEITEM hParent, int nParentCheck, std::unique_ptr<FolderNodeData> pNode,
+                                     int nImage, LPCWSTR szText, int* pnCheck)
 {
+    const CString strPath = JoinFolderPath(pNode->strParentPath, pNode->strName);
+    const int nCheck = InitialCheck(nParentCheck, strPath);
+    const CString strText = ItemText(szText != nullptr && *szText != L'\0' ? CString(szText) : pNode->strName, strPath);
     TVINSERTSTRUCTW tvis = {};
     tvis.hParent = hParent != nullptr ? hParent : TVI_ROOT;
     tvis.hInsertAfter = TVI_LAST;
     tvis.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
-    CString strText = szText != nullptr ? CString(szText) : pNode->strName;
     tvis.item.pszText = const_cast<LPWSTR>(static_cast<LPCWSTR>(strText));
     tvis.item.iImage = nImage;
     tvis.item.iSelectedImage = nImage;
-    tvis.item.state = INDEXTOSTATEIMAGEMASK(kCheckChecked);
+    tvis.item.state = INDEXTOSTATEIMAGEMASK(nCheck);
     tvis.item.stateMask = TVIS_STATEIMAGEMASK;
     tvis.item.lParam = reinterpret_cast<LPARAM>(pNode.get());
     HTREEITEM hItem = m_tree.GetTreeCtrl().InsertItem(&tvis);
     if (hItem == nullptr)
         return nullptr;
     m_vecNodeDatas.push_back(pNode.release());
-    SetInitialCheck(hItem);
+    m_vecNodeItems.push_back(hItem);
+    if (pnCheck != nullptr)
+        *pnCheck = nCheck;
     return hItem;
 }
 
-void CSelectiveDlg::SetInitialCheck(HTREEITEM hItem)
+int CSelectiveDlg::InitialCheck(int nParentCheck, const CString& strPath) const
 {
-    HTREEITEM hParent = m_tree.GetTreeCtrl().GetParentItem(hItem);
-    if (hParent != nullptr) {
-        const int nParent = GetCheck(hParent);
-        if (nParent == kCheckUnchecked || nParent == kCheckChecked) {
-            SetCheck(hItem, nParent);
-            return;
-        }
-    }
-    const CString strPath = PathOf(hItem);
+    if (nParentCheck == kCheckUnchecked || nParentCheck == kCheckChecked)
+        return nParentCheck;
     for (const CString& strEntry : m_setFilterList) {
-        if (IsPathUnder(strPath, strEntry, TRUE)) {
-            SetCheck(hItem, kCheckUnchecked);
-            return;
-        }
-        if (IsPathUnder(strEntry, strPath, FALSE)) {
-            SetCheck(hItem, kCheckPartial);
-            return;
-        }
+        if (IsPathUnder(strPath, strEntry, TRUE))
+            return kCheckUnchecked;
+        if (IsPathUnder(strEntry, strPath, FALSE))
+            return kCheckPartial;
     }
+    return kCheckChecked;
+}
+
+CString CSelectiveDlg::ItemText(const CString& strShown, const CString& strPath) const
+{
+    if (m_mapSizeIndex.empty())
+        return strShown;
+    const auto it = m_mapSizeIndex.find(ToEnginePath(strPath));
+    if (it == m_mapSizeIndex.end())
+        return strShown;
+    const auto& totals = m_vecFolderSizes[it->second].second;
+    return m_tree.MakeItemText({strShown, totals.second, FormatFolderSize(totals.first)});
 }
 
 void CSelectiveDlg::ApplyCheckDown(HTREEITEM hItem, int nState)
@@ -246,25 +263,54 @@ void CSelectiveDlg::UpdateAncestors(HTREEITEM hItem)
     }
 }
 
-std::vector<std::pair<CString, CString>> CSelectiveDlg::DisplayPairs(bool bEmptyPatterns) const
-{
-    std::vector<std::pair<CString, CString>> vecPairs;
-    vecPairs.reserve(m_mapFolders.size());
-    for (const auto& pair : m_mapFolders) {
-        if (bEmptyPatterns && IsPattern(pair.second))
-            vecPairs.emplace_back(CString(), CString());
-        else
-            vecPairs.emplace_back(ToDisplayPath(pair.first), ToDisplayPath(pair.second));
-    }
-    return vecPairs;
-}
-
-CSelectiveDlg::ChildIndex CSelectiveDlg::IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs)
+CSelectiveDlg::ChildIndex CSelectiveDlg::IndexFolders(const FolderIdMap& mapFolders) const
 {
     ChildIndex index;
-    for (const auto& pair : vecPairs)
-        index[pair.first].push_back(pair.second);
+    std::vector<CString>* pChildren = nullptr;
+    const CString* pLastParent = nullptr;
+    for (const auto& pair : mapFolders) {
+        // A file-type pattern among the folders is no folder.
+        if (IsPattern(pair.second))
+            continue;
+        // The map holds a parent's children one after another: one look-up for all of them.
+        if (pLastParent == nullptr || *pLastParent != pair.first) {
+            pChildren = &index[ToDisplayPath(pair.first)];
+            pLastParent = &pair.first;
+        }
+        pChildren->push_back(ToDisplayPath(pair.second));
+    }
     return index;
+}
+
+namespace {
+
+// A child's name is its path without the parent's path and the backslash after it.
+bool ChildName(const CString& strParentPath, const CString& strChild, CString& strName)
+{
+    if (strChild.GetLength() <= strParentPath.GetLength() + 1)
+        return false;
+    strName = strChild.Mid(strParentPath.GetLength() + 1);
+    return true;
+}
+
+}  // namespace
+
+void CSelectiveDlg::AddChildRows(std::vector<TreeRow>& vecRows, size_t nParent, const ChildIndex& index, int nImage)
+{
+    const CString strPath = JoinFolderPath(vecRows[nParent].pNode->strParentPath, vecRows[nParent].pNode->strName);
+    const auto it = index.find(strPath);
+    if (it == index.end())
+        return;
+    for (const CString& strChild : it->second) {
+        TreeRow row;
+        row.nParent = nParent;
+        row.pNode = std::make_unique<FolderNodeData>();
+        row.pNode->strParentPath = strPath;
+        if (!ChildName(strPath, strChild, row.pNode->strName))
+            continue;
+        row.nImage = nImage;
+        vecRows.push_back(std::move(row));
+    }
 }
 
 void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage)
@@ -273,77 +319,145 @@ void CSelectiveDlg::AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, 
     const auto it = index.find(strPath);
     if (it == index.end())
         return;
+    const int nCheck = GetCheck(hItem);
     for (const CString& strChild : it->second) {
-        if (strChild.GetLength() <= strPath.GetLength() + 1)
-            continue;
         auto pNode = std::make_unique<FolderNodeData>();
         pNode->strParentPath = strPath;
-        pNode->strName = strChild.Mid(strPath.GetLength() + 1);
-        InsertNode(hItem, std::move(pNode), nImage);
+        if (ChildName(strPath, strChild, pNode->strName))
+            InsertNode(hItem, nCheck, std::move(pNode), nImage);
     }
 }
 
-void CSelectiveDlg::StartEngineTree(const FolderIdMap& mapFolders)
+// On the load worker: the dialog's members read here are set before it starts.
+void CSelectiveDlg::PrepareEngineRows(LoadResult& result) const
 {
-    m_mapFolders = mapFolders;
-    auto pBuild = std::make_unique<EngineBuild>();
-    std::vector<std::pair<CString, CString>> vecLower;
-    for (auto& pair : DisplayPairs(true)) {
-        if (pair.first != L"\\")
-            vecLower.push_back(std::move(pair));
-        else if (pair.second != m_strShareBoxDisplay && pair.second.GetLength() >= 2)
-            pBuild->vecTops.push_back(pair.second.Mid(1));
+    result.expandIndex = IndexFolders(result.mapFolders);
+    const ChildIndex& index = result.expandIndex;
+    auto addTop = [&](const CString& strName, int nChildImage) {
+        TreeRow row;
+        row.pNode = std::make_unique<FolderNodeData>();
+        row.pNode->strParentPath = L"\\";
+        row.pNode->strName = strName;
+        // The second level comes with it.
+        row.pNode->bLoaded = m_bPreload ? 1 : 0;
+        result.vecRows.push_back(std::move(row));
+        if (m_bPreload)
+            AddChildRows(result.vecRows, result.vecRows.size() - 1, index, nChildImage);
+    };
+    const auto itTops = index.find(L"\\");
+    if (itTops != index.end()) {
+        for (const CString& strTop : itTops->second) {
+            if (strTop != m_strShareBoxDisplay && strTop.GetLength() >= 2)
+                addTop(strTop.Mid(1), 0);
+        }
     }
-    if (m_bPreload)
-        pBuild->index = IndexByParent(vecLower);
-    pBuild->bEmpty = mapFolders.empty();
-    m_pBuild = std::move(pBuild);
+    // The share box after every folder of the user's own.
+    addTop(m_strShareBoxName, 1);
+    result.bEmpty = result.mapFolders.empty();
 }
 
-void CSelectiveDlg::AddEngineTop(const CString& strName, int nChildImage)
+// On the load worker, as PrepareEngineRows: the top folders, the share box, the top folders'
+// children, then the shared folders by owner under the share box.
+void CSelectiveDlg::PrepareLoginRows(LoadResult& result) const
 {
-    auto pNode = std::make_unique<FolderNodeData>();
-    pNode->strParentPath = L"\\";
-    pNode->strName = strName;
-    HTREEITEM hRoot = InsertNode(nullptr, std::move(pNode), 0);
-    if (hRoot == nullptr)
+    result.bEmpty = result.vecTop.empty();
+    if (!result.bTopRead)
         return;
-    // The second level comes with it.
-    if (m_bPreload) {
-        AddEngineChildren(hRoot, m_pBuild->index, nChildImage);
-        NodeOf(hRoot)->bLoaded = 1;
+    std::vector<TreeRow>& vecRows = result.vecRows;
+    auto add = [&vecRows](size_t nParent, const CString& strName, const CString& strId, int nImage, int bLoaded) {
+        TreeRow row;
+        row.nParent = nParent;
+        row.pNode = std::make_unique<FolderNodeData>();
+        row.pNode->bLoaded = bLoaded;
+        row.pNode->strParentPath =
+            nParent == TreeRow::kTop ? CString(L"\\")
+                                     : JoinFolderPath(vecRows[nParent].pNode->strParentPath, vecRows[nParent].pNode->strName);
+        row.pNode->strName = strName;
+        row.pNode->strId = strId;
+        row.nImage = nImage;
+        vecRows.push_back(std::move(row));
+        return vecRows.size() - 1;
+    };
+    for (const auto& top : result.vecTop)
+        add(TreeRow::kTop, top.first, top.second, 0, 0);
+    const size_t nShareBox = add(TreeRow::kTop, CString(kShareBoxEngine).Mid(1), kShareBoxId, 0, 1);
+    vecRows[nShareBox].strText = m_strShareBoxName;
+
+    for (size_t i = 0; i < result.vecTopChildren.size() && i < result.vecTop.size(); ++i) {
+        if (!result.vecTopChildren[i].first)
+            continue;
+        for (const auto& child : result.vecTopChildren[i].second)
+            add(i, child.first, child.second, 0, 0);
+        vecRows[i].pNode->bLoaded = 1;
     }
-    if (!m_vecFolderSizes.empty())
-        FillSizeColumns(hRoot);
+
+    if (!result.bSharedRead)
+        return;
+    CString strCurUser;
+    size_t nCurUser = TreeRow::kTop;
+    for (CString strShared : result.vecShared) {
+        strShared.TrimRight(L'\\');
+        const int nLast = strShared.ReverseFind(L'\\');
+        const CString strFolder = strShared.Mid(nLast + 1);
+        const CString strRest = nLast >= 0 ? strShared.Left(nLast) : CString();
+        const CString strOwner = strRest.Mid(strRest.ReverseFind(L'\\') + 1);
+        if (strOwner != strCurUser || nCurUser == TreeRow::kTop) {
+            strCurUser = strOwner;
+            ASSERT(!IsStrEmpty(strCurUser));
+            nCurUser = add(nShareBox, strOwner, strOwner, 1, 1);
+        }
+        add(nCurUser, strFolder, kNoUseId, 0, 1);
+    }
+}
+
+void CSelectiveDlg::InsertNextRow()
+{
+    TreeBuild& build = *m_pBuild;
+    TreeRow& row = build.vecRows[build.nNext++];
+    const bool bTop = row.nParent == TreeRow::kTop;
+    HTREEITEM hParent = bTop ? nullptr : build.vecItems[row.nParent];
+    HTREEITEM hItem = nullptr;
+    int nCheck = 0;
+    if (bTop || hParent != nullptr)
+        hItem = InsertNode(hParent, bTop ? 0 : build.vecChecks[row.nParent], std::move(row.pNode), row.nImage,
+                           row.strText, &nCheck);
+    else
+        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: tiCurUser.m_hTreeItem");
+    build.vecItems.push_back(hItem);
+    build.vecChecks.push_back(nCheck);
 }
 
 void CSelectiveDlg::ContinueTree()
 {
-    if (m_pBuild == nullptr && m_hSizeNext == nullptr)
+    if (m_pBuild == nullptr && m_nSizeNext >= m_nSizeEnd) {
+        m_pSlicesBulk.reset();
         return;
+    }
+    const bool bFirstRows = m_pBuild != nullptr && m_pBuild->nNext == 0;
     CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
-    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-    const DWORD dwStart = ::GetTickCount();
-    while (::GetTickCount() - dwStart < kSliceMs) {
+    if (!bFirstRows && m_pSlicesBulk == nullptr)
+        m_pSlicesBulk = std::make_unique<CColumnTreeCtrl::CBulkUpdate>(m_tree);
+    const DWORD dwStart = m_fnTicks();
+    while (m_fnTicks() - dwStart < kSliceMs) {
         if (m_pBuild != nullptr) {
-            if (m_pBuild->nNext < m_pBuild->vecTops.size()) {
-                AddEngineTop(m_pBuild->vecTops[m_pBuild->nNext++], 0);
+            if (bFirstRows && m_pBuild->nNext >= kFirstRows && m_pBuild->nNext < m_pBuild->vecRows.size())
+                break;
+            if (m_pBuild->nNext < m_pBuild->vecRows.size()) {
+                InsertNextRow();
                 continue;
             }
-            // The share box after every folder of the user's own.
-            AddEngineTop(m_strShareBoxName, 1);
-            const bool bEmpty = m_pBuild->bEmpty;
-            m_pBuild.reset();
-            FinishLoad(true, bEmpty);
+            const std::unique_ptr<TreeBuild> pBuild = std::move(m_pBuild);
+            FinishLoad(pBuild->bSucceeded, pBuild->bEmpty);
             continue;
         }
-        if (m_hSizeNext == nullptr)
+        if (m_nSizeNext >= m_nSizeEnd)
             break;
-        FillSizeColumns(m_hSizeNext);
-        m_hSizeNext = tree.GetNextSiblingItem(m_hSizeNext);
+        FillSizeColumns(m_nSizeNext++);
     }
-    if (m_pBuild != nullptr || m_hSizeNext != nullptr)
+    if (m_pBuild != nullptr || m_nSizeNext < m_nSizeEnd)
         PostMessage(WM_TREE_CONTINUE);
+    else
+        m_pSlicesBulk.reset();  // the slice's own update lays the tree out and shows it
 }
 
 void CSelectiveDlg::FinishLoad(bool bSucceeded, bool bEmpty)
@@ -359,81 +473,14 @@ void CSelectiveDlg::FinishLoad(bool bSucceeded, bool bEmpty)
     m_bTreeLoaded = 1;
 }
 
-void CSelectiveDlg::BuildLoginTree(LoadResult& result)
-{
-    std::vector<HTREEITEM> vecTops;
-    if (result.bTopRead) {
-        for (const auto& top : result.vecTop) {
-            auto pNode = std::make_unique<FolderNodeData>();
-            pNode->strParentPath = L"\\";
-            pNode->strName = top.first;
-            pNode->strId = top.second;
-            vecTops.push_back(InsertNode(nullptr, std::move(pNode), 0));
-        }
-        auto pShareBox = std::make_unique<FolderNodeData>();
-        pShareBox->bLoaded = 1;
-        pShareBox->strParentPath = L"\\";
-        pShareBox->strName = CString(kShareBoxEngine).Mid(1);
-        pShareBox->strId = kShareBoxId;
-        HTREEITEM hShareBox = InsertNode(nullptr, std::move(pShareBox), 0, m_strShareBoxName);
-
-        for (size_t i = 0; i < result.vecTopChildren.size() && i < vecTops.size(); ++i) {
-            if (vecTops[i] == nullptr || !result.vecTopChildren[i].first)
-                continue;
-            const CString strPath = PathOf(vecTops[i]);
-            for (const auto& child : result.vecTopChildren[i].second) {
-                auto pNode = std::make_unique<FolderNodeData>();
-                pNode->strParentPath = strPath;
-                pNode->strName = child.first;
-                pNode->strId = child.second;
-                InsertNode(vecTops[i], std::move(pNode), 0);
-            }
-            NodeOf(vecTops[i])->bLoaded = 1;
-        }
-
-        if (result.bSharedRead && hShareBox != nullptr) {
-            CString strCurUser;
-            HTREEITEM tiCurUser = nullptr;
-            for (CString strShared : result.vecShared) {
-                strShared.TrimRight(L'\\');
-                const int nLast = strShared.ReverseFind(L'\\');
-                const CString strFolder = strShared.Mid(nLast + 1);
-                const CString strRest = nLast >= 0 ? strShared.Left(nLast) : CString();
-                const CString strOwner = strRest.Mid(strRest.ReverseFind(L'\\') + 1);
-                if (strOwner != strCurUser || tiCurUser == nullptr) {
-                    strCurUser = strOwner;
-                    ASSERT(!IsStrEmpty(strCurUser));
-                    auto pOwner = std::make_unique<FolderNodeData>();
-                    pOwner->bLoaded = 1;
-                    pOwner->strParentPath = kShareBoxEngine;
-                    pOwner->strName = strOwner;
-                    pOwner->strId = strOwner;
-                    tiCurUser = InsertNode(hShareBox, std::move(pOwner), 1);
-                    if (tiCurUser == nullptr) {
-                        LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: tiCurUser.m_hTreeItem");
-                        continue;
-                    }
-                }
-                auto pFolder = std::make_unique<FolderNodeData>();
-                pFolder->bLoaded = 1;
-                pFolder->strParentPath = PathOf(tiCurUser);
-                pFolder->strName = strFolder;
-                pFolder->strId = kNoUseId;
-                InsertNode(tiCurUser, std::move(pFolder), 0);
-            }
-        }
-    }
-}
-
 void CSelectiveDlg::ExpandEngineItem(HTREEITEM hItem)
 {
-    const ChildIndex index = IndexByParent(DisplayPairs(false));
     const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
     for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild)) {
         FolderNodeData* pNode = NodeOf(hChild);
         if (pNode == nullptr || pNode->bLoaded)
             continue;
-        AddEngineChildren(hChild, index, 0);
+        AddEngineChildren(hChild, m_expandIndex, 0);
         pNode->bLoaded = 1;
     }
 }
@@ -477,20 +524,17 @@ std::set<CString> CSelectiveDlg::Excluded() const
 bool CSelectiveDlg::HasItem(HTREEITEM hItem) const
 {
     // A posted item may have gone with the tree: it is looked for, never dereferenced first.
-    return hItem != nullptr && FindItem([&](HTREEITEM h) { return h == hItem; }) != nullptr;
+    return hItem != nullptr && std::find(m_vecNodeItems.begin(), m_vecNodeItems.end(), hItem) != m_vecNodeItems.end();
 }
 
-void CSelectiveDlg::FillSizeColumns(HTREEITEM hItem)
+void CSelectiveDlg::FillSizeColumns(size_t nIndex)
 {
-    auto it = m_mapSizeIndex.find(ToEnginePath(PathOf(hItem)));
-    if (it != m_mapSizeIndex.end()) {
-        const auto& totals = m_vecFolderSizes[it->second].second;
-        m_tree.SetItemText(hItem, 1, totals.second);
-        m_tree.SetItemText(hItem, 2, FormatFolderSize(totals.first));
-    }
-    const WTL::CTreeViewCtrl& tree = m_tree.GetTreeCtrl();
-    for (HTREEITEM hChild = tree.GetChildItem(hItem); hChild != nullptr; hChild = tree.GetNextSiblingItem(hChild))
-        FillSizeColumns(hChild);
+    const FolderNodeData* pNode = m_vecNodeDatas[nIndex];
+    const CString strPath = JoinFolderPath(pNode->strParentPath, pNode->strName);
+    // Engine mode, the only one with totals, shows every folder by its node's name.
+    const CString strText = ItemText(pNode->strName, strPath);
+    if (strText != pNode->strName)
+        m_tree.GetTreeCtrl().SetItemText(m_vecNodeItems[nIndex], strText);
 }
 
 void CSelectiveDlg::ClearTree()
@@ -498,13 +542,19 @@ void CSelectiveDlg::ClearTree()
     if (m_tree.GetTreeCtrl().IsWindow()) {
         CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
         m_tree.GetTreeCtrl().DeleteAllItems();
+        m_pSlicesBulk.reset();
     }
+    m_pSlicesBulk.reset();
     for (FolderNodeData* pNode : m_vecNodeDatas)
         delete pNode;
     m_vecNodeDatas.clear();
+    m_vecNodeItems.clear();
     m_pBuild.reset();
-    m_hSizeNext = nullptr;
+    m_bBuildHeld = false;
+    m_nSizeNext = 0;
+    m_nSizeEnd = 0;
     m_mapFolders.clear();
+    m_expandIndex.clear();
     m_vecFolderSizes.clear();
     m_mapSizeIndex.clear();
 }
@@ -671,18 +721,35 @@ LRESULT CSelectiveDlg::OnNoFolder(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CSelectiveDlg::OnLoadResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<LoadResult> pResult(reinterpret_cast<LoadResult*>(lParam));
-    if (m_bLoginMode) {
-        {
-            CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
-            BuildLoginTree(*pResult);
-        }
-        FinishLoad(SUCCEEDED(pResult->hr), pResult->vecTop.empty());
-    } else if (SUCCEEDED(pResult->hr)) {
-        // OK stays disabled until the last slice is in.
-        StartEngineTree(pResult->mapFolders);
+    // OK stays disabled until the last slice is in.
+    auto pBuild = std::make_unique<TreeBuild>();
+    pBuild->bSucceeded = SUCCEEDED(pResult->hr);
+    pBuild->bEmpty = pResult->bEmpty;
+    pBuild->vecRows = std::move(pResult->vecRows);
+    pBuild->vecItems.reserve(pBuild->vecRows.size());
+    pBuild->vecChecks.reserve(pBuild->vecRows.size());
+    m_mapFolders = std::move(pResult->mapFolders);
+    m_expandIndex = std::move(pResult->expandIndex);
+    m_pBuild = std::move(pBuild);
+    if (!m_bLoginMode && m_mapSizeIndex.empty() && !m_nSizeTask.IsIdle()) {
+        m_bBuildHeld = true;
+        SetTimer(kTotalsTimer, kTotalsWaitMs);
+        return 0;
+    }
+    ContinueTree();
+    return 0;
+}
+
+LRESULT CSelectiveDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam != kTotalsTimer) {
+        bHandled = FALSE;
+        return 0;
+    }
+    KillTimer(kTotalsTimer);
+    if (m_bBuildHeld) {
+        m_bBuildHeld = false;
         ContinueTree();
-    } else {
-        FinishLoad(false, false);
     }
     return 0;
 }
@@ -697,12 +764,10 @@ LRESULT CSelectiveDlg::OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     std::unique_ptr<ExpandResult> pResult(reinterpret_cast<ExpandResult*>(lParam));
     CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
-    // The items of the nodes, found in one walk: the nodes may have gone with the tree.
+    // The items of the nodes: the nodes may have gone with the tree.
     std::map<const FolderNodeData*, HTREEITEM> mapItems;
-    FindItem([&](HTREEITEM h) {
-        mapItems.emplace(NodeOf(h), h);
-        return false;
-    });
+    for (size_t i = 0; i < m_vecNodeDatas.size(); ++i)
+        mapItems.emplace(m_vecNodeDatas[i], m_vecNodeItems[i]);
     for (size_t i = 0; i < pResult->nDone && i < pResult->vecChildren.size(); ++i) {
         FolderNodeData* pNode = pResult->vecChildren[i].first;
         const auto itItem = mapItems.find(pNode);
@@ -710,12 +775,13 @@ LRESULT CSelectiveDlg::OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&)
         if (hChild == nullptr || pNode->bLoaded)
             continue;
         const CString strPath = PathOf(hChild);
+        const int nCheck = GetCheck(hChild);
         for (const auto& folder : pResult->vecChildren[i].second) {
             auto pNew = std::make_unique<FolderNodeData>();
             pNew->strParentPath = strPath;
             pNew->strName = folder.first;
             pNew->strId = folder.second;
-            InsertNode(hChild, std::move(pNew), 0);
+            InsertNode(hChild, nCheck, std::move(pNew), 0);
         }
         pNode->bLoaded = 1;
     }
@@ -729,8 +795,13 @@ LRESULT CSelectiveDlg::OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_mapSizeIndex.clear();
     for (size_t i = 0; i < m_vecFolderSizes.size(); ++i)
         m_mapSizeIndex.emplace(m_vecFolderSizes[i].first, i);
-    // Every folder in the tree so far, root by root; those still to come are filled as they come.
-    m_hSizeNext = m_tree.GetTreeCtrl().GetRootItem();
+    // Every folder in the tree so far; those still to come get their columns as they come.
+    m_nSizeNext = 0;
+    m_nSizeEnd = m_vecNodeDatas.size();
+    if (m_bBuildHeld) {
+        KillTimer(kTotalsTimer);
+        m_bBuildHeld = false;
+    }
     ContinueTree();
     return 0;
 }
@@ -812,11 +883,11 @@ LRESULT CSelectiveDlg::OnTreeExpand(UINT, WPARAM, LPARAM lParam, BOOL&)
         if (m_nLoadTask.IsIdle() && m_pBuild == nullptr) {
             CColumnTreeCtrl::CBulkUpdate bulk(m_tree);
             ExpandEngineItem(hItem);
-            if (!m_vecFolderSizes.empty())
-                FillSizeColumns(hItem);
         }
         return 0;
     }
+    if (m_pBuild != nullptr)
+        return 0;
     for (DWORD dwWaited = 0; !(m_nLoadTask.IsIdle() && m_nExpandTask.IsIdle()) && dwWaited < 2 * kTaskWaitMs;
          dwWaited += 10)
         ::Sleep(10);

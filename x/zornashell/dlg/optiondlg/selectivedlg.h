@@ -126,6 +126,8 @@ public:
 
     // The message shown when OK cannot write (tests answer it). Default: a message box.
     void SetMessageSink(std::function<void(LPCWSTR)> fnSink) { m_fnMessage = std::move(fnSink); }
+    // The clock that ends each slice of the tree's building (milliseconds). Default: GetTickCount.
+    void SetClock(std::function<DWORD()> fnTicks) { m_fnTicks = std::move(fnTicks); }
 
     // The tree, and the folders it shows excluded (display form): every unchecked folder whose
     // parent is not unchecked itself.
@@ -154,6 +156,7 @@ public:
         MESSAGE_HANDLER(WM_EXPAND_RESULT, OnExpandResult)
         MESSAGE_HANDLER(WM_SIZE_RESULT, OnSizeResult)
         MESSAGE_HANDLER(WM_TREE_CONTINUE, OnTreeContinue)
+        MESSAGE_HANDLER(WM_TIMER, OnTimer)
         COMMAND_ID_HANDLER(IDOK, OnOK)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(kSelectAll, OnSelectAll)
@@ -161,7 +164,17 @@ public:
         CHAIN_MSG_MAP(WTL::CDoubleBufferImpl<CSelectiveDlg>)
     END_MSG_MAP()
 
-    // What the load worker read (selectiveload.cpp).
+    // Parent path -> its children's paths, in the order of the pairs.
+    typedef std::map<CString, std::vector<CString>> ChildIndex;
+    // One folder of the tree to be: its parent is a row before it (or none, at the top).
+    struct TreeRow {
+        static constexpr size_t kTop = static_cast<size_t>(-1);
+        size_t nParent = kTop;
+        std::unique_ptr<FolderNodeData> pNode;
+        int nImage = 0;
+        CString strText;  // shown in place of the node's name when not empty
+    };
+    // What the load worker read (selectiveload.cpp), and the rows it made of it.
     struct LoadResult {
         HRESULT hr = E_FAIL;
         FolderIdMap mapFolders;                 // engine mode
@@ -170,6 +183,9 @@ public:
         std::vector<std::pair<bool, NameIdList>> vecTopChildren;  // per top folder: loaded?, children
         bool bSharedRead = false;
         FolderList vecShared;                   // owner\folder
+        std::vector<TreeRow> vecRows;           // the first levels, parents first
+        ChildIndex expandIndex;                 // engine mode: the map's folders by parent
+        bool bEmpty = false;                    // no folder came
     };
     // What the expand worker read (login mode): per child of the expanded item.
     struct ExpandResult {
@@ -188,31 +204,37 @@ private:
     CString ToEnginePath(const CString& strPath) const;
     bool IsShareBoxPath(const CString& strPath, const CString& strBox) const;
 
-    // Tree building (dialog thread).
-    HTREEITEM InsertNode(HTREEITEM hParent, std::unique_ptr<FolderNodeData> pNode, int nImage, LPCWSTR szText = nullptr);
+    // Tree building (dialog thread). An item goes in with its initial check state (from its
+    // parent's, nParentCheck, 0 at the top) and, once the totals are known, with its columns: one
+    // insertion. *pnCheck gets the state.
+    HTREEITEM InsertNode(HTREEITEM hParent, int nParentCheck, std::unique_ptr<FolderNodeData> pNode, int nImage,
+                         LPCWSTR szText = nullptr, int* pnCheck = nullptr);
     FolderNodeData* NodeOf(HTREEITEM hItem) const;
     CString PathOf(HTREEITEM hItem) const;
     int GetCheck(HTREEITEM hItem) const;
     void SetCheck(HTREEITEM hItem, int nState);
-    void SetInitialCheck(HTREEITEM hItem);
+    int InitialCheck(int nParentCheck, const CString& strPath) const;
+    // The item's text: the name shown, and the folder's totals when they are known.
+    CString ItemText(const CString& strShown, const CString& strPath) const;
     void ApplyCheckDown(HTREEITEM hItem, int nState);
     void UpdateAncestors(HTREEITEM hItem);
-    // Engine mode: the folder map becomes the tree's first two levels, built in slices by
-    // ContinueTree, which also fills the size columns root by root from m_hSizeNext on.
-    void StartEngineTree(const FolderIdMap& mapFolders);
-    void AddEngineTop(const CString& strName, int nChildImage);
+    // The load worker's rows (made on the worker: PrepareEngineRows, PrepareLoginRows) go into the
+    // tree in slices (ContinueTree), which then fill the size columns of the items inserted before
+    // the totals came.
+    void PrepareEngineRows(LoadResult& result) const;
+    void PrepareLoginRows(LoadResult& result) const;
+    void InsertNextRow();
     void ContinueTree();
     // The load's end: status, OK, the empty notice; the size worker may fill the tree now.
     void FinishLoad(bool bSucceeded, bool bEmpty);
-    // The engine map's pairs with their share box paths in display form; patterns emptied when asked.
-    std::vector<std::pair<CString, CString>> DisplayPairs(bool bEmptyPatterns) const;
-    // Parent path -> its children's paths, in the order of the pairs.
-    typedef std::map<CString, std::vector<CString>> ChildIndex;
-    static ChildIndex IndexByParent(const std::vector<std::pair<CString, CString>>& vecPairs);
+    // The engine map's folders by parent, in display form (the share box), file-type patterns left out.
+    ChildIndex IndexFolders(const FolderIdMap& mapFolders) const;
+    // Rows for the children that the index gives the row nParent's folder.
+    static void AddChildRows(std::vector<TreeRow>& vecRows, size_t nParent, const ChildIndex& index, int nImage);
     void AddEngineChildren(HTREEITEM hItem, const ChildIndex& index, int nImage);
-    void BuildLoginTree(LoadResult& result);
     void ExpandEngineItem(HTREEITEM hItem);
-    void FillSizeColumns(HTREEITEM hItem);
+    // The columns of the item of node record nIndex, when the totals hold its folder.
+    void FillSizeColumns(size_t nIndex);
     void ClearTree();
     void StartLoad();
     bool StartExpand(std::unique_ptr<ExpandResult> pRequest);
@@ -243,6 +265,7 @@ private:
     LRESULT OnExpandResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnSizeResult(UINT, WPARAM, LPARAM lParam, BOOL&);
     LRESULT OnTreeContinue(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnOK(WORD, WORD, HWND, BOOL&);
     LRESULT OnCancel(WORD, WORD, HWND, BOOL&);
     LRESULT OnSelectAll(WORD, WORD wID, HWND, BOOL&);
@@ -257,6 +280,7 @@ private:
     HANDLE m_evCancel = nullptr;
     volatile LONG m_bCancel = 0;
     std::vector<FolderNodeData*> m_vecNodeDatas;
+    std::vector<HTREEITEM> m_vecNodeItems;  // the tree item of each node record
     int m_bLoginMode = 0;
     CString m_strToken;
     CString m_strSecond;
@@ -273,18 +297,26 @@ private:
     CFolderLoader* m_pFolderLoader = nullptr;
     std::unique_ptr<ExpandResult> m_pExpandRequest;  // handed to the expand worker
     std::map<CString, size_t> m_mapSizeIndex;          // engine path -> m_vecFolderSizes
-    struct EngineBuild {
-        std::vector<CString> vecTops;  // the top-level folders' names, in the map's order
-        ChildIndex index;              // the second level
+    ChildIndex m_expandIndex;  // engine mode: the folder map by parent, for expanding
+    struct TreeBuild {
+        std::vector<TreeRow> vecRows;
         size_t nNext = 0;
-        bool bEmpty = false;           // the engine gave no folder
+        std::vector<HTREEITEM> vecItems;  // of the rows inserted so far
+        std::vector<int> vecChecks;       // their check states
+        bool bSucceeded = false;
+        bool bEmpty = false;
     };
-    std::unique_ptr<EngineBuild> m_pBuild;  // while the tree is being built
-    HTREEITEM m_hSizeNext = nullptr;         // the next root whose sizes are to be filled
+    std::unique_ptr<TreeBuild> m_pBuild;  // while the tree is being built
+    bool m_bBuildHeld = false;             // the build waits a moment for the totals
+    size_t m_nSizeNext = 0;                // the node records whose columns are still to be filled
+    size_t m_nSizeEnd = 0;
     CPoolTaskId m_nLoadTask;
     CPoolTaskId m_nExpandTask;
     CPoolTaskId m_nSizeTask;
     CColumnTreeCtrl m_tree;
+    // Holds the tree's drawing from the second slice of a build or fill to its last (after m_tree,
+    // which it refers to).
+    std::unique_ptr<CColumnTreeCtrl::CBulkUpdate> m_pSlicesBulk;
     CGdiPlusBitmapResource m_bmpBack;
     HBITMAP m_hbmBack = nullptr;
     HBRUSH m_hbrStatus = nullptr;
@@ -297,4 +329,5 @@ private:
     CString m_strShareBoxDisplay;  // string 864
     CString m_strShareBoxName;     // string 10123
     std::function<void(LPCWSTR)> m_fnMessage;
+    std::function<DWORD()> m_fnTicks = [] { return ::GetTickCount(); };
 };

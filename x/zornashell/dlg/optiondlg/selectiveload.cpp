@@ -11,6 +11,7 @@
 
 #include <atlbase.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 
@@ -27,20 +28,19 @@ CString Megabytes(double dValue)
     return str;
 }
 
-std::vector<CString> Split(const CString& strText, wchar_t ch)
-{
-    std::vector<CString> vecParts;
-    int nStart = 0;
-    for (;;) {
-        int nAt = strText.Find(ch, nStart);
-        if (nAt < 0) {
-            vecParts.push_back(strText.Mid(nStart));
-            return vecParts;
-        }
-        vecParts.push_back(strText.Mid(nStart, nAt - nStart));
-        nStart = nAt + 1;
+// A short field of the listing as a string of its own: the runtime's number readers may measure
+// the whole text after the number first, which is the rest of a listing of every file.
+struct Field {
+    Field(const wchar_t* pBegin, const wchar_t* pEnd)
+    {
+        const size_t cch = std::min(static_cast<size_t>(pEnd - pBegin), kMaxChars);
+        std::copy(pBegin, pBegin + cch, sz);
+        sz[cch] = L'\0';
     }
-}
+    operator const wchar_t*() const { return sz; }
+    static constexpr size_t kMaxChars = 63;
+    wchar_t sz[kMaxChars + 1];
+};
 
 // Posts an owned payload; frees it when the window is gone.
 template <class T>
@@ -89,30 +89,39 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
         mapIndex.emplace(strPath, vecTotals.size());
         vecTotals.emplace_back(strPath, Total());
     };
-    if (!strListing.IsEmpty()) {
-        for (const CString& strEntry : Split(strListing, L'|')) {
-            std::vector<CString> vecTempFolderName = Split(strEntry, L':');
-            ASSERT(vecTempFolderName.size() == 4);
-            if (vecTempFolderName.size() != 4)
-                continue;
-            const CString& strParent = vecTempFolderName[0];
-            if (_wtoi(vecTempFolderName[2]) != 0) {
-                // A parent whose first backslash is its last character ("\") takes the name directly.
-                CString strPath = strParent.Find(L'\\') == strParent.GetLength() - 1
-                                      ? strParent + vecTempFolderName[1]
-                                      : strParent + L"\\" + vecTempFolderName[1];
+    // Read in place (the listing names every file of the account): parent:name:folder flag:bytes,
+    // joined by "|".
+    const wchar_t* const pBegin = strListing;
+    const wchar_t* const pEnd = pBegin + strListing.GetLength();
+    for (const wchar_t* pEntry = pBegin; pEntry < pEnd || (pEntry == pEnd && pEnd != pBegin);) {
+        const wchar_t* const pEntryEnd = std::find(pEntry, pEnd, L'|');
+        const wchar_t* vecTempFolderName[4] = {pEntry};  // where each field starts
+        size_t nFields = 1;
+        for (const wchar_t* p = pEntry; p < pEntryEnd; ++p) {
+            if (*p == L':' && nFields++ < 4)
+                vecTempFolderName[nFields - 1] = p + 1;
+        }
+        if (nFields != 4)
+            LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: vecTempFolderName.size() == 4");
+        else {
+            const CString strParent(pEntry, static_cast<int>(vecTempFolderName[1] - 1 - pEntry));
+            if (_wtoi(Field(vecTempFolderName[2], vecTempFolderName[3] - 1)) != 0) {
+                const CString strName(vecTempFolderName[1], static_cast<int>(vecTempFolderName[2] - 1 - vecTempFolderName[1]));
+                // A parent whose first backslash is its last character ("\\") takes the name directly.
+                CString strPath = strParent.Find(L'\\') == strParent.GetLength() - 1 ? strParent + strName
+                                                                                      : strParent + L"\\" + strName;
                 if (find(strPath) == nullptr)
                     add(strPath);
-                continue;
-            }
-            Total* pTotal = find(strParent);
-            if (pTotal == nullptr) {
+            } else if (Total* pTotal = find(strParent)) {
+                pTotal->dMegabytes += _wtof(Field(vecTempFolderName[3], pEntryEnd)) / kBytesPerMegabyte;
+                pTotal->nCount += 1;
+            } else {
                 add(strParent);
-                continue;
             }
-            pTotal->dMegabytes += _wtof(vecTempFolderName[3]) / kBytesPerMegabyte;
-            pTotal->nCount += 1;
         }
+        if (pEntryEnd == pEnd)
+            break;
+        pEntry = pEntryEnd + 1;
     }
     // Every folder shows its whole subtree: each folder's own totals go to every folder it lies
     // in, found by the path's own prefixes, in one pass. A folder is keyed as IsPathUnder compares
@@ -253,8 +262,11 @@ struct SelectiveWorkers {
         HRESULT hr = E_FAIL;
         if (pDlg->m_bLoginMode) {
             hr = LoginLoad(pDlg, *pResult);
+            pDlg->PrepareLoginRows(*pResult);
         } else {
             hr = Cancelled(pDlg) ? E_FAIL : pDlg->m_gateway.GetFolderIdMap(pResult->mapFolders);
+            if (SUCCEEDED(hr))
+                pDlg->PrepareEngineRows(*pResult);
         }
         if (Cancelled(pDlg))
             hr = E_FAIL;

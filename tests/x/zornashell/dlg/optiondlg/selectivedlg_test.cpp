@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -449,17 +450,19 @@ TEST(FolderTotalsTest, EachFolderSumsItsWholeSubtree)
 }
 
 // Watches the column tree's tree window on this thread: how many item insertions and changes it
-// received while its redraw was on (each of those repaints and re-measures the whole tree), and
-// how many it received in all.
+// received while its redraw was on (each of those repaints and re-measures the whole tree), how
+// many it received in all, and the most insertions that one message of the thread's queue made.
 class TreeWatch {
 public:
     TreeWatch()
     {
         s_pThis = this;
         m_hHook = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+        m_hQueueHook = ::SetWindowsHookExW(WH_GETMESSAGE, QueueHook, nullptr, ::GetCurrentThreadId());
     }
     ~TreeWatch()
     {
+        ::UnhookWindowsHookEx(m_hQueueHook);
         ::UnhookWindowsHookEx(m_hHook);
         s_pThis = nullptr;
     }
@@ -468,6 +471,7 @@ public:
 
     int nItemChangesWhileDrawing = 0;
     int nItemChanges = 0;
+    int nMostInsertionsInOneMessage = 0;
 
 private:
     static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam)
@@ -481,6 +485,13 @@ private:
         }
         return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
     }
+    // A message taken from the queue: what follows is its handling.
+    static LRESULT CALLBACK QueueHook(int nCode, WPARAM wParam, LPARAM lParam)
+    {
+        if (nCode == HC_ACTION && wParam == PM_REMOVE && s_pThis != nullptr)
+            s_pThis->m_nInsertionsInThisMessage = 0;
+        return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
     void Seen(const CWPSTRUCT& msg)
     {
         if (msg.message == WM_SETREDRAW)
@@ -488,17 +499,22 @@ private:
         else if (msg.message == TVM_INSERTITEMW || msg.message == TVM_SETITEMW) {
             ++nItemChanges;
             nItemChangesWhileDrawing += m_bRedraw ? 1 : 0;
+            if (msg.message == TVM_INSERTITEMW)
+                nMostInsertionsInOneMessage = std::max(nMostInsertionsInOneMessage, ++m_nInsertionsInThisMessage);
         }
     }
 
     static TreeWatch* s_pThis;
     HHOOK m_hHook = nullptr;
+    HHOOK m_hQueueHook = nullptr;
     bool m_bRedraw = true;
+    int m_nInsertionsInThisMessage = 0;
 };
 TreeWatch* TreeWatch::s_pThis = nullptr;
 
 // A large account: every folder, its child and its size reach the tree with the tree's redraw
-// off, and the last folder shows its totals like the first.
+// off, each in one insertion with its check state and, when the totals came first, its totals
+// (or one change more when they come later), and the last folder shows its totals like the first.
 TEST_F(SelectiveDlgTest, ALargeAccountFillsTheTreeInBulk)
 {
     constexpr int kFolders = 400;
@@ -518,7 +534,47 @@ TEST_F(SelectiveDlgTest, ALargeAccountFillsTheTreeInBulk)
     EXPECT_EQ(L"2 2.00MB", std::wstring(strFirst));
     EXPECT_EQ(L"2 2.00MB", std::wstring(strLast));
     EXPECT_GT(watch.nItemChanges, 2 * kFolders);
+    EXPECT_LE(watch.nItemChanges, 2 * static_cast<int>(nItems)) << "insertions and changes for " << nItems << " items";
     EXPECT_EQ(0, watch.nItemChangesWhileDrawing) << "of " << watch.nItemChanges << " insertions and changes";
+}
+
+// The tree of a large account is built in slices in both modes, the folders read before the
+// engine is logged in too: no message of the dialog's queue inserts half of it, however fast the
+// machine (the dialog's clock advances a millisecond at each reading).
+TEST_F(SelectiveDlgTest, ALargeTreeIsBuiltInSlicesInBothModes)
+{
+    constexpr int kFolders = 200;
+    for (const bool bLogin : {false, true}) {
+        std::string strReplies = largeaccount::FolderReplies(kFolders);
+        if (bLogin) {
+            // The service's folders by id: every top-level folder with one folder inside.
+            std::string strTop;
+            std::string strChildren;
+            for (int i = 0; i < kFolders; ++i) {
+                const std::string strId = "f" + std::to_string(i);
+                strTop += (i ? ", \"" : "\"") + largeaccount::FolderName(i) + ":" + strId + "\"";
+                strChildren += ", \"" + strId + "\": [\"Sub:s" + std::to_string(i) + "\"]";
+            }
+            strReplies = R"("GetSubFolders": {"byPath": {"": [)" + strTop + "]" + strChildren +
+                         R"(}}, "GetFolderList": {"list": []})";
+        }
+        Start(strReplies, R"("filters": [])");
+        CFolderLoader loader(m_session->Gateway(), m_pool);
+        CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+        if (bLogin) {
+            loader.SetParams(L"tok-1", L"");
+            ASSERT_TRUE(loader.Start());
+            dlg.SetSyncInfoEx(TRUE, L"tok-1", L"", L"D:\\Tessaly", &loader);
+        }
+        DWORD dwClock = 0;
+        dlg.SetClock([&dwClock] { return ++dwClock; });
+        TreeWatch watch;
+        size_t nItems = 0;
+        Run(dlg, [&] { nItems = Items(dlg).size(); }, IDCANCEL);
+        EXPECT_EQ(2u * kFolders + 1, nItems) << "login mode " << bLogin;
+        EXPECT_LE(watch.nMostInsertionsInOneMessage, kFolders) << "login mode " << bLogin;
+        m_session.reset();
+    }
 }
 
 }  // namespace
