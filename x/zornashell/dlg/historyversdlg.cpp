@@ -4,6 +4,7 @@
 
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "zorna/zornashell_hlp.h"
 
 #include <atldlgs.h>
@@ -174,6 +175,7 @@ Exit0:
 
 LRESULT CHistoryVersDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
+    m_fontScaler.Attach(_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, SKINGUI::kLayoutDpi);
     m_hIconBig.LoadIcon(kProgramIcon, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
     m_hIconSmall.LoadIcon(kProgramIcon, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
     SetIcon(m_hIconBig, TRUE);
@@ -359,6 +361,7 @@ LRESULT CHistoryVersDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     // Never waits for the engine: a loader still running posts nothing from now on.
     m_loader.Detach();
+    m_fontScaler.Detach();
     // A result posted before that and not handled yet is freed here.
     MSG msg;
     while (::PeekMessageW(&msg, m_hWnd, WM_HISTORY_LOADED, WM_HISTORY_LOADED, PM_REMOVE))

@@ -12,6 +12,7 @@
 // User-interface thread only, apart from the loader.
 #pragma once
 
+#include "ctrl/dlgfontscaler.h"
 #include "threadmanage/windowworker.h"
 #include "zornahelper/zornahelper.h"
 
@@ -119,4 +120,5 @@ private:
     int m_nEndResult = -1;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
+    CDlgFontScaler m_fontScaler;  // the template laid out at 96 dots per inch
 };
