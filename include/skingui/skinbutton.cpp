@@ -1,6 +1,7 @@
 #include "skingui/skinbutton.h"
 
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "skingui/paintdc.h"
 
 #include <vsstyle.h>
@@ -127,7 +128,7 @@ LRESULT CSkinButton::OnPaint(UINT, WPARAM wParam, LPARAM, BOOL&)
 {
     CWParamPaintDC dc(m_hWnd, wParam);
     const int nOldMode = ::SetBkMode(dc, TRANSPARENT);
-    CSelectedFont font(dc, GetParent().GetFont());
+    CSelectedFont font(dc, ParentLayoutFont(GetParent()));
 
     RECT rc = {};
     GetClientRect(&rc);

@@ -97,7 +97,7 @@ LRESULT CSkinProgress::OnPaint(UINT, WPARAM wParam, LPARAM, BOOL&)
 
     if (!m_strText.IsEmpty()) {
         const int nOldMode = ::SetBkMode(dc, TRANSPARENT);
-        CSelectedFont font(dc, GetParent().GetFont());
+        CSelectedFont font(dc, ParentLayoutFont(GetParent()));
         SIZE size = {};
         ::GetTextExtentPoint32W(dc, m_strText, m_strText.GetLength(), &size);
         RECT rcText = rc;

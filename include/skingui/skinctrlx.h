@@ -13,6 +13,7 @@
 #pragma once
 
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "skingui/paintdc.h"
 #include "skingui/skinbutton.h"
 
@@ -208,7 +209,7 @@ protected:
             ::FrameRect(hDC, &rc, brush);
         }
         const int nOldMode = ::SetBkMode(hDC, TRANSPARENT);
-        CSelectedFont font(hDC, !m_font.IsNull() ? static_cast<HFONT>(m_font) : this->GetParent().GetFont());
+        CSelectedFont font(hDC, !m_font.IsNull() ? static_cast<HFONT>(m_font) : ParentLayoutFont(this->GetParent()));
         const COLORREF crOld = ::SetTextColor(hDC, m_crText);
         m_text.GetPage().Draw(hDC, rc);
         ::SetTextColor(hDC, crOld);

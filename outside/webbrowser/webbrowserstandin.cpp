@@ -539,24 +539,33 @@ public:
 
 private:
     static constexpr int kMargin = 8;
+    // The page's body text: 9 points at 96 dots per inch. A host that does not declare itself
+    // aware of the screen's resolution (DOCHOSTUIFLAG_DPI_AWARE) gets its pages laid out with a
+    // page's pixel as a screen pixel, as on a screen of 96 dots per inch, whatever the screen's
+    // resolution; the page keeps that size as the host window's font grows with the screen.
+    static constexpr int kBodyHeight = 12;
 
-    // The page's text in the font of the window that hosts the control (the title and headings
-    // in bold), or the page's address when it has no text.
+    // The page's text in the face of the window that hosts the control, at the page's own size
+    // (the title and headings in bold), or the page's address when it has no text.
     void Paint(HWND hWnd, HDC hdc) const
     {
         RECT rc;
         ::GetClientRect(hWnd, &rc);
         ::FillRect(hdc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        HFONT hFont = nullptr;
-        for (HWND hHost = ::GetParent(hWnd); hHost && !hFont; hHost = ::GetParent(hHost))
-            hFont = reinterpret_cast<HFONT>(::SendMessageW(hHost, WM_GETFONT, 0, 0));
-        if (!hFont) hFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+        HFONT hHostFont = nullptr;
+        for (HWND hHost = ::GetParent(hWnd); hHost && !hHostFont; hHost = ::GetParent(hHost))
+            hHostFont = reinterpret_cast<HFONT>(::SendMessageW(hHost, WM_GETFONT, 0, 0));
+        if (!hHostFont) hHostFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
         LOGFONTW lf = {};
-        ::GetObjectW(hFont, sizeof(lf), &lf);
+        ::GetObjectW(hHostFont, sizeof(lf), &lf);
+        lf.lfHeight = -kBodyHeight;
+        lf.lfWidth = 0;
+        HFONT hFont = ::CreateFontIndirectW(&lf);
         lf.lfWeight = FW_BOLD;
         HFONT hBold = ::CreateFontIndirectW(&lf);
         lf.lfHeight = lf.lfHeight * 5 / 4;
         HFONT hTitle = ::CreateFontIndirectW(&lf);
+        if (!hFont) hFont = hHostFont;
         HGDIOBJ hOld = ::SelectObject(hdc, hFont);
         ::SetBkMode(hdc, TRANSPARENT);
         ::SetTextColor(hdc, RGB(0x20, 0x20, 0x20));
@@ -578,8 +587,8 @@ private:
             rc.top += cy + kMargin;
         }
         ::SelectObject(hdc, hOld);
-        for (HFONT hMade : {hBold, hTitle})
-            if (hMade) ::DeleteObject(hMade);
+        for (HFONT hMade : {hFont, hBold, hTitle})
+            if (hMade && hMade != hHostFont) ::DeleteObject(hMade);
     }
 
     static void RegisterWindowClass()

@@ -1,6 +1,7 @@
 #include "skingui/drawer/VStreamPage.h"
 
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 
 #include <atlctrls.h>
 
@@ -12,7 +13,8 @@ namespace SKINGUI {
 namespace {
 
 // The font of a text span: the DC's current font changed by the span's attributes; sets the DC's
-// text colour when the span has one. The caller selects it, then restores and deletes it.
+// text colour when the span has one. The caller selects it, then restores and deletes it. A size
+// in points is made at the layout's resolution, as the control's place in its dialog is.
 HFONT CreateSpanFont(HDC hDC, const VSpan& span)
 {
     LOGFONTW lf = {};
@@ -21,7 +23,7 @@ HFONT CreateSpanFont(HDC hDC, const VSpan& span)
         ::SetTextColor(hDC, span.crColor);
     if (span.nMask & SPAN_SIZE) {
         lf.lfWidth = 0;
-        lf.lfHeight = ::MulDiv(span.nSize, ::GetDeviceCaps(hDC, LOGPIXELSY), 72);
+        lf.lfHeight = LayoutPixelsFromPoints(span.nSize);
     }
     if (span.nMask & SPAN_BOLD)
         lf.lfWeight = (span.nStyle & STYLE_BOLD) ? FW_BOLD : FW_NORMAL;

@@ -1,5 +1,7 @@
 #include "PPHtmlDrawer.h"
 
+#include "skingui/layoutdpi.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
@@ -151,7 +153,7 @@ struct CPPHtmlDrawer::Style {
     bool bStrike = false;
     COLORREF crText = 0;
 
-    // Applies "{property: value; ...}" (braces optional) for a DC of the given resolution.
+    // Applies "{property: value; ...}" (braces optional); sizes in points at the given resolution.
     void Apply(const std::wstring& css, int nDpi)
     {
         const std::wstring body = Trim(css, L" \t\r\n{}");
@@ -252,7 +254,9 @@ CPPHtmlDrawer::Layout CPPHtmlDrawer::Lay(HDC hDC, LPCWSTR szMarkup)
 {
     Layout layout;
     const std::wstring text = szMarkup != nullptr ? szMarkup : L"";
-    const int nDpi = ::GetDeviceCaps(hDC, LOGPIXELSY);
+    // The texts stand in windows laid out at the layout's resolution, whatever the screen's: sizes in
+    // points are made at that resolution, and the system's font is brought back to it.
+    const int nDpi = SKINGUI::kLayoutDpi;
     auto styleOf = [this](const wchar_t* szSelector) {
         auto it = m_mapStyles.find(szSelector);
         return it != m_mapStyles.end() ? it->second : std::wstring();
@@ -262,7 +266,7 @@ CPPHtmlDrawer::Layout CPPHtmlDrawer::Lay(HDC hDC, LPCWSTR szMarkup)
     LOGFONTW lf = {};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     body.face = lf.lfFaceName;
-    body.nHeight = lf.lfHeight;
+    body.nHeight = ::MulDiv(lf.lfHeight, nDpi, ::GetDeviceCaps(hDC, LOGPIXELSY));
     body.nWeight = lf.lfWeight != 0 ? lf.lfWeight : FW_NORMAL;
     body.crText = ::GetSysColor(COLOR_WINDOWTEXT);
     body.Apply(styleOf(L"body"), nDpi);

@@ -2,6 +2,7 @@
 // and parse results as tables.
 #include "skingui/drawer/VStreamPage.h"
 #include "skingui/drawer/vformatdrawer.h"
+#include "skingui/layoutdpi.h"
 
 #include "logtestsupport.h"
 #include "platform/atltest.h"
@@ -107,8 +108,9 @@ TEST(StreamPage, SpansThatFitSitSideBySideAndAlignAsOneLine)
     page.Layout(dc.Dc());
 
     const SIZE first = dc.Extent(L"abc");
-    // A span's size is a cell height (a positive font height).
-    HFONT big = ::CreateFontW(::MulDiv(20, ::GetDeviceCaps(dc.Dc(), LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+    // A span's size is a cell height (a positive font height), in points at the layout's 96 dots
+    // per inch.
+    HFONT big = ::CreateFontW(LayoutPixelsFromPoints(20), 0, 0, 0, FW_NORMAL, 0, 0, 0,
                               DEFAULT_CHARSET, 0, 0, 0, 0, L"MS UI Gothic");
     ::SelectObject(dc.Dc(), big);
     const SIZE second = dc.Extent(L"Big");

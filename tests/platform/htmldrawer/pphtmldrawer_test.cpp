@@ -3,6 +3,7 @@
 #include "PPHtmlDrawer.h"
 
 #include "platform/atltest.h"
+#include "skingui/layoutdpi.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(HtmlDrawer, BodyStyleSetsFontAndColour)
     const HDC dc = canvas.Dc();
     CPPHtmlDrawer drawer;
     drawer.SetSelectorStyle(L"body", L"{font-size: 20pt; color:#ff6666; font-family:Verdana; font-weight:bold;}");
-    const int height = -::MulDiv(20, ::GetDeviceCaps(dc, LOGPIXELSY), 72);
+    const int height = -SKINGUI::LayoutPixelsFromPoints(20);  // points at the layout's 96 dots per inch
     const Metrics expected = Measure(dc, DefaultFont(FW_BOLD, height, L"Verdana"), L"\u25a0\u25a0");
 
     const SIZE size = drawer.MeasureMarkup(dc, L"\u25a0\u25a0");

@@ -6,10 +6,15 @@
 #include "ctrl/dlgfontscaler.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <gdiplus.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,16 +240,228 @@ std::wstring CellMisfit(HWND hList, HDC hdc)
     return strLines;
 }
 
+// ---- Texts a window draws itself ----
+//
+// A window that draws its own texts (a heading, a mark-up text, a page) has no control whose text
+// and font the probe could read. While the probe has the window repaint, the calls that draw text
+// in the program's own modules (those in the program's folder) come through here: each text is
+// measured there and then, in the font and on the surface it is drawn with, against the box it is
+// drawn into and the part of the surface that shows.
+
+constexpr UINT kCutOnPurpose = DT_CALCRECT | DT_NOCLIP | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS;
+
+using DrawTextFn = int(WINAPI*)(HDC, LPCWSTR, int, LPRECT, UINT);
+using DrawStringFn = Gdiplus::GpStatus(WINGDIPAPI*)(Gdiplus::GpGraphics*, const WCHAR*, INT, const Gdiplus::GpFont*,
+                                                     const Gdiplus::RectF*, const Gdiplus::GpStringFormat*,
+                                                     const Gdiplus::GpBrush*);
+DrawTextFn g_pfnDrawText = nullptr;
+DrawStringFn g_pfnDrawString = nullptr;
+std::vector<std::wstring>* g_pDrawn = nullptr;  // while the probe repaints: one line a text cut
+// While the probe repaints: the characters (but blanks) each window drew itself on its own device
+// context.
+std::map<HWND, size_t>* g_pDrawnChars = nullptr;
+
+size_t NonBlank(const std::wstring& str)
+{
+    return static_cast<size_t>(std::count_if(str.begin(), str.end(), [](wchar_t ch) { return !iswspace(ch); }));
+}
+
+std::wstring TextOfCall(LPCWSTR psz, int nCount)
+{
+    return std::wstring(psz, nCount < 0 ? wcslen(psz) : static_cast<size_t>(nCount));
+}
+
+// Notes the text when it does not fit what shows of its box: it must be as wide, and show every
+// line but for a quarter of one.
+void NoteIfCut(const std::wstring& strText, double fNeedX, double fNeedY, double fHasX, double fHasY, double fLine)
+{
+    if (fNeedX <= fHasX + 1 && fNeedY <= fHasY + fLine / kLineShown)
+        return;
+    wchar_t szLine[96];
+    swprintf(szLine, _countof(szLine), L"drawn text: needs %dx%d, shows %dx%d: \"", static_cast<int>(fNeedX + 0.5),
+             static_cast<int>(fNeedY + 0.5), static_cast<int>(fHasX + 0.5), static_cast<int>(fHasY + 0.5));
+    const std::wstring str = szLine + strText + L"\"";
+    if (std::find(g_pDrawn->begin(), g_pDrawn->end(), str) == g_pDrawn->end())
+        g_pDrawn->push_back(str);
+}
+
+// Whether the device context paints an edit control, whose line scrolls and is cut at its edge
+// by nature (as a cue text in it is).
+bool PaintsEdit(HDC hdc)
+{
+    HWND hWnd = WindowFromDC(hdc);
+    wchar_t szClass[16] = {};
+    return hWnd && GetClassNameW(hWnd, szClass, _countof(szClass)) && _wcsicmp(szClass, L"Edit") == 0;
+}
+
+int WINAPI DrawTextSeen(HDC hdc, LPCWSTR psz, int nCount, LPRECT prc, UINT uFormat)
+{
+    // With DT_TABSTOP the second byte is the tab stops' width, not flags: measured with the
+    // default tab stops.
+    const UINT uFlags = (uFormat & DT_TABSTOP) ? (uFormat & ~(0xFF00u | DT_TABSTOP)) | DT_EXPANDTABS : uFormat;
+    HWND hWnd = g_pDrawnChars && psz && !(uFlags & DT_CALCRECT) ? WindowFromDC(hdc) : nullptr;
+    if (hWnd)
+        (*g_pDrawnChars)[hWnd] += NonBlank(TextOfCall(psz, nCount));
+    RECT rcClip = {};
+    if (g_pDrawn && prc && psz && !(uFlags & kCutOnPurpose) && GetClipBox(hdc, &rcClip) != ERROR && !PaintsEdit(hdc)) {
+        const std::wstring strText = TextOfCall(psz, nCount);
+        RECT rcNeed = {prc->left, prc->top, prc->right, prc->top};
+        g_pfnDrawText(hdc, psz, nCount, &rcNeed, uFlags | DT_CALCRECT);
+        // A text drawn wholly outside the surface (the piece of a parent's picture behind one of
+        // its controls) is not what shows: the parent's own painting shows it.
+        RECT rcShown = {};
+        IntersectRect(&rcShown, prc, &rcClip);
+        TEXTMETRICW tm = {};
+        GetTextMetricsW(hdc, &tm);
+        if (NonBlank(strText) > 0 && !IsRectEmpty(&rcShown))
+            NoteIfCut(strText, rcNeed.right - rcNeed.left, rcNeed.bottom - rcNeed.top, rcShown.right - rcShown.left,
+                      rcShown.bottom - rcShown.top, tm.tmHeight);
+    }
+    return g_pfnDrawText(hdc, psz, nCount, prc, uFormat);
+}
+
+Gdiplus::GpStatus WINGDIPAPI DrawStringSeen(Gdiplus::GpGraphics* pGraphics, const WCHAR* psz, INT nCount,
+                                            const Gdiplus::GpFont* pFont, const Gdiplus::RectF* pBox,
+                                            const Gdiplus::GpStringFormat* pFormat, const Gdiplus::GpBrush* pBrush)
+{
+    using namespace Gdiplus::DllExports;
+    Gdiplus::StringTrimming trimming = Gdiplus::StringTrimmingNone;
+    if (pFormat)
+        GdipGetStringFormatTrimming(const_cast<Gdiplus::GpStringFormat*>(pFormat), &trimming);
+    const bool bOnPurpose = trimming == Gdiplus::StringTrimmingEllipsisCharacter ||
+                            trimming == Gdiplus::StringTrimmingEllipsisWord ||
+                            trimming == Gdiplus::StringTrimmingEllipsisPath;
+    if (g_pDrawn && psz && pFont && pBox && pBox->Width > 0 && pBox->Height > 0 && !bOnPurpose) {
+        // Laid out in the box's width with room below for every line.
+        const Gdiplus::RectF rcRoom(pBox->X, pBox->Y, pBox->Width, 1e6f);
+        Gdiplus::RectF rcNeed, rcClip, rcShown;
+        GdipMeasureString(pGraphics, psz, nCount, pFont, &rcRoom, pFormat, &rcNeed, nullptr, nullptr);
+        GdipGetVisibleClipBounds(pGraphics, &rcClip);
+        Gdiplus::REAL fLine = 0;
+        GdipGetFontHeight(pFont, pGraphics, &fLine);
+        if (Gdiplus::RectF::Intersect(rcShown, *pBox, rcClip))
+            NoteIfCut(TextOfCall(psz, nCount), rcNeed.Width, rcNeed.Height, rcShown.Width, rcShown.Height, fLine);
+    }
+    return g_pfnDrawString(pGraphics, psz, nCount, pFont, pBox, pFormat, pBrush);
+}
+
+// Points the module's imports of pfnOld at pfnNew.
+void RedirectImports(HMODULE hModule, void* pfnOld, void* pfnNew)
+{
+    auto* pBase = reinterpret_cast<BYTE*>(hModule);
+    const auto* pNt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        pBase + reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress || !pfnOld)
+        return;
+    for (auto* pImport = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pBase + dir.VirtualAddress);
+         pImport->Name; ++pImport) {
+        for (auto* pThunk = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pImport->FirstThunk); pThunk->u1.Function;
+             ++pThunk) {
+            if (pThunk->u1.Function != reinterpret_cast<ULONG_PTR>(pfnOld))
+                continue;
+            DWORD dwOld = 0;
+            if (VirtualProtect(&pThunk->u1.Function, sizeof(pThunk->u1.Function), PAGE_READWRITE, &dwOld)) {
+                pThunk->u1.Function = reinterpret_cast<ULONG_PTR>(pfnNew);
+                VirtualProtect(&pThunk->u1.Function, sizeof(pThunk->u1.Function), dwOld, &dwOld);
+            }
+        }
+    }
+}
+
+std::wstring FolderOf(HMODULE hModule)
+{
+    wchar_t szPath[MAX_PATH] = {};
+    GetModuleFileNameW(hModule, szPath, MAX_PATH);
+    std::wstring str(szPath);
+    return str.substr(0, str.find_last_of(L'\\') + 1);
+}
+
+// The program's modules (those loaded so far: a module a window loads, such as the browser
+// control, is taken on at the next probe) draw their texts through the functions above. This
+// module stays loaded from then on, since their imports lead here.
+void SeeDrawnTexts()
+{
+    HMODULE hSelf = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&SeeDrawnTexts), &hSelf);
+    if (!g_pfnDrawText)
+        g_pfnDrawText = reinterpret_cast<DrawTextFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "DrawTextW")));
+    HMODULE hGdiplus = GetModuleHandleW(L"gdiplus.dll");
+    if (!g_pfnDrawString && hGdiplus)
+        g_pfnDrawString =
+            reinterpret_cast<DrawStringFn>(reinterpret_cast<void*>(GetProcAddress(hGdiplus, "GdipDrawString")));
+    const std::wstring strFolder = FolderOf(nullptr);
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return;
+    MODULEENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = Module32FirstW(hSnapshot, &entry); bMore; bMore = Module32NextW(hSnapshot, &entry)) {
+        if (entry.hModule == hSelf || _wcsicmp(FolderOf(entry.hModule).c_str(), strFolder.c_str()) != 0)
+            continue;
+        RedirectImports(entry.hModule, reinterpret_cast<void*>(g_pfnDrawText), reinterpret_cast<void*>(&DrawTextSeen));
+        RedirectImports(entry.hModule, reinterpret_cast<void*>(g_pfnDrawString),
+                        reinterpret_cast<void*>(&DrawStringSeen));
+    }
+    CloseHandle(hSnapshot);
+}
+
+// The texts the window and its children draw themselves that are cut, as they repaint now, and
+// how many characters each window drew.
+std::wstring DrawnTextsCut(HWND hWnd, std::map<HWND, size_t>& chars)
+{
+    SeeDrawnTexts();
+    std::vector<std::wstring> drawn;
+    g_pDrawn = &drawn;
+    g_pDrawnChars = &chars;
+    RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    g_pDrawn = nullptr;
+    g_pDrawnChars = nullptr;
+    std::wstring strLines;
+    for (const std::wstring& str : drawn)
+        strLines += str + L"\n";
+    return strLines;
+}
+
+// ---- The probe ----
+
 struct Probe {
     HDC hdc;
     std::wstring strLines;
+    std::map<HWND, size_t> drawnChars;
 };
+
+// A static the program draws itself (a mark-up text) leaves out the lines that do not fit its
+// height: what it drew falls short of its text (tags left out).
+std::wstring DrawnInPart(HWND hCtrl, const Probe& probe)
+{
+    const auto it = probe.drawnChars.find(hCtrl);
+    if (it == probe.drawnChars.end() || _wcsicmp(ClassOf(hCtrl).c_str(), L"Static") != 0)
+        return std::wstring();
+    std::wstring strText = TextOf(hCtrl);
+    for (size_t nOpen; (nOpen = strText.find(L'<')) != std::wstring::npos;) {
+        const size_t nClose = strText.find(L'>', nOpen);
+        if (nClose == std::wstring::npos)
+            break;
+        strText.erase(nOpen, nClose - nOpen + 1);
+    }
+    if (it->second >= NonBlank(strText))
+        return std::wstring();
+    wchar_t szLine[96];
+    swprintf(szLine, _countof(szLine), L"Static %d: draws %zu of %zu characters: \"", GetDlgCtrlID(hCtrl), it->second,
+             NonBlank(strText));
+    return szLine + strText + L"\"";
+}
 
 BOOL CALLBACK ProbeChild(HWND hCtrl, LPARAM lParam)
 {
     auto* pProbe = reinterpret_cast<Probe*>(lParam);
     if (IsWindowVisible(hCtrl)) {
         std::wstring str = Misfit(hCtrl, pProbe->hdc);
+        if (str.empty())
+            str = DrawnInPart(hCtrl, *pProbe);
         if (!str.empty())
             pProbe->strLines += str + L"\n";
         pProbe->strLines += CellMisfit(hCtrl, pProbe->hdc);
@@ -257,9 +474,11 @@ void ProbeWindow(HWND hWnd)
     wchar_t szFile[MAX_PATH] = {};
     if (!GetEnvironmentVariableW(tour::kProbeFileVariable, szFile, MAX_PATH))
         return;
-    Probe probe = {GetDC(nullptr), std::wstring()};
+    Probe probe = {GetDC(nullptr), std::wstring(), {}};
+    const std::wstring strDrawn = DrawnTextsCut(hWnd, probe.drawnChars);
     EnumChildWindows(hWnd, &ProbeChild, reinterpret_cast<LPARAM>(&probe));
     ReleaseDC(nullptr, probe.hdc);
+    probe.strLines += strDrawn;
     HANDLE hFile = CreateFileW(szFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return;

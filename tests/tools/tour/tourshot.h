@@ -41,7 +41,9 @@ bool SavePng(const Picture& picture, const std::wstring& strPath);
 bool ClientIsFlat(HWND hWnd, const Picture& picture);
 
 // The texts that do not fit their controls in the window, as the probe (tourprobe.h) measured
-// them in the window's own process: "<class> <id>: needs WxH, shows WxH: "<text>"". The probe
+// them in the window's own process: "<class> <id>: needs WxH, shows WxH: "<text>"", "Static <id>:
+// draws N of M characters: "<text>"", or for a text the window draws itself "drawn text: needs
+// WxH, shows WxH: "<text>"". The probe
 // writes to strProbeFile, the file the window's process was given; a probe that cannot be set
 // up is one line saying so.
 std::vector<std::wstring> TextsThatDoNotFit(HWND hWnd, const std::wstring& strProbeFile);

@@ -1,5 +1,7 @@
 #include "ctrl/dlgfontscaler.h"
 
+#include "skingui/layoutdpi.h"
+
 #include <atlgdi.h>
 
 #include <commctrl.h>
@@ -246,6 +248,7 @@ BOOL CDlgFontScaler::Attach(HINSTANCE hInstance, HWND hDlg, UINT nTemplateId, do
     m_nTemplateId = nTemplateId;
     m_hOldFont = reinterpret_cast<HFONT>(::SendMessageW(hDlg, WM_GETFONT, 0, 0));
     ::SendMessageW(hDlg, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    ::SetPropW(hDlg, SKINGUI::kLayoutFontProp, m_hFont);
 
     const DialogUnits units = MeasureUnits(hDlg, m_hFont);
 
@@ -277,6 +280,7 @@ void CDlgFontScaler::Detach()
     if (::IsWindow(m_hWnd)) {
         ::RemovePropW(m_hWnd, kLayoutUnitXProp);
         ::RemovePropW(m_hWnd, kLayoutUnitYProp);
+        ::RemovePropW(m_hWnd, SKINGUI::kLayoutFontProp);
         ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hOldFont), TRUE);
         DialogTemplate dlg;
         if (LoadTemplate(m_hInstance, m_nTemplateId, dlg)) {

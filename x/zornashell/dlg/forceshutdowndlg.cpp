@@ -3,6 +3,7 @@
 #include "dlg/cleanup/maintenancehost.h"
 #include "dlg/cleanup/texturepaint.h"
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "uitheme/uitheme.h"
 #include "zorna/zornashell_hlp.h"
 #include "zornashell_hlp.h"
@@ -46,7 +47,9 @@ HRESULT RemoveKeyboardHook()
 void DrawCentred(Gdiplus::Graphics& graphics, LPCWSTR szText, float fPoints, const Gdiplus::Color& colour,
                  const Gdiplus::RectF& rect)
 {
-    Gdiplus::Font font(L"MS Gothic", fPoints, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    // In pixels at the layout's resolution, as the rectangle is.
+    Gdiplus::Font font(L"MS Gothic", static_cast<Gdiplus::REAL>(SKINGUI::LayoutPixelsFromPoints(fPoints)),
+                       Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush brush(colour);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentCenter);

@@ -4,6 +4,7 @@
 
 #include "common/filehlper.h"
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "zorna/zornashell_hlp.h"
 
 #include <atldlgs.h>
@@ -176,7 +177,7 @@ LRESULT CHistoryVersDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     // Laid out at 96 dots per inch whatever the screen's, as every window is: the list's columns have
     // fixed pixel widths, which a larger font would cut.
-    m_fontScaler.Attach(ATL::_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, 96.0);
+    m_fontScaler.Attach(_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, SKINGUI::kLayoutDpi);
     m_hIconBig.LoadIcon(kProgramIcon, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
     m_hIconSmall.LoadIcon(kProgramIcon, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON));
     SetIcon(m_hIconBig, TRUE);
@@ -362,12 +363,12 @@ LRESULT CHistoryVersDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     // Never waits for the engine: a loader still running posts nothing from now on.
     m_loader.Detach();
+    m_fontScaler.Detach();
     // A result posted before that and not handled yet is freed here.
     MSG msg;
     while (::PeekMessageW(&msg, m_hWnd, WM_HISTORY_LOADED, WM_HISTORY_LOADED, PM_REMOVE))
         delete reinterpret_cast<LoadResult*>(msg.lParam);
     m_list.Detach();
-    m_fontScaler.Detach();
     m_hIconBig.DestroyIcon();
     m_hIconSmall.DestroyIcon();
     bHandled = FALSE;

@@ -120,5 +120,5 @@ private:
     int m_nEndResult = -1;
     WTL::CIcon m_hIconBig;
     WTL::CIcon m_hIconSmall;
-    CDlgFontScaler m_fontScaler;
+    CDlgFontScaler m_fontScaler;  // the template laid out at 96 dots per inch
 };

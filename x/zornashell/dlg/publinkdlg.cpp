@@ -6,6 +6,7 @@
 #include "dlg/ssourl.h"
 #include "encrypt/random.h"
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "uitheme/uitheme.h"
 
 #include <shellapi.h>
@@ -131,11 +132,12 @@ void FillWhite(HWND hWnd, HDC hDC)
     ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
-// "MS UI Gothic" at the size in points for the DC's resolution.
-void CreateGothicFont(WTL::CFont& font, HDC hDC, int nPoints, LONG lWeight)
+// "MS UI Gothic" at the size in points, at the layout's resolution: the dialog's places for its
+// texts are laid out at 96 dots per inch.
+void CreateGothicFont(WTL::CFont& font, int nPoints, LONG lWeight)
 {
     LOGFONTW lf = {};
-    lf.lfHeight = -::MulDiv(nPoints, ::GetDeviceCaps(hDC, LOGPIXELSY), 72);
+    lf.lfHeight = -SKINGUI::LayoutPixelsFromPoints(nPoints);
     lf.lfWeight = lWeight;
     lf.lfCharSet = DEFAULT_CHARSET;
     ::lstrcpynW(lf.lfFaceName, L"MS UI Gothic", LF_FACESIZE);
@@ -495,7 +497,7 @@ void CPublinkDlg::DoPaint(WTL::CDCHandle dc)
             DrawPicture(graphics, m_bmpCopied, kCopiedMark);
     }
     WTL::CFont font;
-    CreateGothicFont(font, hDC, 10, FW_NORMAL);
+    CreateGothicFont(font, 10, FW_NORMAL);
     HGDIOBJ hOld = ::SelectObject(hDC, font);
     ::SetBkMode(hDC, TRANSPARENT);
     ::SetTextColor(hDC, kNameColour);
@@ -678,7 +680,8 @@ void CPublinkEncryptionDlg::DoPaint(WTL::CDCHandle dc)
     DrawPicture(graphics, m_bmpIcon, kEncryptionIcon);
     // Wrapped in its rectangle, which clips a third line.
     const CString strText = LoadResString(IDS_ENCRYPTION_TEXT);
-    Gdiplus::Font font(L"MS UI Gothic", 10.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPoint);
+    Gdiplus::Font font(L"MS UI Gothic", static_cast<Gdiplus::REAL>(SKINGUI::LayoutPixelsFromPoints(10)),
+                       Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentNear);

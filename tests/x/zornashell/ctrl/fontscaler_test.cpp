@@ -2,8 +2,11 @@
 // GetObject, control rectangles from base units measured with the same font.
 #include "ctrl/dlgfontscaler.h"
 
+#include "skingui/skinctrlx.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,62 @@ TEST(DlgFontScaler, AttachingAgainKeepsOneFontAndAMissingTemplateChangesNothing)
 
     EXPECT_FALSE(scaler.Attach(::GetModuleHandleW(nullptr), dialog, 9999, 96.0));
     EXPECT_EQ(original, FontOf(dialog.Item(11)));
+}
+
+// The columns from the left of the first to the right of the last that hold a dark pixel, in a
+// picture of the window painted through WM_PRINTCLIENT on white, or of the text drawn alone.
+int InkWidth(HWND hWnd, HFONT hTextFont, const wchar_t* szText)
+{
+    RECT rc = {};
+    ::GetClientRect(hWnd, &rc);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (hTextFont == nullptr) {
+        ::SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    } else {
+        HGDIOBJ oldFont = ::SelectObject(dc, hTextFont);
+        ::DrawTextW(dc, szText, -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(dc, oldFont);
+    }
+    int left = rc.right, right = -1;
+    for (int x = 0; x < rc.right; ++x) {
+        for (int y = 0; y < rc.bottom; ++y) {
+            const COLORREF cr = ::GetPixel(dc, x, y);
+            if (GetRValue(cr) + GetGValue(cr) + GetBValue(cr) < 3 * 128) {
+                left = std::min(left, x);
+                right = x;
+                break;
+            }
+        }
+    }
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return right < left ? 0 : right - left + 1;
+}
+
+// A mark-up static draws in its parent's font: in a dialog the scaler laid out, the font of that
+// layout, not the dialog manager's, which the dialog still answers WM_GETFONT with and which is
+// larger on a screen of more dots per inch (here the system's 96 against a scaler's 72).
+TEST(DlgFontScaler, AMarkupStaticDrawsInTheFontOfTheLayout)
+{
+    const wchar_t kText[] = L"一二三四五";
+    Dialog dialog(1001);
+    CDlgFontScaler scaler;
+    ASSERT_TRUE(scaler.Attach(::GetModuleHandleW(nullptr), dialog, 1001, 72.0));
+    const HFONT layoutFont = FontOf(dialog.Item(11));
+    ASSERT_NE(layoutFont, FontOf(dialog));
+    SKINGUI::CSkinStatic text;
+    ASSERT_TRUE(text.SubclassWindow(dialog.Item(11)));
+    text.SetWindowText(kText);
+    const int drawn = InkWidth(text, nullptr, kText);
+    EXPECT_NEAR(InkWidth(text, layoutFont, kText), drawn, 1);
+    EXPECT_GT(InkWidth(text, FontOf(dialog), kText), drawn + 5) << "the dialog manager's font";
+    text.UnsubclassWindow();
 }
 
 // A dialog whose dialog-manager font is larger than the scaler's, as on a screen of 120 or 144 dots

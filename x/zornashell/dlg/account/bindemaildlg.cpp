@@ -8,6 +8,7 @@
 #include "messageloop.h"
 #include "recordtree/recordtree.h"
 #include "recordtreehelper/xml_helper.h"
+#include "skingui/layoutdpi.h"
 #include "zorna/mailloginurlmap.h"
 #include "zorna/zorna_hlp.h"
 #include "zorna/zornashell_hlp.h"
@@ -125,6 +126,7 @@ BOOL CBindEmailDlg::PreTranslateMessage(MSG* pMsg)
 
 LRESULT CBindEmailDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
+    m_fontScaler.Attach(_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, SKINGUI::kLayoutDpi);
     if (WTL::CMessageLoop* pLoop = GetMainMessageLoop())
         pLoop->AddMessageFilter(this);
     const HINSTANCE hInstance = _AtlBaseModule.GetResourceInstance();
@@ -196,6 +198,7 @@ LRESULT CBindEmailDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     m_sendData.RequestStop();
     m_sendData.Join();
     m_bRequesting = FALSE;
+    m_fontScaler.Detach();
     if (m_StatusLink.IsWindow())
         m_StatusLink.UnsubclassWindow();
     if (WTL::CMessageLoop* pLoop = GetMainMessageLoop())

@@ -21,6 +21,7 @@
 // nothing: the engine's and the stored token are never replaced by an empty one.
 #pragma once
 
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/cleanup/workerthread.h"
 #include "dlg/dlgmsgmap.h"
 
@@ -116,4 +117,5 @@ private:
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;
     UrlOpener m_pfnOpenUrl = nullptr;
+    CDlgFontScaler m_fontScaler;  // the template laid out at 96 dots per inch
 };

@@ -3,6 +3,7 @@
 #include "dlg/cleanup/cleanupres.h"
 #include "dlg/cleanup/maintenancehost.h"
 #include "dlg/cleanup/texturepaint.h"
+#include "skingui/layoutdpi.h"
 #include "zorna/config.h"
 #include "zorna/zornashell_hlp.h"
 #include "zornashell_hlp.h"
@@ -35,6 +36,7 @@ HWND CCacheFullRemindDlg::Create(HWND hOwner, LPARAM lParam)
 
 LRESULT CCacheFullRemindDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
+    m_fontScaler.Attach(_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, SKINGUI::kLayoutDpi);
     m_Background.Load(IDR_CACHE_BACKGROUND, RT_RCDATA);
     m_Message.SubclassWindow(GetDlgItem(kMessageId));
     m_Message.SetBkColor(SKINGUI::VSP_NOCOLOR);
@@ -79,6 +81,7 @@ LRESULT CCacheFullRemindDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CCacheFullRemindDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     m_Background.Empty();
+    m_fontScaler.Detach();
     bHandled = FALSE;
     return 0;
 }

@@ -3,6 +3,7 @@
 // to open the clear-cache dialog; its link opens the notification settings. It deletes nothing.
 #pragma once
 
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/dlgmsgmap.h"
 #include "skingui/gdiplusbitmap.h"
 #include "skingui/skinctrlx.h"
@@ -42,4 +43,5 @@ private:
     CGdiPlusBitmapResource m_Background;
     CSkinStatic m_Message;
     CSkinHyperLink m_SettingsLink;
+    CDlgFontScaler m_fontScaler;  // the template laid out at 96 dots per inch
 };

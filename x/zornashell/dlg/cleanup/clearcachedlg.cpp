@@ -6,6 +6,7 @@
 #include "dlg/cleanup/maintenancehost.h"
 #include "dlg/cleanup/texturepaint.h"
 #include "errorcheck/errorcheck.h"
+#include "skingui/layoutdpi.h"
 #include "zornashell_hlp.h"
 
 namespace {
@@ -51,6 +52,7 @@ INT_PTR CClearCacheDlg::DoModal(HWND hParent, LPARAM lParam)
 
 LRESULT CClearCacheDlg::OnInitDialog(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
+    m_fontScaler.Attach(_AtlBaseModule.GetResourceInstance(), m_hWnd, IDD, SKINGUI::kLayoutDpi);
     m_Background.Load(IDR_CACHE_BACKGROUND, RT_RCDATA);
     m_Hint.SubclassWindow(GetDlgItem(kHintId));
     m_Hint.SetBkColor(SKINGUI::VSP_NOCOLOR);
@@ -156,6 +158,7 @@ LRESULT CClearCacheDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     m_scan.Stop();
     KillTimer(kTimerId);
     m_list.clear();
+    m_fontScaler.Detach();
     m_strFolder.Empty();
     m_Background.Empty();
     bHandled = FALSE;

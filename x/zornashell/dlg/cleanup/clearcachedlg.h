@@ -6,6 +6,7 @@
 // The scan thread is signalled and joined before WM_DESTROY returns.
 #pragma once
 
+#include "ctrl/dlgfontscaler.h"
 #include "dlg/cleanup/cachefiles.h"
 #include "dlg/dlgmsgmap.h"
 #include "skingui/gdiplusbitmap.h"
@@ -61,4 +62,5 @@ private:
     CSkinStatic m_Hint;
     CSkinStatic m_Status;
     CCacheDeletion::DeleteProc m_deleteProc;
+    CDlgFontScaler m_fontScaler;  // the template laid out at 96 dots per inch
 };
