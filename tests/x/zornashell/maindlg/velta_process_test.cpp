@@ -221,9 +221,10 @@ class VeltaHeldExitTest : public VeltaProcessTest, public ::testing::WithParamIn
 
 TEST_P(VeltaHeldExitTest, EndsWithinItsBoundAndLogsWhatItLeft)
 {
-    // What a user waits at most is about 10 s; the bound is wide for a loaded machine and still
-    // well below the engine's 30 s.
-    constexpr DWORD kExitBoundMs = 20000;
+    // What a user waits at most is about 10 s (two stages of 5 s); on a loaded machine the whole
+    // exit has taken 14-15 s here. The bound only has to tell an exit that ended by itself from
+    // one that waited for the engine, which lets go after 30 s.
+    constexpr DWORD kExitBoundMs = 27000;
     const HeldExit& c = GetParam();
     Json::Value scenario;
     ASSERT_TRUE(Json::Reader().parse(ReadAll(testsupport::BinDir() + L"default_scenario.json"), scenario));
