@@ -85,16 +85,21 @@ void CRecentSyncRecords::BeginRecentRead()
 void CRecentSyncRecords::SwapInRecent(RecentSyncRecordList& vecRead)
 {
     // A record pushed while the engine was answering is in its answer when the push came first;
-    // otherwise it goes in front, as it would have without the read.
+    // otherwise it goes in front, as it would have without the read. The answer itself is taken
+    // over, not copied: thousands of records are megabytes.
     RecentSyncRecordList vecRecent;
-    vecRecent.reserve(m_vecPushedDuringRead.size() + vecRead.size());
     for (const RecentSyncRecord& pushed : m_vecPushedDuringRead) {
         auto isPushed = [&pushed](const RecentSyncRecord& read) { return SameActivity(read, pushed); };
         if (std::none_of(vecRead.begin(), vecRead.end(), isPushed))
             vecRecent.push_back(pushed);
     }
-    vecRecent.insert(vecRecent.end(), vecRead.begin(), vecRead.end());
-    m_vecRecent.swap(vecRecent);
+    if (vecRecent.empty()) {
+        m_vecRecent.swap(vecRead);
+    } else {
+        vecRecent.reserve(vecRecent.size() + vecRead.size());
+        vecRecent.insert(vecRecent.end(), vecRead.begin(), vecRead.end());
+        m_vecRecent.swap(vecRecent);
+    }
     m_bReadingRecent = false;
     m_vecPushedDuringRead.clear();
 }

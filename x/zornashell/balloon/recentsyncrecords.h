@@ -62,7 +62,7 @@ private:
     // The engine calls, made without the lock.
     void ReadHistory(RecentSyncRecordList& vecHistory, int& nCount1, int& nCount2);
     HRESULT ReadRecent(RecentSyncRecordList& vecRecent);
-    // Takes a freshly read recent list in; the caller holds the lock.
+    // Takes a freshly read recent list in (its records are taken over); the caller holds the lock.
     void SwapInRecent(RecentSyncRecordList& vecRead);
     void BeginRecentRead();
 
