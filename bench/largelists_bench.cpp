@@ -2,7 +2,8 @@
 // beside the system's list view holding the same rows (filled the ordinary way: the count set
 // first, rows inserted with redraw off, one repaint), in the same run:
 //   - the sync activity window's completed tab: the window open on that tab, its first refresh
-//     (the engine's recent records reloaded into the list) and the list painted;
+//     (the engine's recent records reloaded, off the window's thread, and taken into the list) and
+//     the list painted; beside it the longest time the window's thread did not answer (stall_ms);
 //   - the previous versions of one file: the dialog opened on the engine stand-in, its loader's
 //     answer taken into the list, the list painted.
 // The cost per item should stay flat: the figure at 10,000 about ten times the one at 1,000, as the
@@ -13,11 +14,13 @@
 #include "enginesession.h"
 #include "skingui/gdiplusstartup.h"
 #include "threadmanage/threadmanage.h"
+#include "uistall.h"
 
 #include <benchmark/benchmark.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -122,28 +125,37 @@ void BM_SyncActivityCompletedFirstFill(benchmark::State& state)
     CRecordsEngine engine(nRecords);
     const HWND hOwner = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                           nullptr, nullptr);
+    // A window of the list's thread that the stall meter pings.
+    const HWND hProbe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    double dStall = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         CSyncListDlg dlg(engine, threads);
         dlg.Create(hOwner);
         dlg.SelectPage(CSyncListDlg::kSyncedTab);
         dlg.ShowWindow(SW_SHOWNOACTIVATE);
         dlg.UpdateWindow();
-        state.ResumeTiming();
+        CStallMeter stall(hProbe);
+        LARGE_INTEGER start;
+        ::QueryPerformanceCounter(&start);
         dlg.RefreshLists();
+        const bool bFilled = PumpUntil([&] { return dlg.GetSuccessPage().GetRecordCount() == nRecords; });
         dlg.GetSuccessPage().UpdateWindow();
         dlg.GetSuccessPage().GetList().UpdateWindow();
-        state.PauseTiming();
-        if (dlg.GetSuccessPage().GetRecordCount() != nRecords)
-            state.SkipWithError("the list does not hold every record");
+        state.SetIterationTime(MillisecondsSince(start) / 1000.0);
+        dStall = std::max(dStall, stall.Stop());
         dlg.DestroyWindow();
-        state.ResumeTiming();
+        if (!bFilled) {
+            state.SkipWithError("the list does not hold every record");
+            break;
+        }
     }
+    ::DestroyWindow(hProbe);
     ::DestroyWindow(hOwner);
     threads.TerminateAll();
+    state.counters["stall_ms"] = dStall;
     state.SetItemsProcessed(state.iterations() * nRecords);
 }
-BENCHMARK(BM_SyncActivityCompletedFirstFill)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncActivityCompletedFirstFill)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 CString CompletedText(int nRow, int nColumn)
 {

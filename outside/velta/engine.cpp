@@ -98,7 +98,7 @@ HRESULT CZornaEngine::Init(LPCWSTR szConfigPath, LPCWSTR szCmdLine, IShellAdapte
             // 0x80049001 has the failure bit set but is a successful init after which no login follows.
             bInited = SUCCEEDED(hr) || hr == kZornaInitNoLogin;
             if (bInited) {
-                m_scenario = scenario;
+                m_pScenario = std::make_shared<const Json::Value>(scenario);
                 ResetSequences();
                 if (!LoadTimeline(MemberOf(scenario, "timeline"), &error)) {
                     hr = E_INVALIDARG;
@@ -365,15 +365,20 @@ Json::Value CZornaEngine::Reply(const char* szOperation) const
     Json::Value reply;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        reply = MemberOf(MemberOf(m_scenario, "replies"), szOperation);
+        reply = MemberOf(MemberOf(*m_pScenario, "replies"), szOperation);
     }
     return NextInSequence(reply, szOperation);
 }
 
 Json::Value CZornaEngine::Section(const char* szName) const
 {
+    return MemberOf(*Scenario(), szName);
+}
+
+std::shared_ptr<const Json::Value> CZornaEngine::Scenario() const
+{
     std::lock_guard<std::mutex> guard(m_lock);
-    return MemberOf(m_scenario, szName);
+    return m_pScenario;
 }
 
 Json::Value CZornaEngine::ScenarioForExport(const char* szName) const

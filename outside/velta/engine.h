@@ -60,6 +60,9 @@ public:
     bool IsRunning() const;
     Json::Value Reply(const char* szOperation) const;  // the scenario's "replies" entry (null when none)
     Json::Value Section(const char* szName) const;     // a top-level member of the scenario
+    // The whole scenario, read without a copy (a member of tens of thousands of records takes tens of
+    // milliseconds to copy): it is never changed in place, only replaced by the next init.
+    std::shared_ptr<const Json::Value> Scenario() const;
     void NextState(ZornaState* pState);                // the current record; one poll of the timeline
     void ImposeState(const ZornaState& state);
     bool IsLoggedIn() const;
@@ -112,7 +115,7 @@ private:
 
     mutable std::mutex m_lock;
     bool m_bRunning = false;
-    Json::Value m_scenario;
+    std::shared_ptr<const Json::Value> m_pScenario = std::make_shared<const Json::Value>();
     std::vector<std::unique_ptr<TimelineEntry>> m_timeline;
     size_t m_nEntry = 0;
     size_t m_nOngoingEntry = SIZE_MAX;  // the last entry returned that is not a notice; none: idle

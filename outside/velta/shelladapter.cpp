@@ -488,7 +488,7 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetRecentRecords(RecentSyncRecordList* 
     HRESULT hr = call.ReplyHr();
     if (SUCCEEDED(hr)) {
         call.Note("pushTaken", PushWhileAnswering(m_engine));
-        AppendRecords(m_engine.Section("recent"), SIZE_MAX, pRecords);
+        AppendRecords(MemberOf(*m_engine.Scenario(), "recent"), SIZE_MAX, pRecords);
     }
     return call.Done(hr);
 }
@@ -521,7 +521,8 @@ HRESULT STDMETHODCALLTYPE CShellAdapter::GetIgnoreFiles(IgnoreFileList* pFiles)
 HRESULT STDMETHODCALLTYPE CShellAdapter::GetRecentRecordCount(int* pnCount1, int* pnCount2, int* pnCount3)
 {
     CCall call(m_engine, 35, "GetRecentRecordCount", {Given(pnCount1), Given(pnCount2), Given(pnCount3)});
-    const Json::Value recent = m_engine.Section("recent");
+    const std::shared_ptr<const Json::Value> pScenario = m_engine.Scenario();
+    const Json::Value& recent = MemberOf(*pScenario, "recent");
     if (pnCount1)
         *pnCount1 = recent.isArray() ? static_cast<int>(recent.size()) : 0;
     if (pnCount2)

@@ -82,21 +82,22 @@ void CRecentSyncRecords::BeginRecentRead()
     m_vecPushedDuringRead.clear();
 }
 
-void CRecentSyncRecords::SwapInRecent(RecentSyncRecordList& vecRead)
+size_t CRecentSyncRecords::SwapInRecent(RecentSyncRecordList& vecRead)
 {
     // A record pushed while the engine was answering is in its answer when the push came first;
-    // otherwise it goes in front, as it would have without the read.
-    RecentSyncRecordList vecRecent;
-    vecRecent.reserve(m_vecPushedDuringRead.size() + vecRead.size());
+    // otherwise it goes in front, as it would have without the read. The answer itself is taken
+    // over, not copied: thousands of records are megabytes.
+    RecentSyncRecordList vecFront;
     for (const RecentSyncRecord& pushed : m_vecPushedDuringRead) {
         auto isPushed = [&pushed](const RecentSyncRecord& read) { return SameActivity(read, pushed); };
         if (std::none_of(vecRead.begin(), vecRead.end(), isPushed))
-            vecRecent.push_back(pushed);
+            vecFront.push_back(pushed);
     }
-    vecRecent.insert(vecRecent.end(), vecRead.begin(), vecRead.end());
-    m_vecRecent.swap(vecRecent);
+    vecRead.insert(vecRead.begin(), vecFront.begin(), vecFront.end());
+    m_vecRecent.swap(vecRead);
     m_bReadingRecent = false;
     m_vecPushedDuringRead.clear();
+    return vecFront.size();
 }
 
 HRESULT CRecentSyncRecords::Reload(RecentSyncRecordList* pHistory, RecentSyncRecordList* pRecent, int* pnCount1,
@@ -108,15 +109,21 @@ HRESULT CRecentSyncRecords::Reload(RecentSyncRecordList* pHistory, RecentSyncRec
     ReadHistory(vecHistory, nCount1, nCount2);
     BeginRecentRead();
     HRESULT hr = ReadRecent(vecRecent);
+    // The caller's copy of the answer is made without the lock: thousands of records take long
+    // enough to copy to hold up the engine's pushes, and the engine with them.
+    if (pRecent)
+        *pRecent = vecRecent;
 
     CLock lock(m_cs);
     m_bValid = true;
     m_vecHistory.swap(vecHistory);
     m_nSyncCount1 = nCount1;
     m_nSyncCount2 = nCount2;
-    SwapInRecent(vecRecent);
+    // The records pushed during the read stand in front of the answer, in the caller's copy too.
+    const size_t nPushed = SwapInRecent(vecRecent);
+    if (pRecent && nPushed > 0)
+        pRecent->insert(pRecent->begin(), m_vecRecent.begin(), m_vecRecent.begin() + static_cast<ptrdiff_t>(nPushed));
     CopyOut(pHistory, m_vecHistory);
-    CopyOut(pRecent, m_vecRecent);
     CopyOut(pnCount1, m_nSyncCount1);
     CopyOut(pnCount2, m_nSyncCount2);
     m_vecLastHistory = m_vecHistory;

@@ -7,12 +7,14 @@
 // history records appeared and vanished since its last look and which activity records are new;
 // the main window refreshes the history when the engine asks it to, and logging out clears it.
 //
-// Threads and the lock: AddRecentRecord runs on the engine's threads, everything else on the main
-// thread. m_cs guards every member, and is never held across a call into the engine: the engine
+// Threads and the lock: AddRecentRecord runs on the engine's threads, Reload on the sync activity
+// window's pool thread, everything else on the main thread; the recent list is read by one of them
+// at a time (the program's only read is the window's reload). m_cs guards every member, and is
+// never held across a call into the engine, nor across a copy of thousands of records: the engine
 // pushes records from its own thread while it holds its own lock, and would wait for m_cs while
-// the main thread, holding m_cs, waited for the engine. The engine is called with the lock free and
-// the answers are swapped in under it; records pushed while the recent list was being read are
-// kept in front of what the engine answered.
+// the thread holding m_cs waited for the engine. The engine is called with the lock free and the
+// answers are swapped in under it; records pushed while the recent list was being read are kept in
+// front of what the engine answered.
 #pragma once
 
 #include "zornahelper/zornahelper.h"
@@ -62,8 +64,9 @@ private:
     // The engine calls, made without the lock.
     void ReadHistory(RecentSyncRecordList& vecHistory, int& nCount1, int& nCount2);
     HRESULT ReadRecent(RecentSyncRecordList& vecRecent);
-    // Takes a freshly read recent list in; the caller holds the lock.
-    void SwapInRecent(RecentSyncRecordList& vecRead);
+    // Takes a freshly read recent list in (its records are taken over); the caller holds the lock.
+    // How many records pushed during the read now stand in front of the read ones.
+    size_t SwapInRecent(RecentSyncRecordList& vecRead);
     void BeginRecentRead();
 
     CZornahelper& m_gateway;

@@ -236,6 +236,15 @@ Action Click(const wchar_t* szTitle, int nId)
     };
 }
 
+// The sync activity window's list of the page shown (each page's list has the id 511).
+BOOL CALLBACK FindShownSyncList(HWND hCtrl, LPARAM lParam)
+{
+    if (GetDlgCtrlID(hCtrl) != 511 || !IsWindowVisible(hCtrl))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hCtrl;
+    return FALSE;
+}
+
 // ---- The windows ----
 
 // One window that lists the engine's data.
@@ -297,9 +306,9 @@ void WritePicture(const std::wstring& strPath)
 // The windows. Each row's test is named after szName.
 const LargeWindow kLargeWindows[] = {
     // The sync activity window on its completed tab (the engine is idle), from the side window's
-    // button: the engine's recent records, one a file. Its first refresh reloads them
-    // (GetRecentRecordCount is asked only by the reload) and fills the list within the same
-    // message: once the reload is in the call log, an answered ping means the list is filled.
+    // button: the engine's recent records, one a file. Its first refresh reloads them off the
+    // window's thread, which then takes all the rows in with one message: the shown list has its
+    // scroll bar from then on.
     {"SyncActivityCompleted", L"Tessaly同期詳細",
      [](Json::Value& scenario, int nItems, const std::wstring&) {
          Json::Value& recent = scenario["recent"] = Json::Value(Json::arrayValue);
@@ -319,8 +328,11 @@ const LargeWindow kLargeWindows[] = {
      },
      {SideWindowButton(kCmdShowSyncList)},
      "GetRecentRecordCount",
-     [](const Program& program, HWND hWnd, size_t nCallsBefore, int) {
-         return hWnd != nullptr && program.CallsOf("GetRecentRecordCount") > nCallsBefore;
+     [](const Program&, HWND hWnd, size_t, int) {
+         HWND hList = nullptr;
+         if (hWnd != nullptr)
+             EnumChildWindows(hWnd, &FindShownSyncList, reinterpret_cast<LPARAM>(&hList));
+         return hList != nullptr && (GetWindowLongW(hList, GWL_STYLE) & WS_VSCROLL) != 0;
      }},
     // The previous versions of one file: the engine's answer to "sync now", chosen in the tray
     // menu, asks the program to open the dialog, whose list then holds the local file and every

@@ -444,11 +444,23 @@ void CSyncHistoryList::UpdateItem(int nIndex, const SyncItemInfo& info)
     Refresh();
 }
 
-int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
+namespace {
+
+// A record of a refresh that makes or moves a history row.
+struct Incoming {
+    __int64 nTime;
+    size_t nRecord;
+    int nOldRow;  // -1: a new path
+};
+
+// The records that stand for their paths, each the last one given for its path (a later record
+// replaces an earlier one whole), with the path's key and the row that shows the path now (rowOf:
+// -1 for none).
+template <class TRowOf>
+std::vector<Incoming> LastOfEachPath(const std::vector<SyncItemInfo>& vecRecords, std::vector<std::wstring>& vecKeys,
+                                     TRowOf rowOf)
 {
-    // The record that stands for each path: the last one given (a later record replaces an earlier
-    // one whole).
-    std::vector<std::wstring> vecKeys;
+    vecKeys.clear();
     vecKeys.reserve(vecRecords.size());
     std::unordered_map<std::wstring, size_t> mapLast;
     mapLast.reserve(vecRecords.size());
@@ -456,27 +468,12 @@ int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
         vecKeys.push_back(synclist::PathKey(vecRecords[i].szPath));
         mapLast[vecKeys.back()] = i;
     }
-    struct Incoming {
-        __int64 nTime;
-        size_t nRecord;
-        int nOldRow;  // -1: a new path
-    };
     std::vector<Incoming> vecIncoming;
     vecIncoming.reserve(mapLast.size());
-    std::vector<char> vecLeaving(m_vecRows.size(), 0);
-    int nAdded = 0;
     for (size_t i = 0; i < vecRecords.size(); ++i) {
-        if (mapLast[vecKeys[i]] != i)
-            continue;
-        const int nRow = FindItem(vecRecords[i].szPath);
-        if (nRow == -1)
-            ++nAdded;
-        else
-            vecLeaving[static_cast<size_t>(nRow)] = 1;
-        vecIncoming.push_back({_wcstoi64(vecRecords[i].szTime, nullptr, 10), i, nRow});
+        if (mapLast[vecKeys[i]] == i)
+            vecIncoming.push_back({_wcstoi64(vecRecords[i].szTime, nullptr, 10), i, rowOf(vecRecords[i])});
     }
-    if (vecIncoming.empty())
-        return 0;
     // Newest first. Of one time, as taking the records in turn would leave them: the new rows
     // above the updated ones, a new row given later above one given earlier, an updated row given
     // later below one given earlier.
@@ -489,9 +486,28 @@ int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
             return bNewA;
         return bNewA ? a.nRecord > b.nRecord : a.nRecord < b.nRecord;
     });
+    return vecIncoming;
+}
+
+}  // namespace
+
+int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
+{
+    std::vector<std::wstring> vecKeys;
+    std::vector<Incoming> vecIncoming =
+        LastOfEachPath(vecRecords, vecKeys, [this](const SyncItemInfo& info) { return FindItem(info.szPath); });
+    if (vecIncoming.empty())
+        return 0;
+    std::vector<char> vecLeaving(m_vecRows.size(), 0);
+    int nAdded = 0;
+    for (const Incoming& in : vecIncoming) {
+        if (in.nOldRow == -1)
+            ++nAdded;
+        else
+            vecLeaving[static_cast<size_t>(in.nOldRow)] = 1;
+    }
     std::vector<SyncListItem> vecRows;
-    vecRows.reserve(m_vecRows.size() - static_cast<size_t>(static_cast<int>(vecIncoming.size()) - nAdded) +
-                    vecIncoming.size());
+    vecRows.reserve(m_vecRows.size() + static_cast<size_t>(nAdded));
     std::vector<int> vecNewIndex(m_vecRows.size(), -1);
     size_t nRow = 0;
     size_t nNext = 0;
@@ -525,6 +541,37 @@ int CSyncHistoryList::MergeItems(const std::vector<SyncItemInfo>& vecRecords)
     ReplaceAllRows(vecRows, vecNewIndex);
     Refresh();
     return nAdded;
+}
+
+CSyncHistoryList::CRowSet CSyncHistoryList::PrepareRows(const std::vector<SyncItemInfo>& vecRecords)
+{
+    std::vector<std::wstring> vecKeys;
+    const std::vector<Incoming> vecIncoming = LastOfEachPath(vecRecords, vecKeys, [](const SyncItemInfo&) { return -1; });
+    CRowSet rowSet;
+    rowSet.rows.reserve(vecIncoming.size());
+    rowSet.paths.reserve(vecIncoming.size());
+    for (const Incoming& in : vecIncoming) {
+        rowSet.paths.emplace(std::move(vecKeys[in.nRecord]), static_cast<int>(rowSet.rows.size()));
+        rowSet.rows.emplace_back();
+        rowSet.rows.back().info = vecRecords[in.nRecord];
+    }
+    return rowSet;
+}
+
+int CSyncHistoryList::TakeRows(CRowSet& rowSet)
+{
+    if (GetItemCount() != 0) {
+        std::vector<SyncItemInfo> vecRecords;
+        vecRecords.reserve(rowSet.rows.size());
+        for (auto it = rowSet.rows.rbegin(); it != rowSet.rows.rend(); ++it)
+            vecRecords.push_back(it->info);
+        return MergeItems(vecRecords);
+    }
+    if (rowSet.rows.empty())
+        return 0;
+    AdoptRows(rowSet);
+    Refresh();
+    return GetItemCount();
 }
 
 BOOL CSyncHistoryList::WithholdsHand(int nItem) const

@@ -6,8 +6,9 @@
 // through a map of the paths (compared without regard to case), kept in step with the rows, so the
 // window's once-a-second refresh does not scan the list per record. The history list takes a
 // refresh's records in one pass (MergeItems): thousands of records cost one rebuild of the rows and
-// of the map, not a shift of every row per record. Rows with the priority flag (CSyncList only)
-// stay before the others.
+// of the map, not a shift of every row per record; the first fill's rows, map included, can be made
+// on any thread (PrepareRows) and are then taken over whole (TakeRows). Rows with the priority flag
+// (CSyncList only) stay before the others.
 //
 // The hover of the three lists: moving over a row repaints the last column of the row under the
 // mouse and of the row it left, so the hover-dependent last column (the priority button, the
@@ -144,6 +145,12 @@ public:
     }
     BOOL DeleteAllRows() { return DeleteAllItems(); }
 
+    // Rows and their path map (path key -> first row with it), made where the list is not at hand.
+    struct CRowSet {
+        std::vector<SyncListItem> rows;
+        std::unordered_map<std::wstring, int> paths;
+    };
+
     // The hover of the three lists (see the file's head): the template's move, whose own repaint
     // covers live link cells only, then the repaints of the row's last column and of an active
     // cell that is not a link.
@@ -275,6 +282,14 @@ protected:
             this->m_nHotSubItem = -1;
         RebuildPathMap();
     }
+    // An empty list takes the rows and their map over as they are; the caller refreshes.
+    void AdoptRows(CRowSet& rowSet)
+    {
+        m_vecRows.swap(rowSet.rows);
+        m_mapPaths.swap(rowSet.paths);
+        m_bMapStale = FALSE;
+        this->ForgetAllRows();
+    }
     // The row's record replaced in place.
     void ReplaceRow(int nIndex, const SyncItemInfo& info, BOOL bPriority)
     {
@@ -351,6 +366,11 @@ public:
     // stay newest first (a new row above the rows of its time, an updated one below them, as
     // UpdateItem places it); the list is refreshed once. The number of rows added.
     int MergeItems(const std::vector<SyncItemInfo>& vecRecords);
+    // Any thread: the rows that MergeItems makes of the records in an empty list, with their map.
+    static CRowSet PrepareRows(const std::vector<SyncItemInfo>& vecRecords);
+    // Prepared rows into the list: an empty list takes them over whole, another merges them as if
+    // given oldest first; the list is refreshed once. The number of rows added.
+    int TakeRows(CRowSet& rowSet);
     // How long ago t (seconds since 1970) was, by the list's clock.
     CString FormatElapsedTime(__time64_t t) const;
     // The clock of the elapsed times (tests); the system's by default.

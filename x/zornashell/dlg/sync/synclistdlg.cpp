@@ -51,10 +51,40 @@ void CopyText(WCHAR (&szTo)[kSyncItemTextLength], const WCHAR* szFrom)
     ::lstrcpynW(szTo, szFrom, kSyncItemTextLength);
 }
 
+// The history rows of activity records, from the last record to the first when bOldestFirst.
+std::vector<SyncItemInfo> HistoryRows(const RecentSyncRecordList& vecRecords, BOOL bOldestFirst)
+{
+    std::vector<SyncItemInfo> vecRows;
+    vecRows.reserve(vecRecords.size());
+    for (size_t i = 0; i < vecRecords.size(); ++i) {
+        const RecentSyncRecord& record = vecRecords[bOldestFirst ? vecRecords.size() - 1 - i : i];
+        vecRows.emplace_back();
+        SyncItemInfo& info = vecRows.back();
+        info.dSize = record.dSize;
+        CopyText(info.szName, record.szName);
+        CopyText(info.szPath, record.szPath);
+        CopyText(info.szTime, record.szTime);
+        if (IsDeletion(record.szAction)) {
+            info.nState = kSyncItemDeleted;
+            info.bDeleted = 1;
+        } else if (SamePath(record.szAction, L"TooLarge")) {
+            info.nState = kSyncItemFailed;
+        } else {
+            info.nState = record.bUpload ? kSyncItemUpload : kSyncItemDownload;
+        }
+    }
+    return vecRows;
+}
+
 }  // namespace
 
 CSyncListDlg::CSyncListDlg(ISyncActivityEngine& engine, CThreadManage& threads)
-    : m_engine(engine), m_SyncPage(engine), m_SuccessPage(engine), m_IgnorePage(engine), m_loader(threads)
+    : m_engine(engine),
+      m_SyncPage(engine),
+      m_SuccessPage(engine),
+      m_IgnorePage(engine),
+      m_loader(threads),
+      m_reloader(threads)
 {
 }
 
@@ -62,8 +92,10 @@ CSyncListDlg::~CSyncListDlg()
 {
     // The window is gone by now (its owner destroys it first); a load still running would write
     // into this object.
-    m_loader.Cancel();
-    m_loader.Wait(INFINITE);
+    for (CAsyncCaller<void>* pCaller : {&m_loader, &m_reloader}) {
+        pCaller->Cancel();
+        pCaller->Wait(INFINITE);
+    }
 }
 
 void CSyncListDlg::SetNotifyWindow(HWND hWnd)
@@ -215,18 +247,28 @@ LRESULT CSyncListDlg::OnClose(WORD, WORD, HWND, BOOL&)
 LRESULT CSyncListDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     KillTimer(kRefreshTimer);
-    m_engine.InvalidateRecords();
-    if (m_loader.IsRunning())
-        m_loader.Cancel();
-    // The completion may still be running after the loader says idle: wait for the task itself
-    // (at the program's exit within the exit's bound: a load still inside the engine is left).
-    while (!m_loader.Wait(kLoadWaitStepMs)) {
-        if (exitwait::OutOfTime()) {
-            exitwait::NoteLeft(L"the sync activity's load");
-            break;
+    const struct {
+        CAsyncCaller<void>* pCaller;
+        LPCWSTR szWork;
+    } kWorks[] = {{&m_loader, L"the sync activity's load"}, {&m_reloader, L"the sync activity's reload"}};
+    for (const auto& work : kWorks) {
+        if (work.pCaller->IsRunning())
+            work.pCaller->Cancel();
+        // The completion may still be running after the caller says idle: wait for the task
+        // itself (at the program's exit within the exit's bound: a load still inside the engine
+        // is left).
+        while (!work.pCaller->Wait(kLoadWaitStepMs)) {
+            if (exitwait::OutOfTime()) {
+                exitwait::NoteLeft(work.szWork);
+                break;
+            }
+            PumpMessages(nullptr, kLoadWaitMessages);
         }
-        PumpMessages(nullptr, kLoadWaitMessages);
     }
+    // After the reload: it would make the cache valid again.
+    m_engine.InvalidateRecords();
+    m_bReloadPending = FALSE;
+    m_pReloaded.reset();
     for (HWND hWnd : {m_SuccessPage.m_hWnd, m_IgnorePage.m_hWnd, m_SyncPage.m_hWnd, m_Tab.m_hWnd,
                       m_CloseButton.m_hWnd}) {
         if (::IsWindow(hWnd))
@@ -331,40 +373,86 @@ LRESULT CSyncListDlg::OnIgnoreLoaded(UINT, WPARAM, LPARAM, BOOL&)
 
 void CSyncListDlg::RefreshLists()
 {
+    if (m_bFullReload) {
+        StartReload();
+        return;
+    }
     CSyncList::CBatch syncBatch(m_SyncPage.GetList());
     CSyncHistoryList::CBatch historyBatch(m_SuccessPage.GetList());
     RecentSyncRecordList vecHistory, vecVanished, vecRecent;
     int nCount1 = 0, nCount2 = 0;
-    HRESULT hr;
-    const BOOL bReload = m_bFullReload;
-    if (bReload) {
-        m_SyncPage.GetList().DeleteAllItems();
-        m_SuccessPage.ClearList();
-        hr = m_engine.ReloadRecords(&vecHistory, &vecRecent, &nCount1, &nCount2);
-    } else {
-        hr = m_engine.GetHistoryChanges(&vecHistory, &vecVanished, &nCount1, &nCount2);
-        m_engine.GetRecentRecords(&vecRecent);
-    }
+    const HRESULT hr = m_engine.GetHistoryChanges(&vecHistory, &vecVanished, &nCount1, &nCount2);
+    m_engine.GetRecentRecords(&vecRecent);
     m_nCount1 = nCount1;
     m_nCount2 = nCount2;
     m_SyncPage.SetCounts(nCount1, nCount2);
-    CSyncList& syncList = m_SyncPage.GetList();
-    if (hr == 1) {
-        syncList.DeleteAllItems();
-    } else {
-        const CString strSyncRoot = m_engine.GetSyncRoot();
-        for (const RecentSyncRecord& record : vecHistory)
-            ApplySyncingRecord(record, strSyncRoot);
-        for (const RecentSyncRecord& record : vecVanished) {
-            const int nIndex = syncList.FindItem(record.szPath);
-            if (nIndex != -1)
-                syncList.DeleteItem(nIndex);
-        }
-    }
-    // A reload gives the records newest first: they are taken oldest first.
-    ApplyHistoryRecords(vecRecent, bReload);
-    if (hr == S_OK)
+    ApplySyncingRecords(hr, vecHistory, vecVanished);
+    // Records of new paths add rows: the count in the band changes.
+    if (m_SuccessPage.GetList().MergeItems(HistoryRows(vecRecent, FALSE)) > 0)
+        m_SuccessPage.InvalidateCount();
+}
+
+void CSyncListDlg::StartReload()
+{
+    if (m_bReloadPending || m_reloader.IsRunning() || !IsWindow())
+        return;
+    m_SyncPage.GetList().DeleteAllItems();
+    m_SuccessPage.ClearList();
+    m_pReloaded.reset();
+    const HWND hWnd = m_hWnd;
+    m_reloader.SetCallback([hWnd](CAsyncCaller<void>*) { ::PostMessageW(hWnd, WM_RECORDS_RELOADED, 0, 0); });
+    // Without the pool the next tick tries again.
+    m_bReloadPending = m_reloader.Start([this] { ReloadRecords(); }) != 0;
+}
+
+void CSyncListDlg::ReloadRecords()
+{
+    std::unique_ptr<Reloaded> pReloaded(new Reloaded);
+    RecentSyncRecordList vecRecent;
+    pReloaded->hr =
+        m_engine.ReloadRecords(&pReloaded->vecHistory, &vecRecent, &pReloaded->nCount1, &pReloaded->nCount2);
+    // The reload gives the records newest first: they are taken oldest first.
+    pReloaded->rows = CSyncHistoryList::PrepareRows(HistoryRows(vecRecent, TRUE));
+    m_pReloaded = std::move(pReloaded);
+}
+
+LRESULT CSyncListDlg::OnRecordsReloaded(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_reloader.IsRunning())
+        return 0;
+    m_bReloadPending = FALSE;
+    const std::unique_ptr<Reloaded> pReloaded = std::move(m_pReloaded);
+    if (!pReloaded)
+        return 0;
+    CSyncList::CBatch syncBatch(m_SyncPage.GetList());
+    m_nCount1 = pReloaded->nCount1;
+    m_nCount2 = pReloaded->nCount2;
+    m_SyncPage.SetCounts(m_nCount1, m_nCount2);
+    ApplySyncingRecords(pReloaded->hr, pReloaded->vecHistory, RecentSyncRecordList());
+    if (m_SuccessPage.GetList().TakeRows(pReloaded->rows) > 0)
+        m_SuccessPage.InvalidateCount();
+    // After a failed reload the next tick reloads again.
+    if (pReloaded->hr == S_OK)
         m_bFullReload = FALSE;
+    return 0;
+}
+
+void CSyncListDlg::ApplySyncingRecords(HRESULT hrRecords, const RecentSyncRecordList& vecHistory,
+                                       const RecentSyncRecordList& vecVanished)
+{
+    CSyncList& syncList = m_SyncPage.GetList();
+    if (hrRecords == 1) {
+        syncList.DeleteAllItems();
+        return;
+    }
+    const CString strSyncRoot = m_engine.GetSyncRoot();
+    for (const RecentSyncRecord& record : vecHistory)
+        ApplySyncingRecord(record, strSyncRoot);
+    for (const RecentSyncRecord& record : vecVanished) {
+        const int nIndex = syncList.FindItem(record.szPath);
+        if (nIndex != -1)
+            syncList.DeleteItem(nIndex);
+    }
 }
 
 void CSyncListDlg::ApplySyncingRecord(const RecentSyncRecord& record, const CString& strSyncRoot)
@@ -397,32 +485,6 @@ void CSyncListDlg::ApplySyncingRecord(const RecentSyncRecord& record, const CStr
         list.InsertItem(-1, info);
     else
         list.UpdateItem(nIndex, info, FALSE);
-}
-
-void CSyncListDlg::ApplyHistoryRecords(const RecentSyncRecordList& vecRecords, BOOL bOldestFirst)
-{
-    std::vector<SyncItemInfo> vecRows;
-    vecRows.reserve(vecRecords.size());
-    for (size_t i = 0; i < vecRecords.size(); ++i) {
-        const RecentSyncRecord& record = vecRecords[bOldestFirst ? vecRecords.size() - 1 - i : i];
-        vecRows.emplace_back();
-        SyncItemInfo& info = vecRows.back();
-        info.dSize = record.dSize;
-        CopyText(info.szName, record.szName);
-        CopyText(info.szPath, record.szPath);
-        CopyText(info.szTime, record.szTime);
-        if (IsDeletion(record.szAction)) {
-            info.nState = kSyncItemDeleted;
-            info.bDeleted = 1;
-        } else if (SamePath(record.szAction, L"TooLarge")) {
-            info.nState = kSyncItemFailed;
-        } else {
-            info.nState = record.bUpload ? kSyncItemUpload : kSyncItemDownload;
-        }
-    }
-    // Records of new paths add rows: the count in the band changes.
-    if (m_SuccessPage.GetList().MergeItems(vecRows) > 0)
-        m_SuccessPage.InvalidateCount();
 }
 
 // ---- The rows under way ----

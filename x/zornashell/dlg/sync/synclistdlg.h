@@ -5,14 +5,18 @@
 //
 // While the window exists it refreshes the first two pages once a second (timer 1) from the
 // recent-records cache, the first time as soon as it has opened, and the main window hands it
-// every polled state record while the engine synchronises (UpdateActiveRows). The third page is loaded on a pool thread when it is first shown
-// and on its refresh button; the rows are swapped in on the window's thread in one step. Closing the
-// window during a load cancels it and waits for it (handling the thread's messages meanwhile).
+// every polled state record while the engine synchronises (UpdateActiveRows). The first refresh
+// reloads the cache on a pool thread, which also makes the history's rows (an account that
+// synchronised a large folder has tens of thousands of records: read and copied on the window's
+// thread they froze the whole program); the window takes them in with one message and skips its
+// ticks until then. The third page is loaded on a pool thread when it is first shown and on its
+// refresh button; the rows are swapped in on the window's thread in one step. Closing the window
+// during a load or a reload cancels it and waits for it (handling the thread's messages meanwhile).
 //
 // The pages' commands 10006 (pause or resume) and 32828 (synchronise now) go on unchanged to the
 // notify window (the main window), whose answer comes back to the page.
 //
-// Main thread only, except the engine calls of the load.
+// Main thread only, except the work of the load and of the reload.
 #pragma once
 
 #include "ctrl/dlgfontscaler.h"
@@ -27,6 +31,7 @@
 #include <atlstr.h>
 #include <atlwin.h>
 
+#include <memory>
 #include <vector>
 
 class CSyncListDlg : public ATL::CDialogImpl<CSyncListDlg> {
@@ -45,6 +50,8 @@ public:
     static constexpr UINT WM_IGNORE_LOADED = WM_APP + 23;
     // Posted to itself as the window opens: the first refresh runs at once, not a second later.
     static constexpr UINT WM_FIRST_REFRESH = WM_APP + 24;
+    // Posted by the reload's completion to the window: the records and rows are ready.
+    static constexpr UINT WM_RECORDS_RELOADED = WM_APP + 25;
 
     // The program's engine and thread pool unless a test gives its own.
     explicit CSyncListDlg(ISyncActivityEngine& engine = GatewaySyncActivityEngine(),
@@ -64,8 +71,11 @@ public:
     // Speed, state and progress of the syncing rows from the record's transfers; nothing while the
     // window is closed.
     void UpdateActiveRows(const ZornaState& state);
-    // The one-second refresh of the syncing and history pages.
+    // The one-second refresh of the syncing and history pages; while the lists are to be filled
+    // afresh it starts the reload instead, unless one has not yet been taken in.
     void RefreshLists();
+    // From the start of a reload until the window has taken its records in.
+    BOOL IsReloading() const { return m_bReloadPending; }
     // Starts the load of the not-synchronised page unless one is running.
     void LoadIgnoreFiles();
     BOOL IsLoading() const { return m_loader.IsRunning(); }
@@ -84,6 +94,7 @@ public:
         MESSAGE_HANDLER(WM_NCDESTROY, OnNcDestroy)
         MESSAGE_HANDLER(WM_IGNORE_LOADED, OnIgnoreLoaded)
         MESSAGE_HANDLER(WM_FIRST_REFRESH, OnFirstRefresh)
+        MESSAGE_HANDLER(WM_RECORDS_RELOADED, OnRecordsReloaded)
         COMMAND_ID_HANDLER(IDCANCEL, OnClose)
         COMMAND_ID_HANDLER(IDC_CLOSE, OnClose)
         COMMAND_ID_HANDLER(IDC_SYNC_REFRESH, OnRefreshIgnored)
@@ -100,16 +111,22 @@ private:
     LRESULT OnNcDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled);
     LRESULT OnIgnoreLoaded(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFirstRefresh(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnRecordsReloaded(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnClose(WORD, WORD, HWND, BOOL&);
     LRESULT OnRefreshIgnored(WORD, WORD, HWND, BOOL&);
     LRESULT OnTabChanged(WORD wNotifyCode, WORD, HWND, BOOL&);
     LRESULT OnForwardCommand(WORD, WORD, HWND, BOOL&);
     void DrawWindow(HDC hDC);
     void AddTab(HWND hPage, UINT nText, int nState);
-    // The refresh's activity records into the history list, in one pass, from the last record to
-    // the first when bOldestFirst.
-    void ApplyHistoryRecords(const RecentSyncRecordList& vecRecords, BOOL bOldestFirst);
+    // The refresh's records of files under way into the syncing list.
+    void ApplySyncingRecords(HRESULT hrRecords, const RecentSyncRecordList& vecHistory,
+                             const RecentSyncRecordList& vecVanished);
     void ApplySyncingRecord(const RecentSyncRecord& record, const CString& strSyncRoot);
+    // The lists emptied and the reload started on the pool.
+    void StartReload();
+    // The reload's work, on the pool thread: the cache reloaded, the history's rows made, all into
+    // m_pReloaded.
+    void ReloadRecords();
     // The load's work, on the pool thread: the engine's items as rows, into m_vecLoaded.
     void ReadIgnoreFiles();
 
@@ -133,4 +150,16 @@ private:
     CAsyncCaller<void> m_loader;
     // Written by the load's work only while the loader runs; read on the window's thread after.
     std::vector<SyncItemInfo> m_vecLoaded;
+    // What a reload brings: the cache's answer and the history's rows.
+    struct Reloaded {
+        HRESULT hr = E_FAIL;
+        RecentSyncRecordList vecHistory;
+        int nCount1 = 0;
+        int nCount2 = 0;
+        CSyncHistoryList::CRowSet rows;
+    };
+    CAsyncCaller<void> m_reloader;
+    BOOL m_bReloadPending = FALSE;
+    // Written by the reload's work only while the reloader runs; read on the window's thread after.
+    std::unique_ptr<Reloaded> m_pReloaded;
 };

@@ -382,7 +382,8 @@ TEST(SyncHistoryList, UpdatesKeepTheRowsNewestFirst)
 }
 
 // One refresh's records in one pass: one row a path (its last record), newest first; a new row goes
-// above the rows of its time, an updated one below them (as UpdateItem places it).
+// above the rows of its time, an updated one below them (as UpdateItem places it). Rows prepared
+// elsewhere (PrepareRows) and taken in (TakeRows) end the same.
 TEST(SyncHistoryList, ARefreshIsMergedNewestFirst)
 {
     const struct {
@@ -402,21 +403,25 @@ TEST(SyncHistoryList, ARefreshIsMergedNewestFirst)
         {{{L"a", L"50"}, {L"b", L"40"}}, {{L"c", L"45"}, {L"B", L"60"}, {L"d", L"70"}}, {L"d 70", L"B 60", L"a 50", L"c 45"}, 2},
     };
     for (const auto& c : cases) {
-        ListFixture<CSyncHistoryList> f;
-        for (const auto& row : c.shown)
-            f.list.InsertItem(-1, TimedRecord(row.first, row.second));
-        std::vector<SyncItemInfo> records;
-        for (const auto& row : c.incoming)
-            records.push_back(TimedRecord(row.first, row.second));
-        EXPECT_EQ(c.nAdded, f.list.MergeItems(records)) << logtest::Utf8(c.expected[0].c_str());
-        std::vector<std::wstring> rows;
-        for (int i = 0; i < f.list.GetItemCount(); ++i) {
-            SyncItemInfo info;
-            f.list.GetItem(i, info);
-            rows.push_back(std::wstring(info.szPath) + L" " + info.szTime);
-            EXPECT_EQ(i, f.list.FindItem(info.szPath)) << logtest::Utf8(info.szPath);
+        for (const bool bPrepared : {false, true}) {
+            ListFixture<CSyncHistoryList> f;
+            for (const auto& row : c.shown)
+                f.list.InsertItem(-1, TimedRecord(row.first, row.second));
+            std::vector<SyncItemInfo> records;
+            for (const auto& row : c.incoming)
+                records.push_back(TimedRecord(row.first, row.second));
+            CSyncHistoryList::CRowSet rowSet = CSyncHistoryList::PrepareRows(records);
+            EXPECT_EQ(c.nAdded, bPrepared ? f.list.TakeRows(rowSet) : f.list.MergeItems(records))
+                << logtest::Utf8(c.expected[0].c_str()) << (bPrepared ? " prepared" : "");
+            std::vector<std::wstring> rows;
+            for (int i = 0; i < f.list.GetItemCount(); ++i) {
+                SyncItemInfo info;
+                f.list.GetItem(i, info);
+                rows.push_back(std::wstring(info.szPath) + L" " + info.szTime);
+                EXPECT_EQ(i, f.list.FindItem(info.szPath)) << logtest::Utf8(info.szPath);
+            }
+            EXPECT_EQ(c.expected, rows) << (bPrepared ? "prepared" : "");
         }
-        EXPECT_EQ(c.expected, rows);
     }
 }
 

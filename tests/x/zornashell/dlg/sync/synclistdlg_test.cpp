@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ public:
     HANDLE hIgnoreGate = nullptr;  // GetIgnoreFiles waits for it when set
     std::atomic<int> nIgnoreLoads{0};
     std::atomic<bool> bInsideLoad{false};
+    HANDLE hReloadGate = nullptr;  // ReloadRecords waits for it when set
+    std::atomic<bool> bInsideReload{false};
+    std::atomic<DWORD> dwReloadThread{0};
     BOOL bConfirm = TRUE;
     CString strCachePath = L"D:\\cache";
     CString strSyncRoot = L"C:\\Sync";
@@ -80,6 +84,11 @@ public:
     CString GetSyncRoot() override { return strSyncRoot; }
     HRESULT ReloadRecords(RecentSyncRecordList* pHistory, RecentSyncRecordList* pRecent, int* pn1, int* pn2) override
     {
+        dwReloadThread = ::GetCurrentThreadId();
+        bInsideReload = true;
+        if (hReloadGate != nullptr)
+            ::WaitForSingleObject(hReloadGate, 10000);
+        bInsideReload = false;
         calls.push_back(L"Reload");
         *pHistory = history;
         *pRecent = recent;
@@ -163,7 +172,12 @@ struct WindowFixture {
         notify.DestroyWindow();
         threads.TerminateAll();
     }
-    void Tick() { dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0); }
+    // A tick of the refresh timer, and the reload it may have started taken in.
+    void Tick()
+    {
+        dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
+        EXPECT_TRUE(PumpUntil([this] { return !dlg.IsReloading(); }));
+    }
     std::vector<std::wstring> SyncingPaths()
     {
         return Paths(dlg.GetSyncPage().GetList());
@@ -276,15 +290,54 @@ TEST(SyncListDlg, TheFirstRefreshComesAsTheWindowOpens)
 {
     WindowFixture f;
     f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
-    // Only what the opening queued.
+    // Only what the opening queued: the reload has started (or has already been taken in).
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
+    EXPECT_TRUE(f.dlg.IsReloading() || !f.HistoryPaths().empty());
+    ASSERT_TRUE(f.PumpUntil([&] { return !f.dlg.IsReloading(); }));
     EXPECT_EQ((std::vector<std::wstring>{L"C:\\Sync\\b.txt", L"C:\\Sync\\a.txt"}), f.HistoryPaths());
     ASSERT_FALSE(f.engine.calls.empty());
     EXPECT_EQ(L"Reload", f.engine.calls.front());
+}
+
+// A large account has tens of thousands of recent records: the cache's reload (the engine's calls
+// and the copies) runs off the window's thread, which keeps answering while the reload is blocked,
+// starts no second one on its ticks, and waits for it when it is closed before the cache is let go.
+TEST(SyncListDlg, TheRecordsAreReloadedOffTheWindowsThread)
+{
+    WindowFixture f;
+    const HANDLE hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    f.engine.hReloadGate = hGate;
+    f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
+    f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
+    ASSERT_TRUE(f.PumpUntil([&] { return f.engine.bInsideReload.load(); }));
+    EXPECT_NE(::GetCurrentThreadId(), f.engine.dwReloadThread.load());
+    f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
+    EXPECT_TRUE(f.HistoryPaths().empty());
+    ::SetEvent(hGate);
+    ASSERT_TRUE(f.PumpUntil([&] { return f.HistoryPaths().size() == 2; }));
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\Sync\\b.txt", L"C:\\Sync\\a.txt"}), f.HistoryPaths());
+
+    // Opened again and closed while its reload is blocked: the close handles the thread's messages
+    // while it waits, and the ping opens the gate.
+    ::ResetEvent(hGate);
+    f.dlg.DestroyWindow();
+    ASSERT_NE(nullptr, f.dlg.Create(f.notify));
+    ASSERT_TRUE(f.PumpUntil([&] { return f.engine.bInsideReload.load(); }));
+    f.notify.hOpenOnPing = hGate;
+    f.notify.PostMessage(WM_APP);
+    f.dlg.DestroyWindow();
+    EXPECT_FALSE(f.dlg.IsWindow());
+    // One reload an opening (ticks while the pump waited read changes, if any came), and the cache
+    // let go only after it.
+    std::vector<std::wstring> reloads;
+    std::copy_if(f.engine.calls.begin(), f.engine.calls.end(), std::back_inserter(reloads),
+                 [](const std::wstring& call) { return call != L"GetHistoryChanges"; });
+    EXPECT_EQ((std::vector<std::wstring>{L"Reload", L"Invalidate", L"Reload", L"Invalidate"}), reloads);
+    ::CloseHandle(hGate);
 }
 
 TEST(SyncListDlg, AFailedReloadIsTriedAgain)
