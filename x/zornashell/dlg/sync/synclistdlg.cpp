@@ -399,6 +399,7 @@ void CSyncListDlg::StartReload()
     m_SyncPage.GetList().DeleteAllItems();
     m_SuccessPage.ClearList();
     m_pReloaded.reset();
+    m_nClearsAtReload = m_SuccessPage.GetClearCount();
     const HWND hWnd = m_hWnd;
     m_reloader.SetCallback([hWnd](CAsyncCaller<void>*) { ::PostMessageW(hWnd, WM_RECORDS_RELOADED, 0, 0); });
     // Without the pool the next tick tries again.
@@ -429,7 +430,8 @@ LRESULT CSyncListDlg::OnRecordsReloaded(UINT, WPARAM, LPARAM, BOOL&)
     m_nCount2 = pReloaded->nCount2;
     m_SyncPage.SetCounts(m_nCount1, m_nCount2);
     ApplySyncingRecords(pReloaded->hr, pReloaded->vecHistory, RecentSyncRecordList());
-    if (m_SuccessPage.GetList().TakeRows(pReloaded->rows) > 0)
+    // Records read before the user cleared the history are not shown again.
+    if (m_SuccessPage.GetClearCount() == m_nClearsAtReload && m_SuccessPage.GetList().TakeRows(pReloaded->rows) > 0)
         m_SuccessPage.InvalidateCount();
     // After a failed reload the next tick reloads again.
     if (pReloaded->hr == S_OK)

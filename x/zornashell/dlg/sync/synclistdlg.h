@@ -160,6 +160,8 @@ private:
     };
     CAsyncCaller<void> m_reloader;
     BOOL m_bReloadPending = FALSE;
+    // The history page's clear count when the reload started: a clearing since makes its rows stale.
+    unsigned m_nClearsAtReload = 0;
     // Written by the reload's work only while the reloader runs; read on the window's thread after.
     std::unique_ptr<Reloaded> m_pReloaded;
 };

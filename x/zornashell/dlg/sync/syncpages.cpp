@@ -423,6 +423,7 @@ LRESULT CSyncSuccessPage::OnClearHistory(WORD, WORD, HWND, BOOL&)
     if (!m_engine.Confirm(::GetActiveWindow(), LoadResString(IDS_CLEAR_HISTORY_QUESTION),
                           LoadResString(IDS_CLEAR_HISTORY)))
         return 0;
+    ++m_nClears;
     ClearList();
     m_engine.ClearHistoryRecords();
     return 0;

@@ -202,6 +202,8 @@ public:
     int GetRecordCount() const { return m_List.GetItemCount(); }
     // Empties the list and repaints the count.
     void ClearList();
+    // How many times the user has cleared the history: records read before a clearing are stale.
+    unsigned GetClearCount() const { return m_nClears; }
     void DoPaint(HDC hDC);
 
     BEGIN_MSG_MAP(CSyncSuccessPage)
@@ -219,6 +221,7 @@ private:
     LRESULT OnClearHistory(WORD, WORD, HWND, BOOL&);
 
     CNormalBtn m_ClearButton;
+    unsigned m_nClears = 0;
 };
 
 // The page of the files that are not synchronised.

@@ -340,6 +340,28 @@ TEST(SyncListDlg, TheRecordsAreReloadedOffTheWindowsThread)
     ::CloseHandle(hGate);
 }
 
+// The user clears the history while the window's first reload is still reading the records: what
+// that reload read is older than the clearing and never shows.
+TEST(SyncListDlg, HistoryClearedDuringTheReloadStaysCleared)
+{
+    WindowFixture f;
+    const HANDLE hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    f.engine.hReloadGate = hGate;
+    f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
+    f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
+    ASSERT_TRUE(f.PumpUntil([&] { return f.engine.bInsideReload.load(); }));
+    const HWND hClear = f.dlg.GetSuccessPage().GetDlgItem(IDC_SYNC_CLEAR);
+    ASSERT_NE(nullptr, hClear);
+    ::SendMessageW(hClear, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(hClear, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    ::SetEvent(hGate);
+    ASSERT_TRUE(f.PumpUntil([&] { return !f.dlg.IsReloading(); }));
+    EXPECT_TRUE(f.HistoryPaths().empty());
+    EXPECT_EQ(0, f.dlg.GetSuccessPage().GetRecordCount());
+    EXPECT_NE(f.engine.calls.end(), std::find(f.engine.calls.begin(), f.engine.calls.end(), L"ClearHistoryRecords"));
+    ::CloseHandle(hGate);
+}
+
 TEST(SyncListDlg, AFailedReloadIsTriedAgain)
 {
     WindowFixture f;
