@@ -194,6 +194,15 @@ struct WindowFixture {
         }
         return paths;
     }
+    // Two recent records, and the window's first reload started and held inside the engine until the
+    // gate opens.
+    bool HoldFirstReload(HANDLE hGate)
+    {
+        engine.hReloadGate = hGate;
+        engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
+        dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
+        return PumpUntil([this] { return engine.bInsideReload.load(); });
+    }
     // Pumps the thread's messages until the condition holds (at most 10 s).
     template <class F>
     bool PumpUntil(F condition)
@@ -310,10 +319,7 @@ TEST(SyncListDlg, TheRecordsAreReloadedOffTheWindowsThread)
 {
     WindowFixture f;
     const HANDLE hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    f.engine.hReloadGate = hGate;
-    f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
-    f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
-    ASSERT_TRUE(f.PumpUntil([&] { return f.engine.bInsideReload.load(); }));
+    ASSERT_TRUE(f.HoldFirstReload(hGate));
     EXPECT_NE(::GetCurrentThreadId(), f.engine.dwReloadThread.load());
     f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
     EXPECT_TRUE(f.HistoryPaths().empty());
@@ -346,10 +352,7 @@ TEST(SyncListDlg, HistoryClearedDuringTheReloadStaysCleared)
 {
     WindowFixture f;
     const HANDLE hGate = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    f.engine.hReloadGate = hGate;
-    f.engine.recent = {Rec(L"C:\\Sync\\b.txt", L"5"), Rec(L"C:\\Sync\\a.txt", L"4")};
-    f.dlg.SendMessage(WM_TIMER, CSyncListDlg::kRefreshTimer, 0);
-    ASSERT_TRUE(f.PumpUntil([&] { return f.engine.bInsideReload.load(); }));
+    ASSERT_TRUE(f.HoldFirstReload(hGate));
     const HWND hClear = f.dlg.GetSuccessPage().GetDlgItem(IDC_SYNC_CLEAR);
     ASSERT_NE(nullptr, hClear);
     ::SendMessageW(hClear, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
