@@ -159,14 +159,18 @@ TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
 // The finish page paints its two pictures at fixed places: the one at (315, 43) stays inside the
 // 81-pixel header band, the one at (231, 167) ends before the title (x 297) and above the result
 // line (y 240), so neither covers a text.
-// The three pages show the same background picture: opening the wizard decodes it once, and a
-// page's repaint copies its background instead of stretching the picture through GDI+ again.
+// The three pages show the same background picture and the two album tabs the same tile pictures:
+// opening the wizard decodes each of them once, and a page's repaint copies its background
+// instead of stretching the picture through GDI+ again.
 TEST_F(PhotoWizard, ThePagesShareOneDecodedBackgroundAndRepaintItByCopying)
 {
-    constexpr UINT kPageBackground = 788;
-    const LONG nDecodes = PictureDecodeCount(kPageBackground);
+    const UINT shared[] = {788, 568, 806, 808};  // page background; album tile, hot tile, tick
+    std::vector<LONG> decodes;
+    for (UINT nId : shared)
+        decodes.push_back(PictureDecodeCount(nId));
     Open(R"("GetAwardInfo": {"values": ["", "", ""]})", true);
-    EXPECT_EQ(1, PictureDecodeCount(kPageBackground) - nDecodes);
+    for (size_t i = 0; i < decodes.size(); ++i)
+        EXPECT_EQ(1, PictureDecodeCount(shared[i]) - decodes[i]) << "decodes of picture " << shared[i];
 
     const HWND hIntro = m_pWizard->GetPage(CPhotoBackupNavigatorPage::PAGE_INTRO)->GetHWND();
     uitest::ClientPicture first(hIntro);
