@@ -3,6 +3,40 @@
 #include <atlcore.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct DecodeCounts {
+    std::mutex lock;
+    std::map<UINT, LONG> counts;
+};
+
+DecodeCounts& Decodes()
+{
+    static DecodeCounts* pCounts = new DecodeCounts;  // never destroyed: pictures may load during exit
+    return *pCounts;
+}
+
+void CountDecode(LPCWSTR pszName)
+{
+    if (!IS_INTRESOURCE(pszName))
+        return;
+    DecodeCounts& decodes = Decodes();
+    std::lock_guard<std::mutex> guard(decodes.lock);
+    ++decodes.counts[static_cast<UINT>(reinterpret_cast<ULONG_PTR>(pszName))];
+}
+
+}  // namespace
+
+LONG PictureDecodeCount(UINT nId)
+{
+    DecodeCounts& decodes = Decodes();
+    std::lock_guard<std::mutex> guard(decodes.lock);
+    const auto it = decodes.counts.find(nId);
+    return it != decodes.counts.end() ? it->second : 0;
+}
 
 CGdiPlusBitmap::~CGdiPlusBitmap() { Empty(); }
 
@@ -58,8 +92,10 @@ bool CGdiPlusBitmapResource::LoadByName(LPCWSTR pszName, LPCWSTR pszType, HMODUL
             m_pBitmap = Gdiplus::Bitmap::FromStream(pStream, FALSE);
             pStream->Release();
             if (m_pBitmap != nullptr) {
-                if (m_pBitmap->GetLastStatus() == Gdiplus::Ok)
+                if (m_pBitmap->GetLastStatus() == Gdiplus::Ok) {
+                    CountDecode(pszName);
                     return true;
+                }
                 delete m_pBitmap;
                 m_pBitmap = nullptr;
             }

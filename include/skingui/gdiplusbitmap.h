@@ -48,3 +48,6 @@ public:
 
     HGLOBAL m_hBuffer = nullptr;
 };
+
+// How many times this process has decoded the picture resource nId (by any type and module).
+LONG PictureDecodeCount(UINT nId);

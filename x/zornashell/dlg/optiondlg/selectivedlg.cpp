@@ -7,6 +7,7 @@
 #include "dlg/optiondlg/optiondlghlp.h"
 #include "errorcheck/errorcheck.h"
 #include "mainwndhlp.h"
+#include "skingui/picturecache.h"
 #include "threadmanage/threadmanage.h"
 #include "uitheme/uitheme.h"
 
@@ -1049,6 +1050,7 @@ LRESULT CSelectiveDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
         ::DeleteObject(m_hbrStatic);
         m_hbrStatic = nullptr;
     }
+    m_background.Reset();
     m_bmpBack.Empty();
     m_fontScaler.Detach();
     return 0;
@@ -1086,10 +1088,13 @@ void CSelectiveDlg::DoPaint(WTL::CDCHandle dc)
 {
     RECT rc = {};
     GetClientRect(&rc);
-    Gdiplus::Graphics graphics(dc);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    if (m_bmpBack.GetBitmap() != nullptr) {
-        Gdiplus::Bitmap* pBitmap = m_bmpBack.GetBitmap();
+    m_background.Paint(dc, rc.right, rc.bottom, [this, &rc](HDC hDC) { PaintBackground(hDC, rc); });
+}
+
+void CSelectiveDlg::PaintBackground(HDC hDC, const RECT& rc)
+{
+    WTL::CDCHandle dc(hDC);
+    if (Gdiplus::Bitmap* pBitmap = m_bmpBack.GetBitmap()) {
         // The window is the picture's height plus an allowance for the caption and the borders,
         // which the system's frame may not use up: what the picture does not cover takes the colour
         // of its bottom edge instead of the off-screen buffer's black.
@@ -1097,10 +1102,11 @@ void CSelectiveDlg::DoPaint(WTL::CDCHandle dc)
         Gdiplus::Color crEdge;
         if (nBottom >= 0 && pBitmap->GetPixel(0, nBottom, &crEdge) == Gdiplus::Ok)
             dc.FillSolidRect(&rc, RGB(crEdge.GetR(), crEdge.GetG(), crEdge.GetB()));
-        graphics.DrawImage(pBitmap, 0, 0, static_cast<INT>(pBitmap->GetWidth()), static_cast<INT>(pBitmap->GetHeight()));
+        DrawPicture(dc, pBitmap, 0, 0, static_cast<int>(pBitmap->GetWidth()), static_cast<int>(pBitmap->GetHeight()));
     } else {
         dc.FillSolidRect(&rc, kPanelColor);
     }
+    Gdiplus::Graphics graphics(dc);
     Gdiplus::Pen pen(Gdiplus::Color(GetRValue(kFrameColor), GetGValue(kFrameColor), GetBValue(kFrameColor)), 1.0f);
     const INT w = rc.right;
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);

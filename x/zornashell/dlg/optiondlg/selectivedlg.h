@@ -29,6 +29,7 @@
 #include "ctrl/normalbtn.h"
 #include "dlg/optiondlg/columntreectrl.h"
 #include "skingui/gdiplusbitmap.h"
+#include "skingui/picturecache.h"
 #include "skingui/skinctrlx.h"
 #include "zornahelper/zornahelper.h"
 
@@ -198,6 +199,8 @@ private:
     friend struct SelectiveWorkers;
 
     void Init();
+    // What lies under the controls: the picture, the colour of its bottom edge below it, the frame.
+    void PaintBackground(HDC hDC, const RECT& rc);
     // Into m_setFilterList (display form) and m_setPatterns; pRaw gets the list as the engine gave it.
     HRESULT ReadFilterList(FilterSet* pRaw);
     CString ToDisplayPath(const CString& strPath) const;
@@ -319,6 +322,7 @@ private:
     std::unique_ptr<CColumnTreeCtrl::CBulkUpdate> m_pSlicesBulk;
     CGdiPlusBitmapResource m_bmpBack;
     HBITMAP m_hbmBack = nullptr;
+    CPaintCache m_background;  // the picture and the frame, drawn once and copied on each paint
     HBRUSH m_hbrStatus = nullptr;
     HBRUSH m_hbrStatic = nullptr;
     CNormalBtn m_btnOK;

@@ -9,6 +9,7 @@
 #include "dlg/photobackup/photobackupmsgs.h"
 
 #include <skingui/gdiplusbitmap.h>
+#include <skingui/picturecache.h>
 
 #include <atlapp.h>
 #include <atlframe.h>
@@ -58,7 +59,8 @@ public:
     static constexpr UINT kCloseId = 13000;
     static constexpr int kDragBand = 81;
 
-    explicit CPhotoBackupPage(UINT nBackground) { m_imgBackground.Load(nBackground, RT_RCDATA); }
+    // The pages show the same picture: decoded once for all of them.
+    explicit CPhotoBackupPage(UINT nBackground) : m_pBackground(SharePicture(nBackground, RT_RCDATA)) {}
 
     BOOL Show(int nCmdShow) override { return ::ShowWindow(this->m_hWnd, nCmdShow); }
     HWND GetHWND() override { return this->m_hWnd; }
@@ -102,22 +104,23 @@ protected:
             m_btnClose.AddImage(nImage, RT_RCDATA);
         m_btnClose.SetImages(0, 1, 2);
     }
-    // The page's background: picture stretched over the page, or white.
+    // The page's background: picture stretched over the page, or white; drawn once for the
+    // page's size and copied on every paint.
     void PaintBackground(HDC hDC)
     {
         RECT rc = {};
         this->GetClientRect(&rc);
-        ::FillRect(hDC, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        if (Gdiplus::Bitmap* pBitmap = m_imgBackground.GetBitmap()) {
-            Gdiplus::Graphics graphics(hDC);
-            graphics.DrawImage(pBitmap, 0, 0, rc.right, rc.bottom);
-        }
+        m_background.Paint(hDC, rc.right, rc.bottom, [this, &rc](HDC hTarget) {
+            ::FillRect(hTarget, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+            DrawPicture(hTarget, m_pBackground->GetBitmap(), 0, 0, rc.right, rc.bottom);
+        });
     }
     // Called on the page's thread once the figures are stored.
     virtual void OnAwardInfo() {}
 
     WTL::Blend::CImageButton m_btnClose;
-    CGdiPlusBitmapResource m_imgBackground;
+    std::shared_ptr<CGdiPlusBitmapResource> m_pBackground;
+    CPaintCache m_background;
     CString m_strAwardTotal;
     CString m_strAwardEarned;
     BOOL m_bFirstBackup = TRUE;

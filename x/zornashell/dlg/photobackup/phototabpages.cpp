@@ -211,9 +211,9 @@ Gdiplus::Bitmap* CPhotoTabPageBase::GetThumbnail(LPCWSTR szPath) const
 void CPhotoTabPageBase::CreateList(HWND hWnd)
 {
     m_hFont = CUITheme::Instance().GetFont(0);
-    m_imgTile.Load(568, RT_RCDATA);
-    m_imgTileHot.Load(808, RT_RCDATA);
-    m_imgTicked.Load(806, RT_RCDATA);
+    m_pTile = SharePicture(568, RT_RCDATA);
+    m_pTileHot = SharePicture(808, RT_RCDATA);
+    m_pTicked = SharePicture(806, RT_RCDATA);
     RECT rc = {};
     ::GetClientRect(hWnd, &rc);
     if (m_List.Create(hWnd, rc, nullptr, 0, 0, kListId) != nullptr) {
@@ -373,7 +373,7 @@ void CPhotoTabPageBase::DrawTile(const DRAWITEMSTRUCT& dis)
     HDC hDC = dis.hDC;
     {
         Gdiplus::Graphics graphics(hDC);
-        DrawImage(graphics, dis.itemState == 1 ? m_imgTileHot : m_imgTile, rc.left, rc.top);
+        DrawImage(graphics, dis.itemState == 1 ? *m_pTileHot : *m_pTile, rc.left, rc.top);
         const auto itThumb = m_mapThumbs.find(album.GetPath());
         if (itThumb == m_mapThumbs.end()) {
             // Asked for once this paint is over; the tile is drawn again when the picture comes.
@@ -487,7 +487,7 @@ UINT CNewPhotoTabPage::NoticeId() const
 
 const CGdiPlusBitmapResource& CNewPhotoTabPage::TickImage(const PhotoFolderInfo& album) const
 {
-    return album.bChecked != 0 ? m_imgTicked : m_imgUnticked;
+    return album.bChecked != 0 ? *m_pTicked : m_imgUnticked;
 }
 
 void CNewPhotoTabPage::OnAlbumClicked(PhotoFolderInfo& album)
@@ -518,7 +518,7 @@ UINT CBackupedPhotoTabPage::NoticeId() const
 
 const CGdiPlusBitmapResource& CBackupedPhotoTabPage::TickImage(const PhotoFolderInfo&) const
 {
-    return m_imgTicked;
+    return *m_pTicked;
 }
 
 void CBackupedPhotoTabPage::OnAlbumClicked(PhotoFolderInfo& album)

@@ -20,6 +20,7 @@
 #include "dlg/photobackup/photobackupmsgs.h"
 
 #include <skingui/gdiplusbitmap.h>
+#include <skingui/picturecache.h>
 
 #include <atlgdi.h>
 
@@ -159,9 +160,10 @@ protected:
     bool m_bPainted = false;
 
     CPhotoBackupListCtrl m_List;
-    CGdiPlusBitmapResource m_imgTile;
-    CGdiPlusBitmapResource m_imgTileHot;
-    CGdiPlusBitmapResource m_imgTicked;
+    // The tile pictures, the same on both tabs: decoded once for both.
+    std::shared_ptr<CGdiPlusBitmapResource> m_pTile = std::make_shared<CGdiPlusBitmapResource>();
+    std::shared_ptr<CGdiPlusBitmapResource> m_pTileHot = std::make_shared<CGdiPlusBitmapResource>();
+    std::shared_ptr<CGdiPlusBitmapResource> m_pTicked = std::make_shared<CGdiPlusBitmapResource>();
     HFONT m_hFont = nullptr;
     int m_nGroup = -1;
     volatile BOOL m_bFlag = FALSE;

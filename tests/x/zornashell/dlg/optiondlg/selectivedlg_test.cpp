@@ -10,6 +10,7 @@
 #include "enginesession.h"
 #include "modalrun.h"
 #include "skingui/gdiplusstartup.h"
+#include "skingui/picturecache.h"
 #include "support/largeaccount.h"
 #include "threadmanage/threadmanage.h"
 
@@ -166,6 +167,30 @@ TEST_F(SelectiveDlgTest, TheWholeWindowIsPainted)
         nBlack = picture.Count(RGB(0, 0, 0), {0, client.cy - 1, client.cx, client.cy});
     });
     EXPECT_EQ(0, nBlack) << "black pixels in the bottom row of the client area " << client.cx << "x" << client.cy;
+}
+
+// The background picture and its frame do not change while the window is open: a repaint copies
+// them instead of drawing the picture through GDI+ again (20-50 ms a paint).
+TEST_F(SelectiveDlgTest, RepaintsCopyTheBackgroundDrawnOnce)
+{
+    Start(std::string(kEngineFolders) + ", " + kListing);
+    CSelectiveDlg dlg(m_session->Gateway(), m_pool);
+    LONG nDraws = -1;
+    int nChanged = -1;
+    Run(dlg, [&] {
+        uitest::ClientPicture first(dlg);
+        const LONG nBefore = PictureDrawCount();
+        for (int i = 0; i < 3; ++i)
+            uitest::ClientPicture again(dlg);
+        uitest::ClientPicture last(dlg);
+        nDraws = PictureDrawCount() - nBefore;
+        nChanged = 0;
+        for (int y = 0; y < first.Height(); ++y)
+            for (int x = 0; x < first.Width(); ++x)
+                nChanged += first.At(x, y) != last.At(x, y) ? 1 : 0;
+    });
+    EXPECT_EQ(0, nDraws) << "pictures drawn through GDI+ by four repaints";
+    EXPECT_EQ(0, nChanged) << "pixels that differ between the first and the last paint";
 }
 
 TEST_F(SelectiveDlgTest, ToggleRulesOfThreeStateParents)

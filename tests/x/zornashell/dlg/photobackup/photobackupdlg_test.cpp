@@ -11,6 +11,7 @@
 #include "enginesession.h"
 #include "platform/atltest.h"
 #include "skingui/gdiplusstartup.h"
+#include "skingui/picturecache.h"
 #include "support/uitest.h"
 #include "threadmanage/threadmanage.h"
 #include "zorna/config.h"
@@ -66,23 +67,26 @@ bool Shown(HWND hWnd)
 class PhotoWizard : public ::testing::Test {
 protected:
     PhotoWizard() { m_pool.Init(2); }
-    void Open(const std::string& replies)
+    // Opens the wizard with the test's recording pages, or with its own pages (bOwnPages).
+    void Open(const std::string& replies, bool bOwnPages = false)
     {
         m_pSession = std::make_unique<EngineSession>(R"({"replies": {)" + replies + "}}");
         ASSERT_EQ(S_OK, m_pSession->Bind());
         CConfig::Instance().SetRootPath(m_pSession->ConfigPath().c_str());
         m_pWizard = std::make_unique<CPhotoBackupDlg>(m_pSession->Gateway(), m_pool);
-        m_pWizard->SetPageFactory([this](int nPage, HWND hWizard) -> CPhotoBackupNavigatorPage* {
-            if (nPage == CPhotoBackupNavigatorPage::PAGE_INTRO) {
-                m_pIntro = new CPhotoBackupIntroPage;
-                m_pIntro->Create(hWizard);
-                return m_pIntro;
-            }
-            auto* pPage = new CRecordingPage;
-            pPage->Create(hWizard);
-            m_recording[nPage] = pPage;
-            return pPage;
-        });
+        if (!bOwnPages) {
+            m_pWizard->SetPageFactory([this](int nPage, HWND hWizard) -> CPhotoBackupNavigatorPage* {
+                if (nPage == CPhotoBackupNavigatorPage::PAGE_INTRO) {
+                    m_pIntro = new CPhotoBackupIntroPage;
+                    m_pIntro->Create(hWizard);
+                    return m_pIntro;
+                }
+                auto* pPage = new CRecordingPage;
+                pPage->Create(hWizard);
+                m_recording[nPage] = pPage;
+                return pPage;
+            });
+        }
         ASSERT_NE(nullptr, m_pWizard->Create(m_owner));
         m_pWizard->ShowWindow(SW_SHOWNOACTIVATE);
         ASSERT_TRUE(m_pWizard->WaitAwardQuery(5000));
@@ -155,6 +159,33 @@ TEST_F(PhotoWizard, TheAwardFiguresReachEveryPageUnlessOneIsEmpty)
 // The finish page paints its two pictures at fixed places: the one at (315, 43) stays inside the
 // 81-pixel header band, the one at (231, 167) ends before the title (x 297) and above the result
 // line (y 240), so neither covers a text.
+// The three pages show the same background picture and the two album tabs the same tile pictures:
+// opening the wizard decodes each of them once, and a page's repaint copies its background
+// instead of stretching the picture through GDI+ again.
+TEST_F(PhotoWizard, ThePagesShareOneDecodedBackgroundAndRepaintItByCopying)
+{
+    const UINT shared[] = {788, 568, 806, 808};  // page background; album tile, hot tile, tick
+    std::vector<LONG> decodes;
+    for (UINT nId : shared)
+        decodes.push_back(PictureDecodeCount(nId));
+    Open(R"("GetAwardInfo": {"values": ["", "", ""]})", true);
+    for (size_t i = 0; i < decodes.size(); ++i)
+        EXPECT_EQ(1, PictureDecodeCount(shared[i]) - decodes[i]) << "decodes of picture " << shared[i];
+
+    const HWND hIntro = m_pWizard->GetPage(CPhotoBackupNavigatorPage::PAGE_INTRO)->GetHWND();
+    uitest::ClientPicture first(hIntro);
+    const LONG nDraws = PictureDrawCount();
+    for (int i = 0; i < 3; ++i)
+        uitest::ClientPicture again(hIntro);
+    uitest::ClientPicture last(hIntro);
+    EXPECT_EQ(0, PictureDrawCount() - nDraws) << "pictures drawn through GDI+ by four repaints";
+    int nChanged = 0;
+    for (int y = 0; y < first.Height(); ++y)
+        for (int x = 0; x < first.Width(); ++x)
+            nChanged += first.At(x, y) != last.At(x, y) ? 1 : 0;
+    EXPECT_EQ(0, nChanged) << "pixels that differ between the first and the last paint";
+}
+
 TEST(PhotoFinishPictures, LeaveTheHeaderBandTitleAndResultLineFree)
 {
     CGdiPlusStartup gdiplus;
