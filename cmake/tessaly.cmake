@@ -1,13 +1,18 @@
 # Helpers shared by the project's CMakeLists.
 include(GoogleTest)
 
+# The line the crash guard of every test program writes (tests/support/crashexit.cpp). A test whose
+# output has it fails whatever its exit code: a worker that crashes while the process is already
+# ending is cut off by the exit before the guard's own end of the process, which then ends with 0.
+set(TESSALY_CRASH_LINE "unhandled exception 0x.* on thread .*: the test program ends")
+
 # tessaly_add_test(<name> SOURCES <files...> [LIBS <targets...>] [DEPENDS <targets...>]
 #                  [RESOURCE_LOCK <name>])
 # One GoogleTest executable. Tests are registered only when an emulator can run them; tests that
 # share a resource lock (machine-wide registry keys of the test prefix, say) never run at once.
 function(tessaly_add_test name)
     cmake_parse_arguments(ARG "RUN_SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;DEPENDS" ${ARGN})
-    set(_properties TIMEOUT 120)
+    set(_properties TIMEOUT 120 FAIL_REGULAR_EXPRESSION "${TESSALY_CRASH_LINE}")
     if(ARG_RESOURCE_LOCK)
         list(APPEND _properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()

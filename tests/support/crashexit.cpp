@@ -2,7 +2,9 @@
 // Under Wine the automatic debugger ends a process whose exception came from a thread other
 // than the main one with exit code 0 (and with either code from the main thread, at random),
 // which ctest counted as a pass. The top-level filter runs before the debugger is started: it
-// says what happened and ends the process with the exception code.
+// says what happened and ends the process with the exception code. What it says is also the
+// suite's sign of a crash (TESSALY_CRASH_LINE in cmake/tessaly.cmake): a crash on a worker while
+// the process is already ending is cut off by the exit, which then ends with 0.
 #include <windows.h>
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,18 @@ struct FakeClock {
     SYSTEMTIME local = {2012, 7, 1, 16, 10, 5, 3, 0};
     FILETIME now = {};
     DWORD tick = 0;
+    // Every thread that logs adds to it: the writer waits before it takes its lock. Read it once
+    // they are done.
     std::vector<DWORD> sleeps;
+    std::mutex sleepsLock;
 
     CLogFile::Clock Make()
     {
         CLogFile::Clock clock;
-        clock.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
+        clock.sleep = [this](DWORD ms) {
+            std::lock_guard<std::mutex> lock(sleepsLock);
+            sleeps.push_back(ms);
+        };
         clock.localTime = [this](SYSTEMTIME* out) { *out = local; };
         clock.now = [this](FILETIME* out) { *out = now; };
         clock.tickCount = [this] { return tick; };
