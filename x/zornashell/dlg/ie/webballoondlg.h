@@ -31,6 +31,12 @@ public:
     static constexpr UINT_PTR kPageTimer = 2;
     static constexpr UINT kPageTimeout = kWebBalloonPageTimeout;
 
+    // Where the balloon's owner comes from: the window active when it appears (GetActiveWindow) in
+    // the program; tests give a window of their own, since activation follows the whole session's
+    // foreground. Null: the program's.
+    typedef HWND (*ActiveWindowFinder)();
+    static void SetActiveWindowFinder(ActiveWindowFinder pfnFind) { s_pfnFindActive = pfnFind; }
+
     // Stores the request and creates the window: modal (the end value in *pModalResult) when a
     // result pointer is given, modeless otherwise. S_OK; E_FAIL when the window could not be made.
     HRESULT Show(int nType, LPCWSTR szTitle, LPCWSTR szMessage, LPCWSTR szParams, int nShowingTime,
@@ -46,7 +52,7 @@ public:
         m_pCommandContext = pCallbackContext;
         m_bClosed = false;
         m_nTicks = 0;
-        const HWND hParent = ::GetActiveWindow();
+        const HWND hParent = s_pfnFindActive ? s_pfnFindActive() : ::GetActiveWindow();
         if (m_pModalResult) {
             const INT_PTR nResult = this->DoModal(hParent);
             *m_pModalResult = static_cast<int>(nResult);
@@ -147,6 +153,7 @@ protected:
     bool m_bClosed = false;
     int m_nTicks = 0;  // this balloon's close-timer ticks
     UINT m_nPageTimeout = kPageTimeout;
+    static inline ActiveWindowFinder s_pfnFindActive = nullptr;
 };
 
 class CWebBalloonDlg : public CBalloonBase<CIEWndBaseDlg<CWebBalloonDlg, 231>> {

@@ -178,11 +178,17 @@ private:
 // The foreground is the whole session's, shared by tests running side by side: none is in front.
 HWND NoForeground() { return nullptr; }
 
+// Activation follows that foreground too (another program coming to the front takes it from this
+// thread): the window a test makes active is the one the balloon finds.
+HWND g_hActive = nullptr;
+HWND TestActiveWindow() { return g_hActive; }
+
 class WebBalloonRequestTest : public WebViewTest {
 protected:
     void SetUp() override
     {
         CBalloonManager::SetForegroundFinder(&NoForeground);
+        CWebBalloonDlg::SetActiveWindowFinder(&TestActiveWindow);
         // The page never gives its size: the balloon stays hidden, waiting for it.
         m_page = AddPage(kOurPage);
         m_page->OnLoaded([this](webstandin::CPageContext& ctx) {
@@ -198,20 +204,29 @@ protected:
         if (m_bInit) m_manager.UnInit();
         m_notify.DestroyWindow();
         CBalloonManager::SetForegroundFinder(nullptr);
+        CWebBalloonDlg::SetActiveWindowFinder(nullptr);
+        g_hActive = nullptr;
     }
-    // The dialog windows of this thread owned by the window.
+    // The dialog windows of this thread owned by the window. (Its own windows only: walking the
+    // whole desktop's order while other programs change it can step past a window.)
     static std::vector<HWND> OwnedDialogs(HWND hOwner)
     {
-        std::vector<HWND> found;
-        const HWND hDesktop = ::GetDesktopWindow();
-        for (HWND h = ::GetWindow(hDesktop, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-            WCHAR szClass[16] = {};
-            ::GetClassNameW(h, szClass, 16);
-            if (::GetWindowThreadProcessId(h, nullptr) == ::GetCurrentThreadId() && ::GetWindow(h, GW_OWNER) == hOwner &&
-                std::wstring(szClass) == L"#32770")
-                found.push_back(h);
-        }
-        return found;
+        struct Search {
+            HWND hOwner;
+            std::vector<HWND> found;
+        } search{hOwner, {}};
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND h, LPARAM lParam) -> BOOL {
+                auto* pSearch = reinterpret_cast<Search*>(lParam);
+                WCHAR szClass[16] = {};
+                ::GetClassNameW(h, szClass, 16);
+                if (::GetWindow(h, GW_OWNER) == pSearch->hOwner && std::wstring(szClass) == L"#32770")
+                    pSearch->found.push_back(h);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
     }
 
     std::shared_ptr<webstandin::CPageDouble> m_page;
@@ -274,7 +289,7 @@ TEST_F(WebBalloonRequestTest, TheOwnerWindowClosingAnswersTheBalloon)
     // The balloon is owned by the window active when it appears.
     const HWND hOwner = ::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                           nullptr, nullptr);
-    ::SetActiveWindow(hOwner);
+    g_hActive = hOwner;
     CWaitingRequester requester(m_manager, kOurPage);
     ASSERT_TRUE(PumpUntil([this] { return m_bLoaded; }));
     ASSERT_EQ(1u, OwnedDialogs(hOwner).size()) << "the balloon is owned by the active window";
