@@ -19,6 +19,8 @@ fail() { echo "FAILED: $*"; failed=1; }
 #  crash:      ends at once saying it crashed (the crash guard's line), then passes
 #  slow:       fails once without output after longer than a start failure takes, then passes
 #  passes:     passes
+#  mustfail:   a test of the tests that is meant to fail: says a crash every time, and ctest counts
+#              that as its pass (WILL_FAIL with a failure pattern)
 cat >"$work/kind.sh" <<'EOF'
 kind=$1 runs=$2/$1.runs
 n=$(( $(cat "$runs" 2>/dev/null || echo 0) + 1 ))
@@ -30,6 +32,7 @@ case $kind in
     flaky) [ "$n" -ge 2 ] || { echo "Expected: 1, actual: 2"; exit 1; } ;;
     crash) [ "$n" -ge 2 ] || { echo "unhandled exception 0xc0000005 at 0000000000000000 on thread 42: the test program ends" >&2; exit 5; } ;;
     slow) [ "$n" -ge 2 ] || { sleep 1.5; exit 1; } ;;
+    mustfail) echo "unhandled exception 0xc0000005 at 0000000000000000 on thread 42: the test program ends"; exit 1 ;;
 esac
 echo "[  PASSED  ] 1 test."
 EOF
@@ -42,6 +45,7 @@ cases=(
     "a quick crash that said so|crash passes|1||"
     "a silent failure that took its time|slow|1||"
     "a program Wine never starts|silent passes|1|Kind.silent|silent"
+    "a test meant to fail, beside one Wine did not start|mustfail notstarted|0|Kind.notstarted|notstarted"
 )
 n=0
 for c in "${cases[@]}"; do
@@ -50,6 +54,8 @@ for c in "${cases[@]}"; do
     mkdir -p "$dir"
     for kind in $kinds; do
         echo "add_test(Kind.$kind bash $work/kind.sh $kind $dir)"
+        [ "$kind" = mustfail ] &&
+            echo "set_tests_properties(Kind.$kind PROPERTIES WILL_FAIL TRUE FAIL_REGULAR_EXPRESSION \"unhandled exception\")"
     done >"$dir/CTestTestfile.cmake"
     bash "$runner" "$dir" >"$dir/said" 2>&1
     status=$?
