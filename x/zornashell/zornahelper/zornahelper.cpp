@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 // ---- The shape of the adapter members -----------------------------------------------------------
@@ -155,13 +157,45 @@ CString ReportXml(CRecordTree& tree, bool bEmptyWithoutItems)
     return RecordTreeToXml(tree);
 }
 
-// The piece split at ':' into exactly (first, second); FALSE for any other piece.
-BOOL SplitPair(const CString& strPiece, std::vector<CString>& vecParts)
+// The pieces of a list "first:second|first:second|..." read in place, split at '|' and each at
+// ':' as SplitString splits (an empty last piece or part is no piece or part): fn(first, second)
+// for each piece of exactly two parts, fnOther() for any other piece. The views point into szList.
+template <class Fn, class FnOther>
+void ForEachPair(LPCWSTR szList, Fn fn, FnOther fnOther)
 {
-    vecParts.clear();
-    SplitString(strPiece, L':', vecParts);
-    return vecParts.size() == 2;
+    if (IsStrEmpty(szList))
+        return;
+    for (LPCWSTR pPiece = szList;;) {
+        LPCWSTR pEnd = pPiece;
+        LPCWSTR pColons[2] = {};
+        int nColons = 0;
+        for (; *pEnd != L'\0' && *pEnd != L'|'; ++pEnd) {
+            if (*pEnd == L':' && nColons++ < 2)
+                pColons[nColons - 1] = pEnd;
+        }
+        const bool bLast = *pEnd == L'\0';
+        if (bLast && pEnd == pPiece)
+            return;  // the text ended with '|'
+        // Parts: one per colon, and one more unless the piece ends with a colon.
+        const int nParts = pEnd == pPiece ? 0 : nColons + (pEnd[-1] == L':' ? 0 : 1);
+        if (nParts == 2)
+            fn(std::wstring_view(pPiece, static_cast<size_t>(pColons[0] - pPiece)),
+               std::wstring_view(pColons[0] + 1, static_cast<size_t>((nColons == 2 ? pColons[1] : pEnd) - pColons[0] - 1)));
+        else
+            fnOther();
+        if (bLast)
+            return;
+        pPiece = pEnd + 1;
+    }
 }
+
+struct ViewPairHash {
+    size_t operator()(const std::pair<std::wstring_view, std::wstring_view>& pair) const
+    {
+        const std::hash<std::wstring_view> hash;
+        return hash(pair.first) * 31 + hash(pair.second);
+    }
+};
 
 }  // namespace
 
@@ -748,19 +782,16 @@ HRESULT CZornahelper::GetSubFolders(LPCWSTR szPath, NameIdList& vecFolders, Adap
     HRESULT hr = E_FAIL;
     CComBSTR bstrPath(szPath);
     CComBSTR bstrList;
-    std::vector<CString> vecPieces;
-    std::vector<CString> vecNameAndId;
     CHECK_ADAPTER_A;
     hr = m_spShellAdapter->GetSubFolders(bstrPath, &bstrList, pfnCallback, pContext, szToken, szSecond);
     ERROR_CHECK_COM(hr);
-    SplitString(bstrList, L'|', vecPieces);
-    for (const CString& strPiece : vecPieces) {
-        if (!SplitPair(strPiece, vecNameAndId)) {
-            ASSERT(vecNameAndId.size() == 2);
-            continue;
-        }
-        vecFolders.emplace_back(vecNameAndId[0], vecNameAndId[1]);
-    }
+    ForEachPair(
+        bstrList,
+        [&](std::wstring_view name, std::wstring_view id) {
+            vecFolders.emplace_back(CString(name.data(), static_cast<int>(name.size())),
+                                    CString(id.data(), static_cast<int>(id.size())));
+        },
+        [] { LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: vecNameAndId.size() == 2"); });
 Exit0:
     return hr;
 }
@@ -939,27 +970,26 @@ HRESULT CZornahelper::GetFolderIdMap(FolderIdMap& mapFolders)
 {
     HRESULT hr = E_FAIL;
     CComBSTR bstrList;
-    std::vector<CString> vecPieces;
-    std::vector<CString> vecTemps;
-    std::set<std::pair<CString, CString>> setSeen;
+    // The pairs seen, as views into the reply: the reply of an account of thousands of folders is
+    // read without a copy of each piece.
+    std::unordered_set<std::pair<std::wstring_view, std::wstring_view>, ViewPairHash> setSeen;
     CHECK_ADAPTER_A;
     hr = m_spShellAdapter->GetFolderIdMap(&bstrList);
     ERROR_CHECK_COM(hr);
-    SplitString(bstrList, L'|', vecPieces);
-    for (const CString& strPiece : vecPieces) {
-        if (!SplitPair(strPiece, vecTemps)) {
-            ASSERT(vecTemps.size() == 2);
-            continue;
-        }
-        // A parent has as many children as it has sub-folders: all of them are kept, in the
-        // engine's order (a map of one child per parent showed only the first sub-folder in the
-        // selective-sync tree, and the hidden ones lost their exclusion on the next save). Only
-        // a pair that is already there is not added twice: the pairs seen are kept apart, as
-        // looking through a parent's children for each new one costs as much as all of them
-        // (the top level of an account holds thousands).
-        if (setSeen.emplace(vecTemps[0], vecTemps[1]).second)
-            mapFolders.emplace(vecTemps[0], vecTemps[1]);  // after the parent's children so far
-    }
+    ForEachPair(
+        bstrList,
+        [&](std::wstring_view parent, std::wstring_view child) {
+            // A parent has as many children as it has sub-folders: all of them are kept, in the
+            // engine's order (a map of one child per parent showed only the first sub-folder in
+            // the selective-sync tree, and the hidden ones lost their exclusion on the next
+            // save). Only a pair that is already there is not added twice: the pairs seen are
+            // kept apart, as looking through a parent's children for each new one costs as much
+            // as all of them (the top level of an account holds thousands).
+            if (setSeen.emplace(parent, child).second)
+                mapFolders.emplace(CString(parent.data(), static_cast<int>(parent.size())),
+                                   CString(child.data(), static_cast<int>(child.size())));  // after the parent's children so far
+        },
+        [] { LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: vecTemps.size() == 2"); });
 Exit0:
     return hr;
 }

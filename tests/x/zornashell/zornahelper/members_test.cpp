@@ -69,7 +69,7 @@ const char kScenario[] = R"({
     "GetBalloonNotice": {"show": 1, "text": "notice"},
     "GetSyncingCount": {"values": [2, 3]},
     "GetFolderList": {"list": ["alice\\Shared", "bob\\Docs"]},
-    "GetSubFolders": {"list": ["Documents:1001", "nocolon", "a:b:c", "Photos:1002"]},
+    "GetSubFolders": {"list": ["Documents:1001", "nocolon", "a:b:c", "", "Photos:1002", "Music:1003:"]},
     "MountVirtualDisk": {"root": "Y:\\"},
     "GetVirtualDiskPath": {"value": "v1"},
     "CreateFilePublink": {"result": "link-f"}, "CreateFolderPublink": {"result": "link-d"},
@@ -293,11 +293,13 @@ std::vector<MemberCase> SucceedingCases()
          [](CZornahelper& g) {
              NameIdList folders;
              HRESULT hr = g.GetSubFolders(L"1000", folders, GoOn, kContext, L"tok", L"second");
-             EXPECT_EQ((NameIdList{{L"Documents", L"1001"}, {L"Photos", L"1002"}}), folders);
+             // A piece of two parts (an empty last part is none); any other is logged.
+             EXPECT_EQ((NameIdList{{L"Documents", L"1001"}, {L"Photos", L"1002"}, {L"Music", L"1003"}}), folders);
              return hr;
          },
          S_OK, 40, Args({"1000", t, t, kContextArg, secret, "second"}),
-         {"E *ASSERT*: vecNameAndId.size() == 2", "E *ASSERT*: vecNameAndId.size() == 2"}},
+         {"E *ASSERT*: vecNameAndId.size() == 2", "E *ASSERT*: vecNameAndId.size() == 2",
+          "E *ASSERT*: vecNameAndId.size() == 2"}},
         {"GetFilterList",
          [](CZornahelper& g) {
              FilterSet filters{L"*.tmp", L"\\Mine"};

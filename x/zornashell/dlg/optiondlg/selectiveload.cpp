@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <deque>
 #include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -69,6 +73,8 @@ CString FormatFolderSize(const CString& strMegabytes)
 
 FolderSizeList ComputeFolderTotals(const CString& strListing)
 {
+    // Read with few allocations: the listing names every file of the account, and on some
+    // systems the heap is shared with the dialog's other workers at this very moment.
     struct Total {
         double dMegabytes = 0;
         long long nCount = 0;
@@ -78,19 +84,25 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
             nCount += other.nCount;
         }
     };
-    // The folders in the order the listing first names them, each with its own files' totals.
-    std::vector<std::pair<CString, Total>> vecTotals;
-    std::map<CString, size_t> mapIndex;
-    auto find = [&](const CString& strPath) -> Total* {
-        auto it = mapIndex.find(strPath);
-        return it != mapIndex.end() ? &vecTotals[it->second].second : nullptr;
+    struct ViewHash {
+        size_t operator()(std::wstring_view view) const { return std::hash<std::wstring_view>()(view); }
     };
-    auto add = [&](const CString& strPath) {
-        mapIndex.emplace(strPath, vecTotals.size());
-        vecTotals.emplace_back(strPath, Total());
+    // The folders in the order the listing first names them, each with its own files' totals;
+    // the index points into the paths, which never move (a deque grows without moving them).
+    std::deque<std::wstring> paths;
+    std::vector<Total> vecTotals;
+    std::unordered_map<std::wstring_view, size_t, ViewHash> mapIndex;
+    auto find = [&](std::wstring_view path) -> Total* {
+        auto it = mapIndex.find(path);
+        return it != mapIndex.end() ? &vecTotals[it->second] : nullptr;
     };
-    // Read in place (the listing names every file of the account): parent:name:folder flag:bytes,
-    // joined by "|".
+    auto add = [&](std::wstring_view path) {
+        paths.emplace_back(path);
+        mapIndex.emplace(paths.back(), vecTotals.size());
+        vecTotals.emplace_back();
+    };
+    // Read in place: parent:name:folder flag:bytes, joined by "|".
+    std::wstring strFolder;
     const wchar_t* const pBegin = strListing;
     const wchar_t* const pEnd = pBegin + strListing.GetLength();
     for (const wchar_t* pEntry = pBegin; pEntry < pEnd || (pEntry == pEnd && pEnd != pBegin);) {
@@ -104,19 +116,22 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
         if (nFields != 4)
             LogWrite(LOG_LEVEL_ERROR, __FILE__, __LINE__, L"*ASSERT*: vecTempFolderName.size() == 4");
         else {
-            const CString strParent(pEntry, static_cast<int>(vecTempFolderName[1] - 1 - pEntry));
+            const std::wstring_view parent(pEntry, static_cast<size_t>(vecTempFolderName[1] - 1 - pEntry));
             if (_wtoi(Field(vecTempFolderName[2], vecTempFolderName[3] - 1)) != 0) {
-                const CString strName(vecTempFolderName[1], static_cast<int>(vecTempFolderName[2] - 1 - vecTempFolderName[1]));
+                const std::wstring_view name(vecTempFolderName[1],
+                                             static_cast<size_t>(vecTempFolderName[2] - 1 - vecTempFolderName[1]));
                 // A parent whose first backslash is its last character ("\\") takes the name directly.
-                CString strPath = strParent.Find(L'\\') == strParent.GetLength() - 1 ? strParent + strName
-                                                                                      : strParent + L"\\" + strName;
-                if (find(strPath) == nullptr)
-                    add(strPath);
-            } else if (Total* pTotal = find(strParent)) {
+                strFolder.assign(parent);
+                if (parent.find(L'\\') != parent.size() - 1)
+                    strFolder += L'\\';
+                strFolder.append(name);
+                if (find(strFolder) == nullptr)
+                    add(strFolder);
+            } else if (Total* pTotal = find(parent)) {
                 pTotal->dMegabytes += _wtof(Field(vecTempFolderName[3], pEntryEnd)) / kBytesPerMegabyte;
                 pTotal->nCount += 1;
             } else {
-                add(strParent);
+                add(parent);
             }
         }
         if (pEntryEnd == pEnd)
@@ -125,35 +140,45 @@ FolderSizeList ComputeFolderTotals(const CString& strListing)
     }
     // Every folder shows its whole subtree: each folder's own totals go to every folder it lies
     // in, found by the path's own prefixes, in one pass. A folder is keyed as IsPathUnder compares
-    // it: leading and trailing backslash, ASCII letters lowered.
-    auto key = [](CString strPath, BOOL bTrailing) {
-        NormalizePathEnds(strPath, TRUE, bTrailing);
-        for (int i = 0; i < strPath.GetLength(); ++i) {
-            const wchar_t ch = strPath[i];
-            if (ch >= L'A' && ch <= L'Z')
-                strPath.SetAt(i, static_cast<wchar_t>(ch - L'A' + L'a'));
-        }
-        return strPath;
-    };
-    std::map<CString, Total> mapBelow;  // folder key -> the totals of everything inside it
-    for (const auto& entry : vecTotals)
-        mapBelow.emplace(key(entry.first, TRUE), Total());
-    for (const auto& entry : vecTotals) {
-        const CString strPath = key(entry.first, FALSE);
-        for (int nAt = strPath.Find(L'\\'); nAt >= 0; nAt = strPath.Find(L'\\', nAt + 1)) {
-            auto it = mapBelow.find(strPath.Left(nAt + 1));
-            if (it != mapBelow.end())
-                it->second.Add(entry.second);
+    // it: leading and trailing backslash, ASCII letters lowered; folders of one key share a sum.
+    std::vector<std::wstring> vecKeys;
+    vecKeys.reserve(paths.size());
+    for (const std::wstring& strPath : paths) {
+        std::wstring strKey;
+        strKey.reserve(strPath.size() + 2);
+        if (strPath.empty() || strPath[0] != L'\\')
+            strKey += L'\\';
+        for (const wchar_t ch : strPath)
+            strKey += ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch;
+        if (strKey.back() != L'\\')
+            strKey += L'\\';
+        vecKeys.push_back(std::move(strKey));
+    }
+    std::unordered_map<std::wstring_view, size_t, ViewHash> mapKeys;  // key -> its sum in vecBelow
+    std::vector<size_t> vecSlot(vecKeys.size());
+    for (size_t i = 0; i < vecKeys.size(); ++i)
+        vecSlot[i] = mapKeys.emplace(vecKeys[i], mapKeys.size()).first->second;
+    std::vector<Total> vecBelow(mapKeys.size());  // the totals of everything inside each key
+    for (size_t i = 0; i < vecKeys.size(); ++i) {
+        // Every backslash before the key's last one ends a folder the folder lies in.
+        const std::wstring_view key(vecKeys[i]);
+        for (size_t nAt = key.find(L'\\'); nAt + 1 < key.size(); nAt = key.find(L'\\', nAt + 1)) {
+            const auto it = mapKeys.find(key.substr(0, nAt + 1));
+            if (it != mapKeys.end())
+                vecBelow[it->second].Add(vecTotals[i]);
         }
     }
     FolderSizeList vecResult;
-    vecResult.reserve(vecTotals.size());
-    for (const auto& entry : vecTotals) {
-        Total sum = entry.second;
-        sum.Add(mapBelow[key(entry.first, TRUE)]);
+    vecResult.reserve(paths.size());
+    size_t i = 0;
+    for (const std::wstring& strPath : paths) {
+        Total sum = vecTotals[i];
+        sum.Add(vecBelow[vecSlot[i]]);
+        ++i;
         CString strCount;
         strCount.Format(L"%lld", sum.nCount);
-        vecResult.emplace_back(entry.first, std::make_pair(Megabytes(sum.dMegabytes), strCount));
+        vecResult.emplace_back(CString(strPath.c_str(), static_cast<int>(strPath.size())),
+                               std::make_pair(Megabytes(sum.dMegabytes), strCount));
     }
     return vecResult;
 }
@@ -264,7 +289,7 @@ struct SelectiveWorkers {
             hr = LoginLoad(pDlg, *pResult);
             pDlg->PrepareLoginRows(*pResult);
         } else {
-            hr = Cancelled(pDlg) ? E_FAIL : pDlg->m_gateway.GetFolderIdMap(pResult->mapFolders);
+hr = Cancelled(pDlg) ? E_FAIL : pDlg->m_gateway.GetFolderIdMap(pResult->mapFolders);
             if (SUCCEEDED(hr))
                 pDlg->PrepareEngineRows(*pResult);
         }
@@ -321,11 +346,11 @@ struct SelectiveWorkers {
         const DWORD dwStart = ::GetTickCount();
         std::unique_ptr<FolderSizeList> pSizes;
         ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
-        hr = pDlg->m_gateway.GetFolderInfoAsync(&bstrListing, CancelByFlag, pDlg);
+hr = pDlg->m_gateway.GetFolderInfoAsync(&bstrListing, CancelByFlag, pDlg);
         ERROR_CHECK_COM(hr);
         ERROR_CHECK_BOOLEX(!Cancelled(pDlg), E_FAIL);
         pSizes = std::make_unique<FolderSizeList>(ComputeFolderTotals(CString(bstrListing)));
-        LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L" : %d", static_cast<int>((::GetTickCount() - dwStart) / 1000));
+LogFormat(LOG_LEVEL_INFO, __FILE__, __LINE__, L" : %d", static_cast<int>((::GetTickCount() - dwStart) / 1000));
         PostOwned(hWnd, CSelectiveDlg::WM_SIZE_RESULT, std::move(pSizes));
         ::PostMessageW(hWnd, CSelectiveDlg::WM_FOCUS_TREE, 0, 0);
     Exit0:
