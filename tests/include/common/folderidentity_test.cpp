@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using testsupport::FolderLink;
@@ -36,11 +38,26 @@ struct Row {
     Answer expected;
 };
 
+// What the system names a drive's device ("R:" -> "\??\C:\folder" for a subst drive), for the
+// failure messages: a rare failure under load on the subst drive's rows is not explained yet.
+std::string DeviceOf(const std::wstring& path)
+{
+    if (path.size() < 2 || path[1] != L':')
+        return "";
+    const wchar_t device[] = {path[0], L':', 0};
+    wchar_t target[1024] = {};
+    if (!::QueryDosDeviceW(device, target, 1024))
+        return " [" + Utf8(std::wstring(device)) + " not defined: error " + std::to_string(::GetLastError()) + "]";
+    return " [" + Utf8(std::wstring(device)) + " is " + Utf8(std::wstring(target)) + "]";
+}
+
 void ExpectRows(const std::vector<Row>& rows, const std::wstring& outer, const char* szWay)
 {
     for (const Row& row : rows)
         EXPECT_STREQ(NameOf(row.expected), NameOf(Check(row.strFolder, outer)))
-            << row.szWhat << " (" << szWay << "): " << Utf8(row.strFolder) << " in " << Utf8(outer);
+            << row.szWhat << " (" << szWay << "): " << Utf8(row.strFolder) << " in " << Utf8(outer)
+            << DeviceOf(outer) << " attributes of the folder " << ::GetFileAttributesW(row.strFolder.c_str())
+            << ", of the outer folder " << ::GetFileAttributesW(outer.c_str());
 }
 
 class FolderIdentityTest : public testing::Test {
