@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -51,13 +52,31 @@ std::string DeviceOf(const std::wstring& path)
     return " [" + Utf8(std::wstring(device)) + " is " + Utf8(std::wstring(target)) + "]";
 }
 
+// A folder's identity as the system gives it: volume serial and file index.
+std::string IdText(const std::wstring& path)
+{
+    const HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool bRead = h != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(h, &info);
+    if (h != INVALID_HANDLE_VALUE)
+        ::CloseHandle(h);
+    if (!bRead)
+        return "(none)";
+    char sz[64];
+    std::snprintf(sz, sizeof sz, "%08lx:%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+    return sz;
+}
+
 void ExpectRows(const std::vector<Row>& rows, const std::wstring& outer, const char* szWay)
 {
     for (const Row& row : rows)
         EXPECT_STREQ(NameOf(row.expected), NameOf(Check(row.strFolder, outer)))
             << row.szWhat << " (" << szWay << "): " << Utf8(row.strFolder) << " in " << Utf8(outer)
             << DeviceOf(outer) << " attributes of the folder " << ::GetFileAttributesW(row.strFolder.c_str())
-            << ", of the outer folder " << ::GetFileAttributesW(outer.c_str());
+            << ", of the outer folder " << ::GetFileAttributesW(outer.c_str()) << "; identities: folder "
+            << IdText(row.strFolder) << ", its parent " << IdText(row.strFolder.substr(0, row.strFolder.find_last_of(L'\\')))
+            << ", outer " << IdText(outer) << ", again " << IdText(outer);
 }
 
 class FolderIdentityTest : public testing::Test {
