@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -261,6 +260,7 @@ protected:
             paths.insert(page.List().GetItem(0, i)->GetPath());
         return paths;
     }
+    // The paths of a page's albums, each as often as stored.
     static std::multiset<std::wstring> Stored(CPhotoTabPageBase& page)
     {
         std::multiset<std::wstring> paths;
