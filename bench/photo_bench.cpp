@@ -129,7 +129,7 @@ void BM_PhotoSearchStandIn(benchmark::State& state)
 }
 BENCHMARK(BM_PhotoSearchStandIn)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The task page's side of the search messages: counts the end, frees the posted paths.
+// The task page's side of the search messages: takes the progress, notes the end.
 class ScanSink : public ATL::CWindowImpl<ScanSink, ATL::CWindow, ATL::CWinTraits<WS_POPUP>> {
 public:
     BEGIN_MSG_MAP(ScanSink)
@@ -137,11 +137,12 @@ public:
         MESSAGE_HANDLER(WM_PHOTOBACKUP_SCANDONE, OnDone)
     END_MSG_MAP()
     bool bDone = false;
+    CPhotoScanProgress progress;
 
 private:
-    LRESULT OnProgress(UINT, WPARAM, LPARAM lParam, BOOL&)
+    LRESULT OnProgress(UINT, WPARAM, LPARAM, BOOL&)
     {
-        TakePostedText(lParam);
+        progress.Take();
         return 0;
     }
     LRESULT OnDone(UINT, WPARAM, LPARAM, BOOL&)
@@ -175,15 +176,12 @@ void BM_PhotoAlbumsFound(benchmark::State& state)
         pageBackuped.Create(hParent, rc);
         pageBackuped.ShowWindow(SW_HIDE);
         uitest::PumpMessages();
-        int nFoundAlbums = 0;
-        unsigned long long nFoundPhotos = 0, nFoundSize = 0;
         CStallMeter stall(sink);
         const SIZE_T nBefore = PrivateBytes();
         LARGE_INTEGER start;
         ::QueryPerformanceCounter(&start);
         IFolderSearcher* pSearcher = IFolderSearcher::Create();
-        pSearcher->SetHandler(
-            new CPhotoSearchHandler(&sink.m_hWnd, &pageNew, &pageBackuped, &nFoundAlbums, &nFoundPhotos, &nFoundSize));
+        pSearcher->SetHandler(new CPhotoSearchHandler(&sink.m_hWnd, &pageNew, &pageBackuped, &sink.progress));
         pSearcher->AppendFolders(1);
         pSearcher->Start(1);
         const bool bShown = PumpUntil([&] {

@@ -1,6 +1,23 @@
 #include "dlg/photobackup/photobackuphandlers.h"
 
-#include "dlg/mainwndmsg.h"
+#include <atomic>
+
+namespace {
+
+std::atomic<PhotoPoster> g_pfnPost{nullptr};
+
+}  // namespace
+
+void SetPhotoPoster(PhotoPoster pfnPost)
+{
+    g_pfnPost = pfnPost;
+}
+
+BOOL PostPhotoMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    const PhotoPoster pfnPost = g_pfnPost;
+    return pfnPost != nullptr ? pfnPost(hWnd, uMsg, wParam, lParam) : ::PostMessageW(hWnd, uMsg, wParam, lParam);
+}
 
 PhotoFolderInfo* NewPhotoFolderInfo(const CFolder& album)
 {
@@ -11,12 +28,59 @@ PhotoFolderInfo* NewPhotoFolderInfo(const CFolder& album)
     return pInfo;
 }
 
-CPhotoSearchHandler::CPhotoSearchHandler(const HWND* phWnd, CNewPhotoTabPage* pNewPage,
-                                         CBackupedPhotoTabPage* pBackupedPage, int* pnAlbums,
-                                         unsigned long long* pnPhotos, unsigned long long* pnSize)
-    : m_phWnd(phWnd), m_pNewPage(pNewPage), m_pBackupedPage(pBackupedPage), m_pnAlbums(pnAlbums),
-      m_pnPhotos(pnPhotos), m_pnSize(pnSize)
+bool CPhotoScanProgress::Found(const CFolder& album)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_totals.nAlbums += 1;
+    m_totals.nPhotos += album.GetFileCount();
+    m_totals.nSize += album.GetSize();
+    m_totals.strLatestPath = album.GetPath();
+    return QueueNotice();
+}
+
+bool CPhotoScanProgress::Stepped()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return QueueNotice();
+}
+
+bool CPhotoScanProgress::QueueNotice()
+{
+    if (m_bQueued)
+        return false;
+    m_bQueued = true;
+    return true;
+}
+
+void CPhotoScanProgress::PostFailed()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bQueued = false;
+}
+
+CPhotoScanProgress::Totals CPhotoScanProgress::Take()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bQueued = false;
+    return m_totals;
+}
+
+void CPhotoScanProgress::Discarded()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bQueued = false;
+}
+
+CPhotoSearchHandler::CPhotoSearchHandler(const HWND* phWnd, CNewPhotoTabPage* pNewPage,
+                                         CBackupedPhotoTabPage* pBackupedPage, CPhotoScanProgress* pProgress)
+    : m_phWnd(phWnd), m_pNewPage(pNewPage), m_pBackupedPage(pBackupedPage), m_pProgress(pProgress)
+{
+}
+
+void CPhotoSearchHandler::NotifyPage(bool bPost)
+{
+    if (bPost && !PostPhotoMessage(*m_phWnd, WM_PHOTOBACKUP_SCANPROGRESS, 0, 0))
+        m_pProgress->PostFailed();
 }
 
 void CPhotoSearchHandler::OnBegin(int) {}
@@ -29,22 +93,19 @@ void CPhotoSearchHandler::OnFolderFound(CFolder* pFolder, bool bBackuped)
         m_pBackupedPage->AddAlbum(NewPhotoFolderInfo(*pFolder));
         return;
     }
-    *m_pnAlbums += 1;
-    *m_pnPhotos += pFolder->GetFileCount();
-    *m_pnSize += pFolder->GetSize();
     PhotoFolderInfo* pInfo = NewPhotoFolderInfo(*pFolder);
-    PostOwnedText(*m_phWnd, WM_PHOTOBACKUP_SCANPROGRESS, 0, pFolder->GetPath());
+    NotifyPage(m_pProgress->Found(*pFolder));
     m_pNewPage->AddAlbum(pInfo);
 }
 
 void CPhotoSearchHandler::OnProgress(int, int)
 {
-    ::PostMessage(*m_phWnd, WM_PHOTOBACKUP_SCANPROGRESS, 0, 0);
+    NotifyPage(m_pProgress->Stepped());
 }
 
 void CPhotoSearchHandler::OnEnd(int)
 {
-    ::PostMessage(*m_phWnd, WM_PHOTOBACKUP_SCANDONE, 0, 0);
+    PostPhotoMessage(*m_phWnd, WM_PHOTOBACKUP_SCANDONE, 0, 0);
 }
 
 CPhotoReplicatorHandler::CPhotoReplicatorHandler(const HWND* phWnd, CNewPhotoTabPage* pNewPage,
@@ -55,7 +116,7 @@ CPhotoReplicatorHandler::CPhotoReplicatorHandler(const HWND* phWnd, CNewPhotoTab
 
 void CPhotoReplicatorHandler::OnBegin()
 {
-    ::PostMessage(*m_phWnd, WM_PHOTOBACKUP_COPYBEGIN, 0, 0);
+    PostPhotoMessage(*m_phWnd, WM_PHOTOBACKUP_COPYBEGIN, 0, 0);
 }
 
 void CPhotoReplicatorHandler::OnProgress(int, int, float fPercent, int)

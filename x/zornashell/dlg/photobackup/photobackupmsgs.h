@@ -1,11 +1,14 @@
 // The private messages of the photo backup: results of the tool library's scan and copy threads
-// carried to the task page and its album tabs (handled on the user-interface thread).
+// carried to the task page and its album tabs (handled on the user-interface thread). A scan
+// reports thousands of albums, and a thread's queue holds a bounded number of posted messages: the
+// reports that come once an album are kept by their receiver, and one notice at most stands in
+// the queue for any number of them (ALBUMADDED, ALBUMREMOVED, SCANPROGRESS).
 #pragma once
 
 #include <windows.h>
 
-// To a tab page, posted by its AddAlbum: wParam 0 (the album's picture is made when it is shown),
-// lParam the album's index in the page's album vector.
+// To a tab page, posted by its AddAlbum unless one is queued: 0 / 0; the page lists every album
+// added since (their pictures are made when they are shown).
 constexpr UINT WM_PHOTOBACKUP_ALBUMADDED = WM_USER + 41;
 // To a tab page: redraw.
 constexpr UINT WM_PHOTOBACKUP_REDRAW = WM_USER + 42;
@@ -13,11 +16,13 @@ constexpr UINT WM_PHOTOBACKUP_REDRAW = WM_USER + 42;
 constexpr UINT WM_PHOTOBACKUP_COPYDONE = WM_USER + 43;
 // To the task page, posted when the scan has ended: 0 / 0.
 constexpr UINT WM_PHOTOBACKUP_SCANDONE = WM_USER + 44;
-// To the task page, posted: 0 / the path of the new album just found (a posted owned text) or 0.
+// To the task page, posted by the search handler unless one is queued: 0 / 0; the page shows the
+// totals found so far and the path of the latest album (CPhotoScanProgress).
 constexpr UINT WM_PHOTOBACKUP_SCANPROGRESS = WM_USER + 45;
 // To the task page, posted when the copy begins: 0 / 0.
 constexpr UINT WM_PHOTOBACKUP_COPYBEGIN = WM_USER + 46;
-// To the new-albums page, posted by its RemoveAlbum: 0 / the copied album's record.
+// To the new-albums page, posted by its RemoveAlbum unless one is queued: 0 / 0; the page unlists
+// every album removed since.
 constexpr UINT WM_PHOTOBACKUP_ALBUMREMOVED = WM_USER + 49;
 // To the wizard and on to every page, sent: 0 / the copy totals (std::vector<unsigned long long>
 // of albums, photos, bytes).
@@ -31,3 +36,11 @@ constexpr UINT WM_PHOTOBACKUP_SELCHANGED = WM_USER + 52;
 constexpr UINT WM_PHOTOBACKUP_THUMBNAIL = WM_USER + 53;
 // To a tab page, posted by itself while it paints: 0 / 0; the pictures the paint missed are asked for.
 constexpr UINT WM_PHOTOBACKUP_WANTTHUMBNAILS = WM_USER + 54;
+
+// What the tool library's threads post (album added and removed, scan progress and end, copy
+// begin) goes through PostPhotoMessage: PostMessageW, unless a test puts in a poster that fails as
+// a full queue does on Windows (Wine's queue has no bound). SetPhotoPoster(nullptr) puts
+// PostMessageW back.
+using PhotoPoster = BOOL (*)(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void SetPhotoPoster(PhotoPoster pfnPost);
+BOOL PostPhotoMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -231,22 +231,22 @@ LRESULT CPhotoBackupTaskPage::OnShowWindow(UINT, WPARAM wParam, LPARAM, BOOL& bH
 int CPhotoBackupTaskPage::StartScan()
 {
     // A second show of the page while a scan runs: that scan ends first, and what it posted and
-    // nobody has read yet goes with it.
+    // nobody has read yet goes with it (the next scan's progress is posted anew).
     if (m_pFolderSearcher != nullptr) {
         EndLibraryObject(m_pFolderSearcher, false);
-        const UINT uPosted[] = {WM_PHOTOBACKUP_SCANPROGRESS};
-        DiscardPostedTexts(m_hWnd, uPosted, 1);
-        MSG msg;
-        while (::PeekMessageW(&msg, m_hWnd, WM_PHOTOBACKUP_SCANDONE, WM_PHOTOBACKUP_SCANDONE, PM_REMOVE)) {
+        for (const UINT uPosted : {WM_PHOTOBACKUP_SCANPROGRESS, WM_PHOTOBACKUP_SCANDONE}) {
+            MSG msg;
+            while (::PeekMessageW(&msg, m_hWnd, uPosted, uPosted, PM_REMOVE)) {
+            }
         }
+        m_scanProgress.Discarded();
     }
     m_pageNew.EnableTicking(FALSE);
     EnableButtons(FALSE, ::IsWindowEnabled(GetDlgItem(IDOK)));
     m_pFolderSearcher = IFolderSearcher::Create();
     if (m_pFolderSearcher == nullptr)
         return 1;
-    m_pFolderSearcher->SetHandler(new CPhotoSearchHandler(&m_hWnd, &m_pageNew, &m_pageBackuped, &m_nFoundAlbums,
-                                                          &m_nFoundPhotos, &m_nFoundSize));
+    m_pFolderSearcher->SetHandler(new CPhotoSearchHandler(&m_hWnd, &m_pageNew, &m_pageBackuped, &m_scanProgress));
     m_pFolderSearcher->SetOption(1, 0);
     m_pFolderSearcher->AppendFolders(1);
     const CString strSyncRoot = GetRegString(L"SyncRoot", L"", FALSE);
@@ -262,16 +262,26 @@ int CPhotoBackupTaskPage::StartScan()
     return m_pFolderSearcher->Start(1);
 }
 
-LRESULT CPhotoBackupTaskPage::OnScanProgress(UINT, WPARAM, LPARAM lParam, BOOL&)
+void CPhotoBackupTaskPage::ShowScanProgress()
 {
-    const std::unique_ptr<CString> pPath = TakePostedText(lParam);
-    SetStatus(photopage::Text(10088) + (pPath != nullptr ? *pPath : CString()));
-    SetCounts(TotalsLine(m_strFoundFormat, m_nFoundAlbums, m_nFoundPhotos, m_nFoundSize));
+    const CPhotoScanProgress::Totals found = m_scanProgress.Take();
+    SetStatus(photopage::Text(10088) + found.strLatestPath);
+    SetCounts(TotalsLine(m_strFoundFormat, found.nAlbums, found.nPhotos, found.nSize));
+}
+
+LRESULT CPhotoBackupTaskPage::OnScanProgress(UINT, WPARAM, LPARAM, BOOL&)
+{
+    ShowScanProgress();
     return 0;
 }
 
 LRESULT CPhotoBackupTaskPage::OnScanDone(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // What the search found after the last notice it could post: the totals of every album
+    // found, and every album listed.
+    ShowScanProgress();
+    m_pageNew.TakeInChanges();
+    m_pageBackuped.TakeInChanges();
     m_pageNew.EnableTicking(TRUE);
     const BOOL bAny = m_pageNew.GetAlbumCount() > 0;
     m_bScanDone = TRUE;
@@ -401,6 +411,9 @@ LRESULT CPhotoBackupTaskPage::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandle
 
 LRESULT CPhotoBackupTaskPage::OnCopyDone(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // Every album copied has left the new tab and stands on the backed-up tab.
+    m_pageNew.TakeInChanges();
+    m_pageBackuped.TakeInChanges();
     m_bCopyEnded = TRUE;
     KillTimer(kProgressTimer);
     m_turner.Stop();
@@ -417,6 +430,8 @@ LRESULT CPhotoBackupTaskPage::OnCopyEnd(UINT, WPARAM, LPARAM lParam, BOOL&)
     m_bCopyEnded = TRUE;
     if (m_pReplicator != nullptr && m_pReplicator->IsRunning())
         m_pReplicator->Stop();
+    m_pageNew.TakeInChanges();
+    m_pageBackuped.TakeInChanges();
     KillTimer(kProgressTimer);
     m_turner.Stop();
     m_pageNew.EnableTicking(FALSE);
@@ -478,8 +493,6 @@ LRESULT CPhotoBackupTaskPage::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     KillTimer(kProgressTimer);
     StopLibrary();
-    const UINT uPosted[] = {WM_PHOTOBACKUP_SCANPROGRESS};
-    DiscardPostedTexts(m_hWnd, uPosted, 1);
     photopage::Unsubclass(m_btnSelectAll);
     photopage::Unsubclass(m_btnSelectNone);
     photopage::Unsubclass(m_btnStopScan);

@@ -105,6 +105,8 @@ private:
     void SetStatus(const CString& strText);
     void SetCounts(const CString& strText);
     void StopLibrary();
+    // The status and counts blocks show what the search has found so far.
+    void ShowScanProgress();
     // The award line shown on the backed-up tab (empty until the award figures arrive).
     void ComposeAwardText();
 
@@ -128,9 +130,7 @@ private:
 
     IFolderSearcher* m_pFolderSearcher = nullptr;
     IReplicator* m_pReplicator = nullptr;
-    int m_nFoundAlbums = 0;
-    unsigned long long m_nFoundPhotos = 0;
-    unsigned long long m_nFoundSize = 0;
+    CPhotoScanProgress m_scanProgress;
     int m_nSelAlbums = 0;
     unsigned long long m_nSelPhotos = 0;
     unsigned long long m_nSelSize = 0;

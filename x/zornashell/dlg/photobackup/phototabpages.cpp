@@ -160,14 +160,25 @@ void CPhotoTabPageBase::AddAlbum(PhotoFolderInfo* pAlbum)
 {
     if (pAlbum == nullptr)
         return;
-    WPARAM nIndex = 0;
+    bool bPost = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_vecOwned.emplace_back(pAlbum);
         m_vecAlbums.push_back(pAlbum);
-        nIndex = m_vecAlbums.size() - 1;
+        m_vecUnlisted.push_back(pAlbum);
+        bPost = !m_bAddedQueued;
+        m_bAddedQueued = true;
     }
-    ::PostMessage(PageWnd(), WM_PHOTOBACKUP_ALBUMADDED, 0, static_cast<LPARAM>(nIndex));
+    if (bPost)
+        PostNotice(WM_PHOTOBACKUP_ALBUMADDED, m_bAddedQueued);
+}
+
+void CPhotoTabPageBase::PostNotice(UINT uMsg, bool& bQueued)
+{
+    if (PostPhotoMessage(PageWnd(), uMsg, 0, 0))
+        return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    bQueued = false;
 }
 
 int CPhotoTabPageBase::GetAlbumCount()
@@ -237,9 +248,12 @@ void CPhotoTabPageBase::DestroyPage()
     m_bPainted = false;
     if (m_List.IsWindow())
         m_List.DestroyWindow();
-    // Albums and records still queued to this window are freed with it.
+    // The records go with the window; a notice still queued finds nothing to take in.
     std::lock_guard<std::mutex> guard(m_lock);
-    m_setPostedRemovals.clear();
+    m_vecUnlisted.clear();
+    m_vecRemovals.clear();
+    m_bAddedQueued = false;
+    m_bRemovedQueued = false;
     m_vecAlbums.clear();
     m_vecOwned.clear();
 }
@@ -291,61 +305,52 @@ void CPhotoTabPageBase::RequestThumbnails()
     m_vecMissing.clear();
 }
 
-LRESULT CPhotoTabPageBase::AlbumAdded(WPARAM, LPARAM lParam)
-{
-    PhotoFolderInfo* pAlbum = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (lParam >= 0 && static_cast<size_t>(lParam) < m_vecAlbums.size())
-            pAlbum = m_vecAlbums[static_cast<size_t>(lParam)];
-    }
-    if (pAlbum == nullptr)
-        return 0;
-    pAlbum->bChecked = 1;
-    m_nGroup = 0;
-    if (m_List.IsWindow()) {
-        if (auto* pGroup = m_List.GetGroup(0))
-            pGroup->strName = LoadText(GroupTitleId());
-        else
-            m_List.AddGroup(0, LoadText(GroupTitleId()));
-        m_List.AddItem(0, pAlbum, 0, -1);
-        m_List.UpdateLayout(FALSE);
-    }
-    RedrawSoon();
-    return 0;
-}
-
-void CPhotoTabPageBase::PostRemoval(PhotoFolderInfo* pAlbum)
+void CPhotoTabPageBase::AlbumAdded()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_setPostedRemovals.insert(pAlbum);
+        m_bAddedQueued = false;
     }
-    if (!::PostMessage(PageWnd(), WM_PHOTOBACKUP_ALBUMREMOVED, 0, reinterpret_cast<LPARAM>(pAlbum))) {
+    TakeInChanges();
+}
+
+void CPhotoTabPageBase::AlbumRemoved()
+{
+    {
         std::lock_guard<std::mutex> guard(m_lock);
-        const auto it = m_setPostedRemovals.find(pAlbum);
-        if (it != m_setPostedRemovals.end())
-            m_setPostedRemovals.erase(it);
+        m_bRemovedQueued = false;
     }
+    TakeInChanges();
 }
 
-bool CPhotoTabPageBase::TakePostedRemoval(PhotoFolderInfo* pAlbum)
+void CPhotoTabPageBase::TakeInChanges()
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    const auto it = m_setPostedRemovals.find(pAlbum);
-    if (it == m_setPostedRemovals.end())
-        return false;
-    m_setPostedRemovals.erase(it);
-    return true;
-}
-
-void CPhotoTabPageBase::AlbumRemoved(PhotoFolderInfo* pAlbum)
-{
-    if (pAlbum == nullptr || !TakePostedRemoval(pAlbum))
+    std::vector<PhotoFolderInfo*> vecAdded;
+    std::vector<std::wstring> vecRemoved;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        vecAdded.swap(m_vecUnlisted);
+        vecRemoved.swap(m_vecRemovals);
+    }
+    if (vecAdded.empty() && vecRemoved.empty())
         return;
-    m_mapThumbs.erase(pAlbum->GetPath());
+    for (PhotoFolderInfo* pAlbum : vecAdded)
+        pAlbum->bChecked = 1;
+    for (const std::wstring& strPath : vecRemoved)
+        m_mapThumbs.erase(strPath.c_str());
+    if (!vecAdded.empty())
+        m_nGroup = 0;
     if (m_List.IsWindow()) {
-        m_List.RemoveItem(0, *pAlbum);
+        // Removals first: an album removed was listed already (one not listed yet is taken from
+        // the unlisted instead), and a later album of the same path stays.
+        m_List.RemoveItems(0, vecRemoved);
+        if (!vecAdded.empty()) {
+            if (auto* pGroup = m_List.GetGroup(0))
+                pGroup->strName = LoadText(GroupTitleId());
+            else
+                m_List.AddGroup(0, LoadText(GroupTitleId()));
+            m_List.AddItems(0, std::move(vecAdded), 0, -1);
+        }
         m_List.UpdateLayout(FALSE);
     }
     RedrawSoon();
@@ -445,6 +450,7 @@ void CNewPhotoTabPage::RemoveAlbum(PhotoFolderInfo* pAlbum)
 {
     if (pAlbum == nullptr)
         return;
+    bool bPost = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto it = std::find_if(m_vecAlbums.begin(), m_vecAlbums.end(), [pAlbum](const PhotoFolderInfo* p) {
@@ -452,14 +458,23 @@ void CNewPhotoTabPage::RemoveAlbum(PhotoFolderInfo* pAlbum)
         });
         if (it == m_vecAlbums.end())
             return;
+        const auto itUnlisted = std::find(m_vecUnlisted.begin(), m_vecUnlisted.end(), *it);
         m_vecAlbums.erase(it);
+        if (itUnlisted != m_vecUnlisted.end()) {
+            m_vecUnlisted.erase(itUnlisted);
+            return;
+        }
+        m_vecRemovals.emplace_back(pAlbum->GetPath());
+        bPost = !m_bRemovedQueued;
+        m_bRemovedQueued = true;
     }
-    PostRemoval(pAlbum);
+    if (bPost)
+        PostNotice(WM_PHOTOBACKUP_ALBUMREMOVED, m_bRemovedQueued);
 }
 
-LRESULT CNewPhotoTabPage::OnAlbumRemoved(UINT, WPARAM, LPARAM lParam, BOOL&)
+LRESULT CNewPhotoTabPage::OnAlbumRemoved(UINT, WPARAM, LPARAM, BOOL&)
 {
-    AlbumRemoved(reinterpret_cast<PhotoFolderInfo*>(lParam));
+    AlbumRemoved();
     return 0;
 }
 

@@ -4,8 +4,13 @@
 // hand it with their thumbnails, and shows a centred notice when it has none.
 //
 // AddAlbum and RemoveAlbum are called on the tool library's threads: they change the album vector
-// under the page's lock and post the change to the page window; the list is touched on the
-// user-interface thread only. A page owns every album record handed to its AddAlbum (the lists
+// under the page's lock and tell the page window; the list is touched on the user-interface thread
+// only. A search reports albums far faster than a busy page takes them in, and a thread's queue
+// holds a bounded number of posted messages (10,000 by default on Windows; a post beyond fails):
+// so the page keeps the albums added and removed since it last looked under its lock, and one
+// notice of each kind at most stands in its queue for all of them. A notice that cannot be posted
+// is tried again by the next change, and the task page takes in what is left when the scan or the
+// copy ends (TakeInChanges). A page owns every album record handed to its AddAlbum (the lists
 // keep pointers): they are freed when the page window is destroyed, which the task page does only
 // after the library's threads have ended.
 //
@@ -31,7 +36,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,8 +98,11 @@ public:
     CPhotoTabPageBase& operator=(const CPhotoTabPageBase&) = delete;
 
     // Any thread. Appends the record (the page takes it over; null is ignored) and posts
-    // WM_PHOTOBACKUP_ALBUMADDED with the album's index; its picture is made when it is shown.
+    // WM_PHOTOBACKUP_ALBUMADDED unless one is queued; its picture is made when it is shown.
     void AddAlbum(PhotoFolderInfo* pAlbum);
+    // User-interface thread. Lists the albums added and unlists those removed since the page last
+    // looked, with one repaint.
+    void TakeInChanges();
     int GetAlbumCount();
     // A copy of the album vector, in the order of arrival.
     std::vector<PhotoFolderInfo*> GetAlbums();
@@ -129,22 +137,26 @@ protected:
     void Redraw();
     // Invalidates the page; paints it now when the last paint is kRepaintMs old.
     void RedrawSoon();
-    LRESULT AlbumAdded(WPARAM wParam, LPARAM lParam);
+    // The notices of AddAlbum and RemoveAlbum.
+    void AlbumAdded();
+    void AlbumRemoved();
     // A picture from the maker (the payload is taken over).
     void ThumbnailMade(AlbumThumbnail* pMade);
     // Hands the pictures the last paint missed to the maker.
     void RequestThumbnails();
-    // The removed album's record (checked against what RemoveAlbum posted).
-    void AlbumRemoved(PhotoFolderInfo* pAlbum);
     void Clicked(const NMITEMACTIVATE& nm);
-    // A posted record back from the queue: null unless this page posted it and has not taken it.
-    bool TakePostedRemoval(PhotoFolderInfo* pAlbum);
-    void PostRemoval(PhotoFolderInfo* pAlbum);
+    // Any thread, the lock not held: posts the notice uMsg, whose flag the caller has set under
+    // the lock; a failed post clears it, so that the next change tries again.
+    void PostNotice(UINT uMsg, bool& bQueued);
 
-    std::mutex m_lock;  // guards the vector, the owned records and the posted records
+    // Guards the vector, the owned records, the changes not yet listed and the notice flags.
+    std::mutex m_lock;
     std::vector<PhotoFolderInfo*> m_vecAlbums;
     std::vector<std::unique_ptr<PhotoFolderInfo>> m_vecOwned;
-    std::multiset<PhotoFolderInfo*> m_setPostedRemovals;
+    std::vector<PhotoFolderInfo*> m_vecUnlisted;     // added, not in the list yet (in order)
+    std::vector<std::wstring> m_vecRemovals;         // paths of albums to take out of the list
+    bool m_bAddedQueued = false;                     // a WM_PHOTOBACKUP_ALBUMADDED is queued
+    bool m_bRemovedQueued = false;                   // a WM_PHOTOBACKUP_ALBUMREMOVED is queued
 
     // User-interface thread: the pictures held (with when each was last drawn), the ones the last
     // paint missed, and their maker.
@@ -240,7 +252,11 @@ private:
         Redraw();
         return 0;
     }
-    LRESULT OnAlbumAdded(UINT, WPARAM wParam, LPARAM lParam, BOOL&) { return AlbumAdded(wParam, lParam); }
+    LRESULT OnAlbumAdded(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        AlbumAdded();
+        return 0;
+    }
     LRESULT OnThumbnail(UINT, WPARAM, LPARAM lParam, BOOL&)
     {
         ThumbnailMade(reinterpret_cast<AlbumThumbnail*>(lParam));
@@ -263,8 +279,9 @@ public:
         CHAIN_MSG_MAP(CPhotoTabPageImpl<CNewPhotoTabPage>)
     END_MSG_MAP()
 
-    // Any thread. Erases the album of the same path (compared exactly) from the vector and posts
-    // WM_PHOTOBACKUP_ALBUMREMOVED with the given record; nothing when no album has that path.
+    // Any thread. Erases the album of the same path (compared exactly) from the vector; the list
+    // drops it (by the given record's path) on WM_PHOTOBACKUP_ALBUMREMOVED, posted unless one is
+    // queued; an album not listed yet is never listed. Nothing when no album has that path.
     void RemoveAlbum(PhotoFolderInfo* pAlbum);
     // Whether clicks tick and untick albums (off while the scan and the copy run).
     void EnableTicking(BOOL bEnable) { m_bTicking = bEnable; }
@@ -281,7 +298,7 @@ protected:
 
 private:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled);
-    LRESULT OnAlbumRemoved(UINT, WPARAM, LPARAM lParam, BOOL&);
+    LRESULT OnAlbumRemoved(UINT, WPARAM, LPARAM, BOOL&);
 
     CGdiPlusBitmapResource m_imgUnticked;
     volatile BOOL m_bTicking = TRUE;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 // The list's own CtlType values of WM_DRAWITEM: a group part or a cell.
@@ -134,19 +135,40 @@ public:
         pGroup->entries.insert(it, Entry{nState, pItem, nSpare});
         return 1;
     }
-    // Removes the entry of the album with exactly that path (the item is not freed).
-    template <class TFolder>
-    void RemoveItem(int nKey, const TFolder& folder)
+    // Adds many items with one merge, in the order that AddItem one by one would give them.
+    int AddItems(int nKey, std::vector<TItem*> vecItems, int nState, int nSpare)
     {
         Group* pGroup = GroupOf(nKey);
         if (pGroup == nullptr)
+            return 0;
+        std::stable_sort(vecItems.begin(), vecItems.end(),
+                         [](const TItem* a, const TItem* b) { return a->tmCreate > b->tmCreate; });
+        const size_t nOld = pGroup->entries.size();
+        for (TItem* pItem : vecItems)
+            pGroup->entries.push_back(Entry{nState, pItem, nSpare});
+        std::inplace_merge(pGroup->entries.begin(), pGroup->entries.begin() + static_cast<std::ptrdiff_t>(nOld),
+                           pGroup->entries.end(),
+                           [](const Entry& a, const Entry& b) { return a.pItem->tmCreate > b.pItem->tmCreate; });
+        return 1;
+    }
+    // Removes, for each path given, the first entry of an album with exactly that path (the items
+    // are not freed): one pass over the group however many go.
+    void RemoveItems(int nKey, const std::vector<std::wstring>& vecPaths)
+    {
+        Group* pGroup = GroupOf(nKey);
+        if (pGroup == nullptr || vecPaths.empty())
             return;
-        for (auto it = pGroup->entries.begin(); it != pGroup->entries.end(); ++it) {
-            if (wcscmp(it->pItem->GetPath(), folder.GetPath()) == 0) {
-                pGroup->entries.erase(it);
-                return;
-            }
-        }
+        std::map<std::wstring, int> mapLeft;
+        for (const std::wstring& strPath : vecPaths)
+            ++mapLeft[strPath];
+        const auto itEnd = std::remove_if(pGroup->entries.begin(), pGroup->entries.end(), [&](const Entry& entry) {
+            const auto it = mapLeft.find(entry.pItem->GetPath());
+            if (it == mapLeft.end() || it->second == 0)
+                return false;
+            --it->second;
+            return true;
+        });
+        pGroup->entries.erase(itEnd, pGroup->entries.end());
     }
     // Position -1: the last group. Null (ERROR_NO_MATCH) outside.
     Group* GetGroup(int nPos)

@@ -142,9 +142,21 @@ TEST_F(AlbumList, AlbumsAreKeptNewestFirstAndEqualTimesKeepTheirOrder)
         EXPECT_EQ(expected[i], m_list.GetItem(kGroup, i)) << "position " << i;
     EXPECT_EQ(&at10, m_list.GetItem(kGroup, -1));
 
+    // Many at once go where one by one would put them: after the listed ones of their time.
+    PhotoFolderInfo at13, laterAt11, at9;
+    at13.tmCreate = 13 * 3600;
+    laterAt11.tmCreate = 11 * 3600;
+    at9.tmCreate = 9 * 3600;
+    EXPECT_EQ(1, m_list.AddItems(kGroup, {&laterAt11, &at9, &at13}, 0, -1));
+    const PhotoFolderInfo* merged[] = {&at13, &at12, &at11, &alsoAt11, &laterAt11, &at10, &at9};
+    ASSERT_EQ(7, m_list.GetItemCount(kGroup));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(merged[i], m_list.GetItem(kGroup, i)) << "position " << i;
+
     // Missing groups and indexes, a key used twice.
     EXPECT_EQ(0, m_list.AddItem(7, &at10, 0, -1));
-    EXPECT_EQ(nullptr, m_list.GetItem(kGroup, 4));
+    EXPECT_EQ(0, m_list.AddItems(7, {&at10}, 0, -1));
+    EXPECT_EQ(nullptr, m_list.GetItem(kGroup, 7));
     EXPECT_EQ(static_cast<DWORD>(ERROR_NO_MATCH), ::GetLastError());
     EXPECT_EQ(-1, m_list.AddGroup(kGroup, L"again"));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), ::GetLastError());
@@ -230,7 +242,7 @@ TEST_F(AlbumList, HoverTipClickAndDoubleClick)
     EXPECT_EQ(1u, opened.size());
 
     // Removing by path takes out only that album.
-    m_list.RemoveItem(kGroup, *m_list.GetItem(kGroup, 1));
+    m_list.RemoveItems(kGroup, {std::wstring(m_list.GetItem(kGroup, 1)->GetPath())});
     EXPECT_EQ(2, m_list.GetItemCount(kGroup));
 }
 

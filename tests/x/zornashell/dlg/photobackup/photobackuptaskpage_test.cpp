@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,22 @@ void MakeAlbum(const std::wstring& strFolder, const std::vector<std::wstring>& n
         WritePicture(strFolder + L"\\" + name, chTag);
 }
 
+// A queue that is full for the notices: the first of each kind fails (the next report of its kind
+// must try again), or, with g_bAllFail, every one (what is left comes in at the end).
+std::set<UINT> g_setFailed;
+bool g_bAllFail = false;
+
+BOOL FullQueuePoster(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    const bool bNotice = uMsg == WM_PHOTOBACKUP_ALBUMADDED || uMsg == WM_PHOTOBACKUP_ALBUMREMOVED ||
+                         uMsg == WM_PHOTOBACKUP_SCANPROGRESS;
+    if (bNotice && (g_bAllFail || g_setFailed.insert(uMsg).second)) {
+        ::SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return ::PostMessageW(hWnd, uMsg, wParam, lParam);
+}
+
 std::vector<std::wstring> Leaves(const std::vector<PhotoFolderInfo*>& albums)
 {
     std::vector<std::wstring> leaves;
@@ -132,6 +149,7 @@ protected:
         if (m_page.IsWindow())
             m_page.DestroyWindow();
         m_wizard.DestroyWindow();
+        SetPhotoPoster(nullptr);
     }
     void Scenario(const std::string& extra = "")
     {
@@ -176,6 +194,79 @@ protected:
         for (PhotoFolderInfo* pAlbum : m_page.NewPage().GetAlbums())
             nCount += m_page.NewPage().GetThumbnail(pAlbum->GetPath()) != nullptr ? 1 : 0;
         return nCount;
+    }
+    // The scenario's search reports nAlbums generated albums under root, each holding one picture
+    // of 71 bytes.
+    void GeneratedAlbums(const std::wstring& strRoot, int nAlbums)
+    {
+        const std::wstring strPicture = m_temp / L"p.bmp";
+        WritePicture(strPicture, 'p');
+        Scenario(R"(, "generatedAlbums": {"root": ")" + JsonText(strRoot) + R"(", "count": )" +
+                 std::to_string(nAlbums) + R"(, "pictures": [")" + JsonText(strPicture) + "\"]}");
+    }
+    // Waits without handling any posted message until one of the kind is queued for the window
+    // (a minute at most); the thread stays as busy as a page that is drawing or sorting.
+    static bool WaitUntilQueued(HWND hWnd, UINT uMsg)
+    {
+        const DWORD dwStart = ::GetTickCount();
+        MSG msg;
+        while (!::PeekMessageW(&msg, hWnd, uMsg, uMsg, PM_NOREMOVE)) {
+            if (::GetTickCount() - dwStart > 60000)
+                return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_POSTMESSAGE);
+        }
+        return true;
+    }
+    // Handles the messages sent to the thread, and none posted, until done() (a minute at most).
+    template <class F>
+    static bool WaitHandlingOnlySent(F done)
+    {
+        const DWORD dwStart = ::GetTickCount();
+        MSG msg;
+        while (!done()) {
+            if (::GetTickCount() - dwStart > 60000)
+                return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_SENDMESSAGE);
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        return true;
+    }
+    // Handles everything queued and says how many of the scan's and the copy's reports were there.
+    static int HandleQueued()
+    {
+        int nReports = 0;
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            switch (msg.message) {
+            case WM_PHOTOBACKUP_ALBUMADDED:
+            case WM_PHOTOBACKUP_ALBUMREMOVED:
+            case WM_PHOTOBACKUP_SCANPROGRESS:
+            case WM_PHOTOBACKUP_SCANDONE:
+                ++nReports;
+                break;
+            default:
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        return nReports;
+    }
+    // The paths of a list's albums, each as often as listed.
+    static std::multiset<std::wstring> Listed(CPhotoTabPageBase& page)
+    {
+        std::multiset<std::wstring> paths;
+        for (int i = 0; i < page.List().GetItemCount(0); ++i)
+            paths.insert(page.List().GetItem(0, i)->GetPath());
+        return paths;
+    }
+    // The paths of a page's albums, each as often as stored.
+    static std::multiset<std::wstring> Stored(CPhotoTabPageBase& page)
+    {
+        std::multiset<std::wstring> paths;
+        for (const PhotoFolderInfo* pAlbum : page.GetAlbums())
+            paths.insert(pAlbum->GetPath());
+        return paths;
     }
     bool Enabled(int nId) const { return ::IsWindowEnabled(m_page.GetDlgItem(nId)) != FALSE; }
     // The window's own visibility (the test's wizard window is never shown).
@@ -447,10 +538,7 @@ TEST_F(PhotoDriver, WithoutASyncFolderNothingIsSearched)
 TEST_F(PhotoDriver, TheNewAlbumsTabHoldsPicturesOnlyForTheAlbumsInView)
 {
     constexpr int kAlbums = 80;
-    const std::wstring strPicture = m_temp / L"p.bmp";
-    WritePicture(strPicture, 'p');
-    Scenario(R"(, "generatedAlbums": {"root": ")" + JsonText(m_strPictures) + R"(", "count": )" +
-             std::to_string(kAlbums) + R"(, "pictures": [")" + JsonText(strPicture) + "\"]}");
+    GeneratedAlbums(m_strPictures, kAlbums);
     OpenAndScan();
     ShowWizard();
     CPhotoBackupListCtrl& list = m_page.NewPage().List();
@@ -468,6 +556,121 @@ TEST_F(PhotoDriver, TheNewAlbumsTabHoldsPicturesOnlyForTheAlbumsInView)
     PumpUntil([&] { return pictured(kAlbums - 1); });
     EXPECT_LE(AlbumsWithPictures(), 48) << "a few screens of pictures at most";
     EXPECT_FALSE(pictured(0)) << "the first screen's pictures went first";
+}
+
+// Windows keeps at most 10,000 posted messages in a thread's queue and fails a post beyond: the
+// search's reports must not stand in the queue one or more an album while the page's thread is
+// busy. Here the thread handles nothing until the search has ended; then a few messages bring
+// every album into the list, once, ticked, with the totals of all of them.
+TEST_F(PhotoDriver, TenThousandAlbumsFoundWhileThePageIsBusyWaitInAFewMessages)
+{
+    constexpr int kAlbums = 10000;
+    GeneratedAlbums(m_strPictures, kAlbums);
+    ASSERT_EQ(S_OK, SetRegString(L"SyncRoot", m_strSync.c_str()));
+    ASSERT_NE(nullptr, m_page.Create(m_wizard));
+    m_page.SetNavigator(&m_wizard);
+    m_page.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitUntilQueued(m_page, WM_PHOTOBACKUP_SCANDONE));
+
+    EXPECT_LE(HandleQueued(), 4);
+    uitest::PumpMessages();
+
+    ASSERT_TRUE(m_page.IsScanDone());
+    const std::multiset<std::wstring> listed = Listed(m_page.NewPage());
+    EXPECT_EQ(static_cast<size_t>(kAlbums), std::set<std::wstring>(listed.begin(), listed.end()).size());
+    EXPECT_TRUE(listed == Stored(m_page.NewPage())) << listed.size() << " listed";
+    const std::vector<PhotoFolderInfo*> albums = m_page.NewPage().GetAlbums();
+    EXPECT_TRUE(std::all_of(albums.begin(), albums.end(), [](const PhotoFolderInfo* p) { return p->bChecked == 1; }));
+    EXPECT_EQ(std::wstring(Totals(10075, kAlbums, kAlbums, kAlbums * 71ULL)), std::wstring(m_page.GetCountsText()));
+    EXPECT_EQ(std::wstring(Text(10089)), std::wstring(m_page.GetStatusText()));
+    EXPECT_TRUE(Enabled(IDOK));
+    EXPECT_TRUE(Enabled(CPhotoBackupTaskPage::IDC_SELECTALL));
+}
+
+// The copy likewise: albums leave the new tab and join the backed-up tab faster than a busy page
+// takes them in. When the copy is done, every album stands on the backed-up tab once and none is
+// left on the new tab, however few messages were queued.
+TEST_F(PhotoDriver, AlbumsCopiedWhileThePageIsBusyMoveTabsInAFewMessages)
+{
+    constexpr int kAlbums = 1000;
+    GeneratedAlbums(m_strPictures, kAlbums);
+    OpenAndScan();
+    ASSERT_EQ(kAlbums, m_page.NewPage().List().GetItemCount(0));
+
+    m_page.SendMessage(WM_COMMAND, IDOK);
+    ASSERT_TRUE(WaitHandlingOnlySent([this] { return !m_wizard.pages.empty(); }));
+
+    EXPECT_LE(HandleQueued(), 2);
+    uitest::PumpMessages();
+    EXPECT_EQ(std::vector<int>{2}, m_wizard.pages);
+    EXPECT_EQ(0, m_page.NewPage().GetAlbumCount());
+    EXPECT_EQ(0, m_page.NewPage().List().GetItemCount(0));
+    const std::multiset<std::wstring> listed = Listed(m_page.BackupedPage());
+    EXPECT_EQ(static_cast<size_t>(kAlbums), std::set<std::wstring>(listed.begin(), listed.end()).size());
+    EXPECT_TRUE(listed == Stored(m_page.BackupedPage())) << listed.size() << " listed";
+}
+
+// Notices that cannot be posted (a full queue on Windows) lose nothing: a failed one is posted
+// again with the next report of its kind, and what was reported after the last notice is taken
+// in when the scan or the copy ends.
+TEST_F(PhotoDriver, NoticesThatCannotBePostedLoseNothing)
+{
+    constexpr int kAlbums = 20;
+    GeneratedAlbums(m_strPictures, kAlbums);
+    g_setFailed.clear();
+    g_bAllFail = false;
+    SetPhotoPoster(FullQueuePoster);
+    ASSERT_EQ(S_OK, SetRegString(L"SyncRoot", m_strSync.c_str()));
+    ASSERT_NE(nullptr, m_page.Create(m_wizard));
+    m_page.SetNavigator(&m_wizard);
+    m_page.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitUntilQueued(m_page, WM_PHOTOBACKUP_SCANDONE));
+
+    // Before the scan's end: the notices after the failed ones bring every album and the totals.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_PHOTOBACKUP_ALBUMADDED, WM_PHOTOBACKUP_ALBUMADDED, PM_REMOVE) ||
+           ::PeekMessageW(&msg, nullptr, WM_PHOTOBACKUP_SCANPROGRESS, WM_PHOTOBACKUP_SCANPROGRESS, PM_REMOVE))
+        ::DispatchMessageW(&msg);
+    EXPECT_EQ(kAlbums, m_page.NewPage().List().GetItemCount(0));
+    EXPECT_EQ(std::wstring(Totals(10075, kAlbums, kAlbums, kAlbums * 71ULL)), std::wstring(m_page.GetCountsText()));
+    uitest::PumpMessages();
+    ASSERT_TRUE(m_page.IsScanDone());
+
+    // No notice of the copy gets through: its end moves every album.
+    g_bAllFail = true;
+    m_page.SendMessage(WM_COMMAND, IDOK);
+    PumpUntil([this] { return !m_wizard.pages.empty(); });
+    EXPECT_EQ(0, m_page.NewPage().List().GetItemCount(0));
+    EXPECT_EQ(kAlbums, m_page.BackupedPage().List().GetItemCount(0));
+    EXPECT_TRUE(Listed(m_page.BackupedPage()) == Stored(m_page.BackupedPage()));
+}
+
+// A scan ended with its progress still queued (the page shown again): the queued progress goes,
+// and the next scan's progress reaches the status line.
+TEST_F(PhotoDriver, TheScanAfterAnEndedOneShowsItsProgress)
+{
+    GeneratedAlbums(m_temp / L"First", 3);
+    ASSERT_EQ(S_OK, SetRegString(L"SyncRoot", m_strSync.c_str()));
+    ASSERT_NE(nullptr, m_page.Create(m_wizard));
+    m_page.SetNavigator(&m_wizard);
+    m_page.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitUntilQueued(m_page, WM_PHOTOBACKUP_SCANDONE));
+
+    GeneratedAlbums(m_temp / L"Second", 2);
+    m_page.ShowWindow(SW_HIDE);
+    m_page.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(WaitUntilQueued(m_page, WM_PHOTOBACKUP_SCANDONE));
+    MSG msg;
+    while (::PeekMessageW(&msg, m_page, WM_PHOTOBACKUP_SCANPROGRESS, WM_PHOTOBACKUP_SCANPROGRESS, PM_REMOVE))
+        ::DispatchMessageW(&msg);
+    EXPECT_EQ(std::wstring(Text(10088)) + (m_temp / L"Second\\album00002"), std::wstring(m_page.GetStatusText()));
+
+    uitest::PumpMessages();
+    EXPECT_TRUE(m_page.IsScanDone());
+    EXPECT_EQ(std::wstring(Text(10089)), std::wstring(m_page.GetStatusText()));
+    const std::multiset<std::wstring> listed = Listed(m_page.NewPage());
+    EXPECT_EQ(5u, std::set<std::wstring>(listed.begin(), listed.end()).size());
+    EXPECT_TRUE(listed == Stored(m_page.NewPage()));
 }
 
 }  // namespace
