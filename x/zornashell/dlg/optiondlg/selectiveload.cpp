@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cwchar>
 #include <deque>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -52,12 +52,6 @@ bool CPhotoScanProgress::QueueNotice()
     return true;
 }
 
-void CPhotoScanProgress::PostFailed()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_bQueued = false;
-}
-
 CPhotoScanProgress::Totals CPhotoScanProgress::Take()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -65,7 +59,7 @@ CPhotoScanProgress::Totals CPhotoScanProgress::Take()
     return m_totals;
 }
 
-void CPhotoScanProgress::Discarded()
+void CPhotoScanProgress::Unqueued()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_bQueued = false;
@@ -80,7 +74,7 @@ CPhotoSearchHandler::CPhotoSearchHandler(const HWND* phWnd, CNewPhotoTabPage* pN
 void CPhotoSearchHandler::NotifyPage(bool bPost)
 {
     if (bPost && !PostPhotoMessage(*m_phWnd, WM_PHOTOBACKUP_SCANPROGRESS, 0, 0))
-        m_pProgress->PostFailed();
+        m_pProgress->Unqueued();
 }
 
 void CPhotoSearchHandler::OnBegin(int) {}

@@ -33,13 +33,12 @@ public:
     // the caller is to post the notice, which then counts as queued.
     bool Found(const CFolder& album);
     bool Stepped();
-    // The post failed: the next report posts again.
-    void PostFailed();
 
     // The page's thread: the figures now; the next report posts a notice again.
     Totals Take();
-    // The queued notice was thrown away unread (the page discards a scan it ended).
-    void Discarded();
+    // Any thread: the notice is not in the queue after all (its post failed, or the page threw
+    // away what a scan it ended had posted); the next report posts again.
+    void Unqueued();
 
 private:
     bool QueueNotice();

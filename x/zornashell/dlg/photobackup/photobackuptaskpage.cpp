@@ -239,7 +239,7 @@ int CPhotoBackupTaskPage::StartScan()
             while (::PeekMessageW(&msg, m_hWnd, uPosted, uPosted, PM_REMOVE)) {
             }
         }
-        m_scanProgress.Discarded();
+        m_scanProgress.Unqueued();
     }
     m_pageNew.EnableTicking(FALSE);
     EnableButtons(FALSE, ::IsWindowEnabled(GetDlgItem(IDOK)));
