@@ -350,7 +350,9 @@ const std::vector<Step>& Steps()
         ByEngine(L"login-disklist", R"([{"call": "ShowLoginWizard", "args": [{"kind": 1}]}])",
                  {ClickAt(nullptr, CDiskListPage::kIdList, 60, 20), TypeInto(kLoginPassword, L"tessaly-demo"),
                   ClickButton(nullptr, kLoginButton)}),
-        ByEngine(L"login-virtualdisk", R"([{"call": "ShowLoginWizard", "args": [{"kind": 4}]}])"),
+        // The engine asks for the password of the demo user's encrypted drive, naming the user.
+        ByEngine(L"login-virtualdisk",
+                 R"([{"call": "ShowLoginWizard", "args": [{"kind": 4, "userName": "demo@example.com", "userId": "10001"}]}])"),
         {L"sidewindow", Door::Explorer, 0, 0, 0, nullptr, {}},
         {L"explorer-propertypage", Door::ShellPage, 0, 0, 0, nullptr, {}},
         {L"explorer-contextmenu", Door::ShellMenu, 0, 0, 0, nullptr, {}},
